@@ -1,0 +1,32 @@
+# The two everyday commands: `make run` and `make test`.
+JOBS      ?= $(shell nproc)
+RUN_DIR   ?= build/run
+TEST_DIR  ?= build/test
+ARGS      ?=
+
+.PHONY: run test deps build-run build-test bench clean
+
+deps:
+	@scripts/install-deps.sh
+
+build-run: deps
+	cmake -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(RUN_DIR) -j$(JOBS)
+
+build-test: deps
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DDRAVONT_SANITIZE=ON
+	cmake --build $(TEST_DIR) -j$(JOBS)
+
+run: build-run
+	$(RUN_DIR)/host/dravontapp $(ARGS)
+
+test: build-test
+	scripts/run-tests.sh $(TEST_DIR)
+
+bench: deps
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DDRAVONT_BENCH=ON
+	cmake --build build/bench -j$(JOBS)
+	scripts/run-bench.sh build/bench
+
+clean:
+	rm -rf build

@@ -1,0 +1,7 @@
+#include "appdelegate.h"
+
+#include <QApplication>
+
+AppDelegate::AppDelegate(QApplication& app) : QObject(&app) {
+    app.setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
+}

@@ -1,0 +1,67 @@
+// The program dravontapp: opens the window, registers the native services and hands
+// over to the application library.
+#include "appdelegate.h"
+#include "mainwindow.h"
+#include "plugins.h"
+
+#include <app.h>
+#include <services/deployment.h>
+#include <services/registry.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+// "--screenshot FILE": saves a picture of the window shortly after start and quits
+// (used by the smoke test).
+QString screenshotPath(const QStringList& args) {
+    const int i = args.indexOf(QStringLiteral("--screenshot"));
+    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
+}
+
+void tellStartFailure(const QString& message) {
+    std::fprintf(stderr, "dravontapp: %s\n", qPrintable(message));
+    if (QGuiApplication::platformName() != QLatin1String("offscreen") && qEnvironmentVariableIsEmpty("CI"))
+        QMessageBox::critical(nullptr, QStringLiteral("Dravont Materials"), message);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Dravont"));
+    QApplication::setApplicationName(QStringLiteral("dravontapp"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Dravont Materials"));
+    new AppDelegate(application);
+
+    const services::DeploymentResult deployment = services::loadDeploymentSettings(QApplication::arguments());
+    if (!deployment.settings) {
+        tellStartFailure(deployment.error);
+        return 2;
+    }
+
+    MainWindow window;
+    services::Registry& registry = services::registry();
+    registerGeneratedPlugins(registry, *deployment.settings);
+
+    if (!app::main(window)) {
+        registry.clear();
+        return 1;
+    }
+    window.show();
+
+    const QString shot = screenshotPath(QApplication::arguments());
+    if (!shot.isEmpty()) {
+        QTimer::singleShot(2500, &window, [&window, shot] {
+            const bool saved = window.grab().save(shot);
+            QApplication::exit(saved ? 0 : 3);
+        });
+    }
+    const int status = QApplication::exec();
+    app::shutdown();
+    registry.clear();
+    return status;
+}
