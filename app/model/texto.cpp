@@ -1,0 +1,37 @@
+#include "texto.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace {
+bool esBlanco(QChar c) { return c.isSpace() || c == QChar(0xFEFF); }
+} // namespace
+
+QString recortar(const QString& s) {
+    qsizetype a = 0;
+    qsizetype b = s.size();
+    while (a < b && esBlanco(s.at(a))) ++a;
+    while (b > a && esBlanco(s.at(b - 1))) --b;
+    return (a == 0 && b == s.size()) ? s : s.mid(a, b - a);
+}
+
+QString mayusculas(const QString& s) { return s.toUpper(); }
+QString minusculas(const QString& s) { return s.toLower(); }
+
+bool igualSinMayusculas(const QString& a, const QString& b) {
+    return minusculas(recortar(a)) == minusculas(recortar(b));
+}
+
+std::optional<double> leerReal(const QString& s) {
+    bool ok = false;
+    const double v = QLocale::c().toDouble(recortar(s), &ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<qint64> leerEntero(const QString& s) {
+    bool ok = false;
+    const qint64 v = QLocale::c().toLongLong(recortar(s), &ok);
+    if (!ok) return std::nullopt;
+    return v;
+}
