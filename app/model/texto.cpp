@@ -5,6 +5,16 @@
 
 namespace {
 bool esBlanco(QChar c) { return c.isSpace() || c == QChar(0xFEFF); }
+
+// The C locale, refusing group separators: "1,5" is unreadable, not 15.
+const QLocale& localeC() {
+    static const QLocale c = [] {
+        QLocale l = QLocale::c();
+        l.setNumberOptions(QLocale::RejectGroupSeparator | QLocale::OmitGroupSeparator);
+        return l;
+    }();
+    return c;
+}
 } // namespace
 
 QString recortar(const QString& s) {
@@ -24,14 +34,14 @@ bool igualSinMayusculas(const QString& a, const QString& b) {
 
 std::optional<double> leerReal(const QString& s) {
     bool ok = false;
-    const double v = QLocale::c().toDouble(recortar(s), &ok);
+    const double v = localeC().toDouble(recortar(s), &ok);
     if (!ok || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 
 std::optional<qint64> leerEntero(const QString& s) {
     bool ok = false;
-    const qint64 v = QLocale::c().toLongLong(recortar(s), &ok);
+    const qint64 v = localeC().toLongLong(recortar(s), &ok);
     if (!ok) return std::nullopt;
     return v;
 }
