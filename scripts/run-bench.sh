@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark of a build against a throwaway PostgreSQL server.
 set -uo pipefail
-build=${1:-build/bench}
+build=${1:-build/bench}; shift || true
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/pg-throwaway.sh"
 pg_start || { echo "could not start the throwaway PostgreSQL server"; exit 1; }
