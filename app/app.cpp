@@ -1,17 +1,72 @@
 #include "app.h"
 
+#include <shell/empresaid.h>
+#include <shell/estado.h>
+#include <shell/myapp.h>
+#include <shell/sesion.h>
+
+#include <services/registry.h>
+#include <services/storeservice.h>
+
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <cstdio>
 
 namespace app {
 
+namespace {
+
+// "--empresa ID" or "--empresa=ID".
+QString empresaDeArgumentos(const QStringList& args) {
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--empresa") && i + 1 < args.size()) return args.at(i + 1);
+        if (args.at(i).startsWith(QLatin1String("--empresa="))) return args.at(i).mid(10);
+    }
+    return {};
+}
+
+QLabel* mensajeCentrado(const QString& texto) {
+    auto* l = new QLabel(texto);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    l->setMargin(24);
+    l->setAutoFillBackground(true);
+    return l;
+}
+
+QCoro::Task<void> arrancar(QPointer<QMainWindow> ventana) {
+    const QString error = co_await services::registry().storeCore()->initialize();
+    if (!ventana) co_return;
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "dravontapp: %s\n", qPrintable(error));
+        ventana->setCentralWidget(mensajeCentrado(error));
+        co_return;
+    }
+    leerEmpresaId();
+    const QString deArgumentos = empresaDeArgumentos(QCoreApplication::arguments());
+    if (!deArgumentos.isEmpty()) fijarEmpresaId(deArgumentos);
+    ventana->setCentralWidget(new MyApp);
+}
+
+} // namespace
+
 bool main(QMainWindow& ventana) {
-    auto* raiz = new QLabel(QStringLiteral("Dravont Materials"));
-    raiz->setAlignment(Qt::AlignCenter);
-    ventana.setCentralWidget(raiz);
+    if (!services::registry().storeCore() || !services::registry().preferences()) {
+        std::fprintf(stderr, "dravontapp: the platform services are not registered\n");
+        return false;
+    }
+    MyApp::aplicarTema();
+    ventana.setWindowTitle(MyApp::titulo());
+    ventana.setCentralWidget(mensajeCentrado(QStringLiteral("Dravont Materials")));
+    arrancar(&ventana);
     return true;
 }
 
-void shutdown() {}
+void shutdown() { temporizadorSesion.reset(); }
+
+void reiniciarEstado() { reiniciarShell(); }
 
 } // namespace app

@@ -4,12 +4,17 @@ class QMainWindow;
 
 namespace app {
 
-// Start-up of the application inside the host's window: reads the services from the
-// registry and shows the first screen. False when the application cannot start (the
-// reason has been told on stderr and in the window).
+// Start-up of the application inside the host's window: shows a loading state, opens the
+// store from the deployment settings (without blocking), reads the device's company
+// identifier ("--empresa ID" on the command line replaces it and is kept), then puts MyApp
+// into the window. A failed store start is shown in the window and on stderr.
+// False when the application cannot start at all (no services registered).
 bool main(QMainWindow& ventana);
 
 // Ends the application's work before the host drops its services.
 void shutdown();
+
+// Puts every process-wide value of the application back to its start value (tests).
+void reiniciarEstado();
 
 } // namespace app

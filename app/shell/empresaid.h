@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The company identifier of this device (the data model's value), and the one place that
+// keeps it in the preferences.
+extern QString empresaIdActual;
+
+// Preference key of the company identifier.
+inline QString clavePreferenciaEmpresa() { return QStringLiteral("empresaId"); }
+
+// Reads the preference into empresaIdActual ("" when absent).
+void leerEmpresaId();
+// Keeps a new identifier (trimmed) in the preferences and in empresaIdActual.
+// False, with nothing changed, for an empty one.
+bool fijarEmpresaId(const QString& id);

@@ -1,0 +1,91 @@
+#include "primerapantalla.h"
+
+#include "empresaid.h"
+#include "idioma.h"
+#include "navegador.h"
+#include "tema.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QWidget* crearPantallaEntrada() { return new PantallaEntradaProvisional; }
+
+QWidget* crearPrimeraPantalla() {
+    if (empresaIdActual.isEmpty()) return new PantallaEmpresaInicial;
+    return crearPantallaEntrada();
+}
+
+namespace {
+
+// A centred column at most `ancho` wide.
+QVBoxLayout* columnaCentrada(QWidget* pantalla, int ancho) {
+    auto* fuera = new QVBoxLayout(pantalla);
+    auto* caja = new QWidget;
+    caja->setFixedWidth(ancho);
+    fuera->addStretch(1);
+    fuera->addWidget(caja, 0, Qt::AlignHCenter);
+    fuera->addStretch(1);
+    auto* col = new QVBoxLayout(caja);
+    col->setSpacing(12);
+    return col;
+}
+
+QLabel* encabezado(const QString& texto) {
+    auto* l = new QLabel(texto);
+    QFont f = l->font();
+    f.setPointSize(20);
+    f.setBold(true);
+    l->setFont(f);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    return l;
+}
+
+} // namespace
+
+PantallaEntradaProvisional::PantallaEntradaProvisional(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("pantallaEntrada"));
+    auto* col = columnaCentrada(this, 520);
+    col->addWidget(encabezado(QStringLiteral("Dravont Materials System")), 0, Qt::AlignHCenter);
+    auto* empresa = new QLabel(empresaIdActual);
+    empresa->setAlignment(Qt::AlignCenter);
+    col->addWidget(empresa);
+}
+
+PantallaEmpresaInicial::PantallaEmpresaInicial(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("pantallaEmpresaInicial"));
+    auto* col = columnaCentrada(this, 460);
+    col->addWidget(tema::etiquetaIcono(QStringLiteral("factory"), 56, tema::primario), 0, Qt::AlignHCenter);
+    col->addWidget(encabezado(textoIdioma("Welcome to Dravont Materials", "Bienvenido a Dravont Materials")));
+    auto* nota = new QLabel(textoIdioma("Type your company identifier. Every device of the company uses the same one.",
+                                        "Escribe el identificador de tu empresa. Todos los equipos de la empresa usan "
+                                        "el mismo."));
+    nota->setWordWrap(true);
+    nota->setAlignment(Qt::AlignCenter);
+    col->addWidget(nota);
+    m_campo = new QLineEdit;
+    m_campo->setPlaceholderText(textoIdioma("Company identifier", "Identificador de la empresa"));
+    col->addWidget(m_campo);
+    m_error = new QLabel;
+    m_error->setObjectName(QStringLiteral("errorDialogo"));
+    m_error->hide();
+    col->addWidget(m_error);
+    auto* boton = new QPushButton(textoIdioma("Continue", "Continuar"));
+    boton->setObjectName(QStringLiteral("botonPrincipal"));
+    col->addWidget(boton);
+    connect(boton, &QPushButton::clicked, this, &PantallaEmpresaInicial::continuar);
+    connect(m_campo, &QLineEdit::returnPressed, this, &PantallaEmpresaInicial::continuar);
+}
+
+QString PantallaEmpresaInicial::error() const { return m_error->isVisible() ? m_error->text() : QString(); }
+
+void PantallaEmpresaInicial::continuar() {
+    if (!fijarEmpresaId(m_campo->text())) {
+        m_error->setText(textoIdioma("Type the company identifier", "Escribe el identificador de la empresa"));
+        m_error->show();
+        return;
+    }
+    if (Navegador* nav = navegador()) nav->replace(RutaAnimada(crearPantallaEntrada()));
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The window's snack bar: short messages at the bottom of the main window, one at a time
+// in the order asked, 4 seconds each unless told otherwise. It belongs to the window, so a
+// message outlives the screen that asked for it.
+//
+//   mostrarSnackBar(textoIdioma("Logo saved", "Logo guardado"));
+
+#include <QLabel>
+#include <QPointer>
+#include <QQueue>
+#include <QTimer>
+
+class BarraAvisos : public QLabel {
+    Q_OBJECT
+public:
+    explicit BarraAvisos(QWidget* parent);
+    void mostrar(const QString& texto, int ms);
+    QString textoActual() const { return isVisible() ? text() : QString(); }
+    int pendientes() const { return int(m_cola.size()); }
+    void colocar(); // bottom centre of the parent
+
+private:
+    void siguiente();
+
+    struct Aviso {
+        QString texto;
+        int ms;
+    };
+    QQueue<Aviso> m_cola;
+    QTimer m_reloj;
+};
+
+extern QPointer<BarraAvisos> barraAvisosKey;
+
+void mostrarSnackBar(const QString& texto, int ms = 4000);
