@@ -1,9 +1,9 @@
 #include "plugins.h"
 
-#include <services/imagepicker.h>
+#include <services/nativeimagepicker.h>
 #include <services/nativefiledialogs.h>
 #include <services/preferences.h>
-#include <services/printing.h>
+#include <services/nativeprinting.h>
 #include <services/registry.h>
 #include <services/storeservice.h>
 
@@ -23,8 +23,8 @@ void registerGeneratedPlugins(services::Registry& registry, const services::Depl
     auto store = std::make_shared<NoStore>();
     registry.registerDocumentStore(store);
     registry.registerFileDialogs(std::make_shared<services::NativeFileDialogs>());
-    registry.registerImagePicker(std::make_shared<services::ScriptedImagePicker>());
+    registry.registerImagePicker(std::make_shared<services::NativeImagePicker>());
     registry.registerStoreCore(store);
-    registry.registerPrinting(std::make_shared<services::ScriptedPrinting>());
+    registry.registerPrinting(std::make_shared<services::NativePrinting>());
     registry.registerPreferences(std::make_shared<services::SettingsPreferences>());
 }

@@ -1,6 +1,7 @@
 #include "estado.h"
 
 #include "dialogos.h"
+#include "empresa.h"
 #include "empresaid.h"
 #include "idioma.h"
 #include "sesion.h"
@@ -18,4 +19,5 @@ void reiniciarShell() {
     temporizadorSesion.reset();
     Sesion::ultimoToque = reloj::monotonicoMs();
     empresaIdActual.clear();
+    nombreEmpresaActual.clear();
 }

@@ -1,0 +1,76 @@
+#include "partes.h"
+
+#include "tema.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+
+EtiquetaRecortada::EtiquetaRecortada(const QString& texto, QWidget* parent) : QLabel(texto, parent) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize EtiquetaRecortada::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+void EtiquetaRecortada::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRect r = contentsRect();
+    p.setFont(font());
+    p.setPen(palette().color(foregroundRole()));
+    p.drawText(r, int(alignment()) | Qt::TextSingleLine, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+}
+
+namespace partes {
+
+QWidget* _fila(const QString& etiqueta, const QString& valor) {
+    auto* fila = new QWidget;
+    if (valor.isEmpty()) {
+        fila->setFixedSize(0, 0);
+        return fila;
+    }
+    auto* l = new QHBoxLayout(fila);
+    l->setContentsMargins(0, 5, 0, 5);
+    l->setSpacing(0);
+    auto* e = new QLabel(etiqueta);
+    e->setObjectName(QStringLiteral("etiquetaFila"));
+    e->setFixedWidth(130);
+    e->setWordWrap(true);
+    QFont f = e->font();
+    f.setWeight(QFont::DemiBold);
+    e->setFont(f);
+    QPalette pe = e->palette();
+    pe.setColor(QPalette::WindowText, tema::blanco(0.6));
+    e->setPalette(pe);
+    auto* v = new QLabel(valor);
+    v->setObjectName(QStringLiteral("valorFila"));
+    v->setWordWrap(true);
+    v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    v->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    l->addWidget(e, 0, Qt::AlignTop);
+    l->addWidget(v, 1, Qt::AlignTop);
+    return fila;
+}
+
+} // namespace partes
+
+QWidget* chipUsuarioActual(const QString& nombre) {
+    auto* chip = new QFrame;
+    chip->setObjectName(QStringLiteral("chipUsuario"));
+    chip->setStyleSheet(QStringLiteral("QFrame#chipUsuario { background: %1; border-radius: 14px; }")
+                            .arg(tema::ambar.name()));
+    chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    auto* l = new QHBoxLayout(chip);
+    l->setContentsMargins(8, 3, 8, 3);
+    l->setSpacing(5);
+    l->addWidget(tema::etiquetaIcono(QStringLiteral("person"), 16, tema::casiNegro));
+    auto* n = new EtiquetaRecortada(nombre);
+    n->setObjectName(QStringLiteral("nombreChip"));
+    QFont f = n->font();
+    f.setPointSize(14);
+    f.setBold(true);
+    n->setFont(f);
+    n->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(tema::casiNegro.name()));
+    l->addWidget(n);
+    return chip;
+}

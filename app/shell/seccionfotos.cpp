@@ -1,0 +1,108 @@
+#include "seccionfotos.h"
+
+#include "dialogos.h"
+#include "flujo.h"
+#include "idioma.h"
+#include "imagen.h"
+#include "tema.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton* miniatura(const QByteArray& foto) {
+    auto* b = new QToolButton;
+    b->setObjectName(QStringLiteral("miniaturaFoto"));
+    b->setFixedSize(SeccionFotos::lado, SeccionFotos::lado);
+    b->setIconSize(QSize(SeccionFotos::lado, SeccionFotos::lado));
+    b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setIcon(QIcon(imagen::cubrir(imagen::decodificar(foto), b->size(), 10)));
+    return b;
+}
+
+QPushButton* tileAgregar() {
+    auto* b = new QPushButton;
+    b->setObjectName(QStringLiteral("agregarFoto"));
+    b->setFixedSize(SeccionFotos::lado, SeccionFotos::lado);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton#agregarFoto { background: transparent; border: 1px solid %1;"
+                                    " border-radius: 10px; padding: 0; }")
+                         .arg(tema::blanco(0.24).name(QColor::HexArgb)));
+    auto* l = new QVBoxLayout(b);
+    l->setContentsMargins(4, 12, 4, 10);
+    l->setSpacing(4);
+    l->addWidget(tema::etiquetaIcono(QStringLiteral("add_a_photo"), 26, tema::blanco(0.6)), 0, Qt::AlignHCenter);
+    auto* t = new QLabel(textoIdioma("Add", "Agregar"));
+    QFont f = t->font();
+    f.setPointSize(12);
+    t->setFont(f);
+    t->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(tema::blanco(0.6).name(QColor::HexArgb)));
+    t->setAlignment(Qt::AlignCenter);
+    t->setAttribute(Qt::WA_TransparentForMouseEvents);
+    l->addWidget(t);
+    return b;
+}
+
+} // namespace
+
+SeccionFotos::SeccionFotos(std::shared_ptr<QList<QByteArray>> fotos_, bool editable_, std::function<void()> alAgregar_,
+                           std::function<void(int)> alQuitar_, QWidget* parent)
+    : QWidget(parent), fotos(fotos_ ? std::move(fotos_) : std::make_shared<QList<QByteArray>>()), editable(editable_),
+      alAgregar(std::move(alAgregar_)), alQuitar(std::move(alQuitar_)) {
+    auto* flujo = new LayoutFlujo(this, 8, 8);
+    for (int i = 0; i < fotos->size(); ++i) {
+        QToolButton* b = miniatura(fotos->at(i));
+        connect(b, &QToolButton::clicked, this, [this, i] { abrirVisor(i); });
+        flujo->addWidget(b);
+    }
+    if (editable && fotos->size() < maximoFotos) {
+        QPushButton* b = tileAgregar();
+        connect(b, &QPushButton::clicked, this, [this] {
+            if (alAgregar) alAgregar();
+        });
+        flujo->addWidget(b);
+    }
+    if (fotos->isEmpty() && !editable) {
+        auto* t = new QLabel(textoIdioma("No photos", "Sin fotos"));
+        t->setObjectName(QStringLiteral("sinFotos"));
+        t->setStyleSheet(QStringLiteral("color: %1;").arg(tema::blanco(0.6).name(QColor::HexArgb)));
+        flujo->addWidget(t);
+    }
+}
+
+QCoro::Task<void> SeccionFotos::abrirVisor(int posicion) {
+    if (posicion < 0 || posicion >= fotos->size()) co_return;
+    QPointer<SeccionFotos> self(this);
+    const QByteArray foto = fotos->at(posicion);
+
+    auto* d = new Dialogo;
+    d->setObjectName(QStringLiteral("visorFoto"));
+    d->setMaximumWidth(900);
+    auto* l = new QLabel;
+    l->setObjectName(QStringLiteral("fotoVisor"));
+    l->setAlignment(Qt::AlignCenter);
+    l->setContentsMargins(12, 12, 12, 12);
+    QSize espacio(820, 560);
+    if (window()) espacio = espacio.boundedTo(window()->size() - QSize(140, 220)).expandedTo(QSize(120, 120));
+    l->setPixmap(imagen::ajustar(imagen::decodificar(foto), espacio, 10));
+    d->cuerpo()->addWidget(l);
+    if (editable) {
+        QPushButton* quitar = d->agregarAccion(textoIdioma("Remove photo", "Quitar foto"), [d] { d->responder(true); });
+        quitar->setObjectName(QStringLiteral("quitarFoto"));
+        quitar->setStyleSheet(QStringLiteral("color: %1;").arg(tema::rojo.name()));
+    }
+    d->agregarAccion(textoIdioma("Close", "Cerrar"), [d] { d->cerrarSinRespuesta(); });
+
+    const std::optional<QVariant> r = co_await mostrarDialogo(d);
+    if (!r || !self || !self->alQuitar) co_return;
+    // The list may have changed while the viewer was open: remove this very photo.
+    int donde = posicion < self->fotos->size() && self->fotos->at(posicion) == foto ? posicion
+                                                                                     : int(self->fotos->indexOf(foto));
+    if (donde >= 0) self->alQuitar(donde);
+}
