@@ -1,9 +1,11 @@
 #include "plugins.h"
 
-#include <services/nativeimagepicker.h>
+#include <services/imagepicker.h>
 #include <services/nativefiledialogs.h>
-#include <services/preferences.h>
+#include <services/nativeimagepicker.h>
 #include <services/nativeprinting.h>
+#include <services/preferences.h>
+#include <services/printing.h>
 #include <services/registry.h>
 #include <services/storeservice.h>
 
