@@ -19,15 +19,6 @@ namespace app {
 
 namespace {
 
-// "--empresa ID" or "--empresa=ID".
-QString empresaDeArgumentos(const QStringList& args) {
-    for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--empresa") && i + 1 < args.size()) return args.at(i + 1);
-        if (args.at(i).startsWith(QLatin1String("--empresa="))) return args.at(i).mid(10);
-    }
-    return {};
-}
-
 QLabel* mensajeCentrado(const QString& texto) {
     auto* l = new QLabel(texto);
     l->setAlignment(Qt::AlignCenter);

@@ -57,7 +57,7 @@ void Dialogo::mostrarError(const QString& texto) {
     m_error->setVisible(!texto.isEmpty());
 }
 
-QString Dialogo::error() const { return m_error->isVisible() ? m_error->text() : QString(); }
+QString Dialogo::error() const { return m_error->isHidden() ? QString() : m_error->text(); }
 
 void Dialogo::responder(QVariant valor) {
     if (m_aviso->dado()) return;

@@ -19,3 +19,12 @@ bool fijarEmpresaId(const QString& id) {
     empresaIdActual = limpio;
     return true;
 }
+
+QString empresaDeArgumentos(const QStringList& args) {
+    const QString opcion = QStringLiteral("--empresa");
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == opcion && i + 1 < args.size()) return args.at(i + 1);
+        if (args.at(i).startsWith(opcion + QLatin1Char('='))) return args.at(i).mid(opcion.size() + 1);
+    }
+    return {};
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The company identifier of this device (the data model's value), and the one place that
 // keeps it in the preferences.
@@ -14,3 +15,6 @@ void leerEmpresaId();
 // Keeps a new identifier (trimmed) in the preferences and in empresaIdActual.
 // False, with nothing changed, for an empty one.
 bool fijarEmpresaId(const QString& id);
+
+// The identifier given on the command line ("--empresa ID" or "--empresa=ID"); empty when none.
+QString empresaDeArgumentos(const QStringList& args);

@@ -79,7 +79,7 @@ PantallaEmpresaInicial::PantallaEmpresaInicial(QWidget* parent) : QWidget(parent
     connect(m_campo, &QLineEdit::returnPressed, this, &PantallaEmpresaInicial::continuar);
 }
 
-QString PantallaEmpresaInicial::error() const { return m_error->isVisible() ? m_error->text() : QString(); }
+QString PantallaEmpresaInicial::error() const { return m_error->isHidden() ? QString() : m_error->text(); }
 
 void PantallaEmpresaInicial::continuar() {
     if (!fijarEmpresaId(m_campo->text())) {

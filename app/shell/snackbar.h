@@ -16,7 +16,7 @@ class BarraAvisos : public QLabel {
 public:
     explicit BarraAvisos(QWidget* parent);
     void mostrar(const QString& texto, int ms);
-    QString textoActual() const { return isVisible() ? text() : QString(); }
+    QString textoActual() const { return isHidden() ? QString() : text(); }
     int pendientes() const { return int(m_cola.size()); }
     void colocar(); // bottom centre of the parent
 

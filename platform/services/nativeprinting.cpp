@@ -27,7 +27,10 @@ bool savePdf(const QByteArray& pdf, const QString& path) {
 bool deliverPdf(const QByteArray& pdf, QPrinter& printer) {
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
         return savePdf(pdf, printer.outputFileName());
+    return renderPdf(pdf, printer);
+}
 
+bool renderPdf(const QByteArray& pdf, QPrinter& printer) {
     QBuffer buffer;
     buffer.setData(pdf);
     buffer.open(QIODevice::ReadOnly);

@@ -14,9 +14,11 @@ public:
 };
 
 // Puts the PDF on the printer as the print dialog left it set up: written unchanged to the
-// output file when the printer prints to a PDF file, else each page (within the chosen
-// range) rendered and scaled to fit the page. False when the PDF cannot be read or the
-// output cannot be written.
+// output file when the printer prints to a PDF file, else rendered (renderPdf). False when
+// the output cannot be written.
 bool deliverPdf(const QByteArray& pdf, QPrinter& printer);
+// Renders the PDF's pages (within the printer's chosen range) onto the printer, each
+// scaled to fit the page. False when the PDF cannot be read or the printer refuses.
+bool renderPdf(const QByteArray& pdf, QPrinter& printer);
 
 } // namespace services
