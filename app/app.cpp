@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include <model/listas.h>
 #include <shell/empresaid.h>
 #include <shell/estado.h>
 #include <shell/myapp.h>
@@ -49,6 +50,7 @@ bool main(QMainWindow& ventana) {
         std::fprintf(stderr, "dravontapp: the platform services are not registered\n");
         return false;
     }
+    reiniciarModelo(); // the built-in accounts, from the deployment settings
     MyApp::aplicarTema();
     ventana.setWindowTitle(MyApp::titulo());
     ventana.setCentralWidget(mensajeCentrado(QStringLiteral("Dravont Materials")));
@@ -58,6 +60,9 @@ bool main(QMainWindow& ventana) {
 
 void shutdown() { temporizadorSesion.reset(); }
 
-void reiniciarEstado() { reiniciarShell(); }
+void reiniciarEstado() {
+    reiniciarModelo();
+    reiniciarShell();
+}
 
 } // namespace app

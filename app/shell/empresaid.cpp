@@ -4,9 +4,6 @@
 #include <services/preferences.h>
 #include <services/registry.h>
 
-// Until the data model's lists land, the value lives here.
-QString empresaIdActual;
-
 void leerEmpresaId() {
     services::Preferences* p = services::registry().preferences();
     empresaIdActual = p ? p->text(clavePreferenciaEmpresa()) : QString();

@@ -3,9 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-// The company identifier of this device (the data model's value), and the one place that
-// keeps it in the preferences.
-extern QString empresaIdActual;
+#include <model/listas.h>
+
+// The one place that keeps the device's company identifier (empresaIdActual) in the preferences.
 
 // Preference key of the company identifier.
 inline QString clavePreferenciaEmpresa() { return QStringLiteral("empresaId"); }

@@ -2,7 +2,6 @@
 
 #include "dialogos.h"
 #include "empresa.h"
-#include "empresaid.h"
 #include "idioma.h"
 #include "sesion.h"
 
@@ -18,6 +17,5 @@ void reiniciarShell() {
     if (temporizadorSesion) temporizadorSesion->stop();
     temporizadorSesion.reset();
     Sesion::ultimoToque = reloj::monotonicoMs();
-    empresaIdActual.clear();
     nombreEmpresaActual.clear();
 }
