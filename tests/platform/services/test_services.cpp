@@ -1,17 +1,61 @@
 #include <services/deployment.h>
 #include <services/filedialogs.h>
 #include <services/imagepicker.h>
+#include <services/nativeimagepicker.h>
+#include <services/nativeprinting.h>
 #include <services/preferences.h>
 #include <services/printing.h>
 #include <services/registry.h>
 #include <services/storeservice.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 using services::DeploymentSettings;
+
+namespace {
+
+QByteArray encoded(const QImage& img, const char* format) {
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format);
+    return b;
+}
+
+QByteArray pdfOfPages(int pages) {
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    QPdfWriter w(&buf);
+    w.setResolution(72);
+    QPainter p(&w);
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0) w.newPage();
+        p.drawText(QPointF(40, 60), QStringLiteral("Page %1").arg(i + 1));
+    }
+    p.end();
+    return b;
+}
+
+int pdfPageCount(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    p.waitForFinished(20000);
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+        if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+} // namespace
 
 class TestServices : public QObject {
     Q_OBJECT
@@ -169,7 +213,91 @@ private Q_SLOTS:
         QVERIFY(r.registrationOrder().isEmpty());
         QVERIFY(!r.preferences());
     }
+
+    void prepareImage_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("maxWidth");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("scaled down") << QSize(2000, 1000) << 512 << QSize(512, 256);
+        QTest::newRow("never up") << QSize(300, 200) << 1280 << QSize(300, 200);
+        QTest::newRow("exact width") << QSize(512, 100) << 512 << QSize(512, 100);
+        QTest::newRow("no limit") << QSize(900, 30) << 0 << QSize(900, 30);
+    }
+    void prepareImage() {
+        QFETCH(QSize, size);
+        QFETCH(int, maxWidth);
+        QFETCH(QSize, expected);
+        QImage img(size, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        QPainter(&img).fillRect(0, 0, size.width() / 2, size.height(), Qt::blue);
+        const QByteArray out = services::prepareImage(encoded(img, "PNG"), 70, maxWidth);
+        QVERIFY(out.startsWith("\xFF\xD8")); // JPEG
+        const QImage back = QImage::fromData(out, "JPEG");
+        QCOMPARE(back.size(), expected);
+        // Transparent parts come out white, not black.
+        const QColor right = back.pixelColor(back.width() - 2, back.height() / 2);
+        QVERIFY2(right.lightness() > 240, qPrintable(right.name()));
+    }
+
+    void prepareImageQuality() {
+        QImage img(800, 600, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb(x % 256, (x * y) % 256, y % 256));
+        const QByteArray png = encoded(img, "PNG");
+        QVERIFY(services::prepareImage(png, 30, 1280).size() < services::prepareImage(png, 90, 1280).size());
+        QVERIFY(services::prepareImage(QByteArray("not a picture"), 70, 512).isEmpty());
+        QVERIFY(services::prepareImage(QByteArray(), 70, 512).isEmpty());
+    }
+
+    void imagePickerUsesTheOpenDialog() {
+        auto dialogs = std::make_shared<services::ScriptedFileDialogs>();
+        dialogs->openAnswers = {std::nullopt, services::OpenedFile{QStringLiteral("x.png"), QByteArray("junk")},
+                                services::OpenedFile{QStringLiteral("big.png"),
+                                                     encoded(QImage(2000, 1500, QImage::Format_RGB32), "PNG")}};
+        services::NativeImagePicker picker(dialogs);
+        QVERIFY(!QCoro::waitFor(picker.pickImage(78, 1280))); // cancelled
+        const auto junk = QCoro::waitFor(picker.pickImage(78, 1280));
+        QVERIFY(junk && junk->isEmpty()); // picked, but no picture
+        const auto big = QCoro::waitFor(picker.pickImage(70, 512));
+        QVERIFY(big);
+        QCOMPARE(QImage::fromData(*big, "JPEG").width(), 512);
+        QCOMPARE(dialogs->openRequests.size(), 3);
+        QVERIFY(dialogs->openRequests.constFirst().contains(QStringLiteral("png")));
+        QVERIFY(dialogs->openRequests.constFirst().contains(QStringLiteral("jpg")));
+    }
+
+    void printToFileSavesThePdfAsItIs() {
+        const QByteArray pdf = pdfOfPages(2);
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString path = m_home.filePath(QStringLiteral("saved.pdf"));
+        printer.setOutputFileName(path);
+        QVERIFY(services::deliverPdf(pdf, printer));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), pdf);
+    }
+
+    void renderPdfPutsEveryPageOnThePrinter() {
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString path = m_home.filePath(QStringLiteral("rendered.pdf"));
+        printer.setOutputFileName(path);
+        QVERIFY(services::renderPdf(pdfOfPages(3), printer));
+        QCOMPARE(pdfPageCount(path), 3);
+
+        QPrinter range;
+        range.setOutputFormat(QPrinter::PdfFormat);
+        const QString part = m_home.filePath(QStringLiteral("range.pdf"));
+        range.setOutputFileName(part);
+        range.setPrintRange(QPrinter::PageRange);
+        range.setFromTo(2, 3);
+        QVERIFY(services::renderPdf(pdfOfPages(3), range));
+        QCOMPARE(pdfPageCount(part), 2);
+
+    }
 };
 
-QTEST_GUILESS_MAIN(TestServices)
+// The picker and printing services need the GUI (pictures, printers).
+QTEST_MAIN(TestServices)
 #include "test_services.moc"
