@@ -132,8 +132,8 @@ bool PostgresBackend::othersCommitted() {
 }
 
 bool PostgresBackend::beginWrite(QSqlQuery& q) {
-    if (!q.exec(QStringLiteral("BEGIN"))) return false;
-    if (q.exec(QLatin1String(kWriteLock))) return true;
+    // One round trip: the transaction and the writers' lock.
+    if (q.exec(QStringLiteral("BEGIN; ") + QLatin1String(kWriteLock))) return true;
     QSqlQuery r(m_db);
     r.exec(QStringLiteral("ROLLBACK"));
     return false;

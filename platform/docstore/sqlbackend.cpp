@@ -50,9 +50,13 @@ void SqlBackend::prepareStatements() {
     };
     m_maxRev = make("SELECT COALESCE(MAX(rev), 0) FROM docstore_documents");
     m_readDoc = make("SELECT data, rev, deleted FROM docstore_documents WHERE collection = ? AND id = ?");
-    m_upsert = make("INSERT INTO docstore_documents (collection, id, data, rev, deleted) VALUES (?, ?, ?, ?, 0) "
+    // The next revision is read inside the statement: the writers' lock is already held, so
+    // no other writer can take the same number.
+    m_upsert = make("INSERT INTO docstore_documents (collection, id, data, rev, deleted) VALUES (?, ?, ?, "
+                    "(SELECT COALESCE(MAX(rev), 0) + 1 FROM docstore_documents), 0) "
                     "ON CONFLICT (collection, id) DO UPDATE SET data = excluded.data, rev = excluded.rev, deleted = 0");
-    m_tombstone = make("UPDATE docstore_documents SET data = NULL, rev = ?, deleted = 1 "
+    m_tombstone = make("UPDATE docstore_documents SET data = NULL, deleted = 1, "
+                       "rev = (SELECT COALESCE(MAX(rev), 0) + 1 FROM docstore_documents) "
                        "WHERE collection = ? AND id = ? AND deleted = 0");
     m_readCollection = make("SELECT id, data, rev FROM docstore_documents WHERE collection = ? AND deleted = 0 ORDER BY id");
     m_changes = make("SELECT collection, id, data, rev, deleted FROM docstore_documents WHERE rev > ? ORDER BY rev");
@@ -142,8 +146,6 @@ SqlStatus SqlBackend::commit(const QList<WriteOp>& ops) {
         r.exec(QStringLiteral("ROLLBACK"));
         return s;
     };
-    qint64 rev = 0;
-    if (SqlStatus s = maxRevision(&rev); !s.ok()) return rollback(s);
 
     for (const WriteOp& op : ops) {
         const DocumentRef& ref = op.ref;
@@ -159,7 +161,6 @@ SqlStatus SqlBackend::commit(const QList<WriteOp>& ops) {
                              false});
         if (op.kind == WriteKind::Delete) {
             if (!stored) continue;
-            m_tombstone->addBindValue(++rev);
             m_tombstone->addBindValue(ref.collectionPath());
             m_tombstone->addBindValue(ref.id());
             if (!m_tombstone->exec()) return rollback(failure(QStringLiteral("Could not delete a document"), *m_tombstone));
@@ -168,7 +169,6 @@ SqlStatus SqlBackend::commit(const QList<WriteOp>& ops) {
         m_upsert->addBindValue(ref.collectionPath());
         m_upsert->addBindValue(ref.id());
         m_upsert->addBindValue(encodeJson(applyWrite(op.kind, stored, op.data)));
-        m_upsert->addBindValue(++rev);
         if (!m_upsert->exec()) return rollback(failure(QStringLiteral("Could not write a document"), *m_upsert));
     }
     if (!tx.exec(QStringLiteral("COMMIT"))) return rollback(failure(QStringLiteral("Could not commit a write"), tx));

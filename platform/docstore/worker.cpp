@@ -36,7 +36,15 @@ Worker::Worker(std::unique_ptr<SqlBackend> backend, int pollMs, SnapshotSink sin
     connect(&m_poll, &QTimer::timeout, this, &Worker::tick);
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &Worker::reconnect);
-    m_backend->onNotice = [this] { refresh(); };
+    // A burst of notices (another client's batch) becomes one read of the changes.
+    m_backend->onNotice = [this] {
+        if (m_refreshQueued) return;
+        m_refreshQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_refreshQueued = false;
+            refresh();
+        }, Qt::QueuedConnection);
+    };
 }
 
 Worker::~Worker() = default;

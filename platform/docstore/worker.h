@@ -80,6 +80,7 @@ private:
     Error m_loadError; // why the last load failed, when the connection held
     bool m_connected = false;
     bool m_stopped = false;
+    bool m_refreshQueued = false;
     qint64 m_lastRev = 0;
     std::deque<PendingWrite> m_queue;
     QHash<QString, CollectionCache> m_collections;
