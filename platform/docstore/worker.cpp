@@ -16,9 +16,13 @@ Error offline() {
 // Filters, orders and limits documents given in ascending id order.
 QList<DocumentSnapshot> select(const Query& q, QList<DocumentSnapshot> docs) {
     QList<DocumentSnapshot> out;
-    out.reserve(docs.size());
-    for (DocumentSnapshot& d : docs)
-        if (q.matches(d.data)) out.append(std::move(d));
+    if (q.filters().isEmpty() && q.orderField().isEmpty()) {
+        out = std::move(docs);
+    } else {
+        out.reserve(docs.size());
+        for (DocumentSnapshot& d : docs)
+            if (q.matches(d.data)) out.append(std::move(d));
+    }
     auto before = [&q](const DocumentSnapshot& a, const DocumentSnapshot& b) { return q.before(a.id, a.data, b.id, b.data); };
     if (!q.orderField().isEmpty() || !std::is_sorted(out.begin(), out.end(), before))
         std::stable_sort(out.begin(), out.end(), before);

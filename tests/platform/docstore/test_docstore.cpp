@@ -255,6 +255,22 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(m_store->get(Query(c), Source::Server)).docs.size(), 3000);
     }
 
+    void largeCollectionReadsWhole() {
+        const CollectionRef c = col(QStringLiteral("movimientos"));
+        WriteBatch b = m_store->batch();
+        for (int i = 0; i < 20000; ++i)
+            b.set(c.doc(QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'))),
+                  {{QStringLiteral("i"), Value(i)}, {QStringLiteral("cantidad"), Value(i + 0.5)}});
+        QVERIFY(waitWrite(b.commit()).ok());
+        const QueryResult r = QCoro::waitFor(m_store->get(Query(c), Source::Server));
+        QCOMPARE(r.docs.size(), 20000);
+        for (int i = 0; i < 20000; i += 997) {
+            QCOMPARE(r.docs.at(i).id, QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')));
+            QCOMPARE(r.docs.at(i).data.value(QStringLiteral("i")).toInt(), i);
+            QCOMPARE(r.docs.at(i).data.value(QStringLiteral("cantidad")).toDouble(), i + 0.5);
+        }
+    }
+
     void writesApplyInCallOrder() {
         const DocumentRef ref = col(QStringLiteral("maquinas")).doc(QStringLiteral("M-1"));
         QList<WriteRecord> recorded;
@@ -425,6 +441,28 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
         QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+    }
+
+    // A row that other software wrote and that is no document is left out of reads.
+    void unreadableRowIsLeftOut() {
+        const QString path = m_dir.filePath(QStringLiteral("rows.sqlite"));
+        std::shared_ptr<Store> s = openStore(Backend::Sqlite, path);
+        QVERIFY(s);
+        const CollectionRef c(QStringLiteral("empresas/x/materiales"));
+        QVERIFY(waitWrite(s->set(c.doc(QStringLiteral("good")), {{QStringLiteral("v"), Value(1)}})).ok());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO docstore_documents VALUES ('empresas/x/materiales', 'bad', "
+                                          "'[not a document', 999, 0)")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        const QueryResult r = QCoro::waitFor(s->get(Query(c), Source::Server));
+        QVERIFY(r.error.ok());
+        QCOMPARE(ids(r.docs), QStringList{QStringLiteral("good")});
     }
 
     void storeReopensItsOwnFile() {
