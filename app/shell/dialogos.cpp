@@ -17,7 +17,6 @@ QPointer<CapaDialogos> capaDialogosKey;
 
 Dialogo::Dialogo(const QString& titulo, bool descartable, QWidget* parent)
     : QFrame(parent), m_descartable(descartable) {
-    setObjectName(QStringLiteral("tarjetaDialogo"));
     setAttribute(Qt::WA_StyledBackground);
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(24, 20, 24, 16);

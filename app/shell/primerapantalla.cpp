@@ -36,11 +36,10 @@ QVBoxLayout* columnaCentrada(QWidget* pantalla, int ancho) {
 QLabel* encabezado(const QString& texto) {
     auto* l = new QLabel(texto);
     QFont f = l->font();
-    f.setPointSize(20);
+    f.setPointSize(18);
     f.setBold(true);
     l->setFont(f);
     l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
     return l;
 }
 
@@ -50,7 +49,7 @@ PantallaEntradaProvisional::PantallaEntradaProvisional(QWidget* parent) : QWidge
     setObjectName(QStringLiteral("pantallaEntrada"));
     auto* col = columnaCentrada(this, 520);
     col->addWidget(logoEncabezado85(logoLoginBytes(), 76), 0, Qt::AlignHCenter);
-    col->addWidget(encabezado(QStringLiteral("Dravont Materials System")), 0, Qt::AlignHCenter);
+    col->addWidget(encabezado(QStringLiteral("Dravont Materials System")));
     auto* barra = new QWidget;
     barra->setFixedSize(120, 3);
     barra->setStyleSheet(QStringLiteral("background: %1;").arg(tema::rojo.name()));

@@ -54,7 +54,7 @@ QString hojaDeEstilo() {
     return QStringLiteral(
                "QWidget#barraSuperior { background: %1; color: white; }"
                "QFrame#tarjeta { background: %2; border-radius: 12px; }"
-               "QFrame#tarjetaDialogo { background: %2; border-radius: 16px; }"
+               "Dialogo { background: %2; border-radius: 16px; }"
                "QLabel#tituloDialogo { font-size: 18pt; font-weight: 600; }"
                "QLabel#errorDialogo { color: %3; }"
                "QPushButton#accionDialogo { color: %4; background: transparent; border: none;"
