@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUuid>
 #include <cmath>
 #include <cstdio>
@@ -45,8 +46,12 @@ QStringList ids(const QList<DocumentSnapshot>& docs) {
 // Collects the deliveries of one listener.
 struct Recorder {
     QList<QuerySnapshot> snaps;
+    QThread* thread = nullptr;
     Store::QueryHandler handler() {
-        return [this](const QuerySnapshot& s) { snaps.append(s); };
+        return [this](const QuerySnapshot& s) {
+            snaps.append(s);
+            thread = QThread::currentThread();
+        };
     }
     QStringList lastIds() const { return snaps.isEmpty() ? QStringList() : ids(snaps.last().docs); }
 };
@@ -340,6 +345,7 @@ private Q_SLOTS:
         Subscription s1 = m_store->listen(c, one.handler());
         Subscription s2 = m_store->listen(c, two.handler());
         QTRY_COMPARE(one.snaps.size(), 1);
+        QCOMPARE(one.thread, QCoreApplication::instance()->thread()); // handlers run on the owner thread
         QCOMPARE(one.lastIds(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(one.snaps.last().changedIds, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 
@@ -512,6 +518,37 @@ private Q_SLOTS:
         const QueryResult r = QCoro::waitFor(s->get(Query(c), Source::Server));
         QVERIFY(r.error.ok());
         QCOMPARE(ids(r.docs), QStringList{QStringLiteral("good")});
+    }
+
+    // A database that refuses the reads: listeners and reads say so instead of staying silent.
+    void refusedReadsAreReported() {
+        const QString path = m_dir.filePath(QStringLiteral("refused.sqlite"));
+        std::shared_ptr<Store> s = openStore(Backend::Sqlite, path);
+        QVERIFY(s);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("vandal"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("DROP TABLE docstore_documents")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("vandal"));
+        QList<Error> errors;
+        Subscription sub = s->listen(
+            Query(QStringLiteral("empresas/x/materiales")),
+            [](const QuerySnapshot&) { QFAIL("no snapshot expected"); },
+            [&](const Error& e) { errors.append(e); });
+        QTRY_COMPARE(errors.size(), 1);
+        QCOMPARE(errors.first().code, ErrorCode::Internal);
+        const DocumentResult r =
+            QCoro::waitFor(s->get(Store::doc(QStringLiteral("empresas/x/materiales"), QStringLiteral("a"))));
+        QCOMPARE(r.error.code, ErrorCode::Internal);
+        QCOMPARE(
+            waitWrite(s->set(Store::doc(QStringLiteral("empresas/x/materiales"), QStringLiteral("a")), {}))
+                .code,
+            ErrorCode::Internal);
+        sub.cancel();
     }
 
     void storeReopensItsOwnFile() {
