@@ -40,9 +40,10 @@ Dialogo::Dialogo(const QString& titulo, bool descartable, QWidget* parent)
     raiz->addLayout(m_acciones);
 }
 
-QPushButton* Dialogo::agregarAccion(const QString& texto, std::function<void()> alPulsar) {
+QPushButton* Dialogo::agregarAccion(const QString& texto, std::function<void()> alPulsar, bool peligro) {
     auto* b = new QPushButton(texto);
-    b->setObjectName(QStringLiteral("accionDialogo"));
+    b->setProperty("accionDialogo", true);
+    b->setProperty("peligro", peligro);
     b->setFlat(true);
     connect(b, &QPushButton::clicked, this, [alPulsar = std::move(alPulsar)] {
         if (alPulsar) alPulsar();
