@@ -1,0 +1,28 @@
+#pragma once
+
+#include "types.h"
+
+namespace docstore {
+
+// What a write does to a stored document, the same for both backends.
+enum class WriteKind { Set, Merge, Update, Delete };
+
+struct WriteOp {
+    WriteKind kind = WriteKind::Set;
+    DocumentRef ref;
+    Map data;
+};
+
+// Refuses a document that cannot be written this way: a delete marker only means something
+// in a merge or an update.
+Error checkWrite(WriteKind kind, const DocumentRef& ref, const Map& data);
+
+// The document after the write, given the stored one (none when missing). A merge merges
+// nested maps key by key; an update replaces its top-level keys. Keys keep their place;
+// new keys are appended. Update of a missing document is the caller's error.
+Map applyWrite(WriteKind kind, const std::optional<Map>& stored, const Map& data);
+
+// A client-generated document id: 20 letters and digits.
+QString newDocumentId();
+
+} // namespace docstore

@@ -1,0 +1,398 @@
+#include "json.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace docstore {
+
+namespace {
+
+void appendString(QString& out, const QString& s) {
+    static const char hex[] = "0123456789abcdef";
+    out.append(QLatin1Char('"'));
+    const qsizetype n = s.size();
+    const QChar* p = s.constData();
+    qsizetype plainFrom = 0;
+    auto flush = [&](qsizetype to) {
+        if (to > plainFrom) out.append(p + plainFrom, to - plainFrom);
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        bool escape = c < 0x20 || c == u'"' || c == u'\\';
+        // A lone surrogate is kept exactly as an escape.
+        if (!escape && QChar::isHighSurrogate(c))
+            escape = !(i + 1 < n && QChar::isLowSurrogate(p[i + 1].unicode()));
+        else if (!escape && QChar::isLowSurrogate(c))
+            escape = !(i > 0 && QChar::isHighSurrogate(p[i - 1].unicode()));
+        if (!escape) continue;
+        flush(i);
+        plainFrom = i + 1;
+        switch (c) {
+        case u'"':
+            out.append(QLatin1String("\\\""));
+            break;
+        case u'\\':
+            out.append(QLatin1String("\\\\"));
+            break;
+        case u'\n':
+            out.append(QLatin1String("\\n"));
+            break;
+        case u'\r':
+            out.append(QLatin1String("\\r"));
+            break;
+        case u'\t':
+            out.append(QLatin1String("\\t"));
+            break;
+        default: {
+            const char e[6] = {'\\',       'u', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15],
+                               hex[c & 15]};
+            out.append(QLatin1String(e, 6));
+        }
+        }
+    }
+    flush(n);
+    out.append(QLatin1Char('"'));
+}
+
+void appendDouble(QString& out, double d) {
+    if (std::isnan(d)) {
+        out.append(QLatin1String("NaN"));
+        return;
+    }
+    if (std::isinf(d)) {
+        out.append(d > 0 ? QLatin1String("Infinity") : QLatin1String("-Infinity"));
+        return;
+    }
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, d); // shortest form that reads back exactly
+    QLatin1String text(buf, r.ptr - buf);
+    out.append(text);
+    bool hasMark = false;
+    for (const char* c = buf; c != r.ptr; ++c)
+        if (*c == '.' || *c == 'e' || *c == 'E') hasMark = true;
+    if (!hasMark) out.append(QLatin1String(".0"));
+}
+
+void appendValue(QString& out, const Value& v);
+
+void appendMap(QString& out, const Map& m) {
+    out.append(QLatin1Char('{'));
+    bool first = true;
+    for (const auto& [key, value] : m) {
+        if (value.isDeleteField()) continue;
+        if (!first) out.append(QLatin1Char(','));
+        first = false;
+        appendString(out, key);
+        out.append(QLatin1Char(':'));
+        appendValue(out, value);
+    }
+    out.append(QLatin1Char('}'));
+}
+
+void appendValue(QString& out, const Value& v) {
+    switch (v.type()) {
+    case Value::Type::Null:
+    case Value::Type::Delete:
+        out.append(QLatin1String("null"));
+        break;
+    case Value::Type::Bool:
+        out.append(v.toBool() ? QLatin1String("true") : QLatin1String("false"));
+        break;
+    case Value::Type::Int: {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v.toInt());
+        out.append(QLatin1String(buf, r.ptr - buf));
+        break;
+    }
+    case Value::Type::Double:
+        appendDouble(out, v.toDouble());
+        break;
+    case Value::Type::String:
+        appendString(out, v.toString());
+        break;
+    case Value::Type::Map:
+        appendMap(out, v.toMap());
+        break;
+    }
+}
+
+// Keys repeat from one document to the next: the top-level keys of the last documents read
+// on this thread are kept, so a key that matches costs no new string.
+template <typename Char> struct KeyCache { std::vector<std::pair<std::basic_string<Char>, QString>> slots; };
+
+template <typename Char> QString makeString(const Char* p, qsizetype n);
+template <> QString makeString<char16_t>(const char16_t* p, qsizetype n) {
+    return QString(reinterpret_cast<const QChar*>(p), n);
+}
+template <> QString makeString<char>(const char* p, qsizetype n) {
+    return QString::fromUtf8(p, n);
+}
+
+// A small recursive-descent reader, over UTF-16 (text from the drivers) or UTF-8 (rows read
+// straight from the engine); a string without escapes is made in one go.
+template <typename Char> class Reader {
+public:
+    Reader(const Char* b, qsizetype n)
+        : p(b)
+        , end(b + n)
+        , keys(t_keys.slots) {}
+
+    std::optional<Map> document() {
+        skip();
+        Map m;
+        m.reserve(qsizetype(keys.size())); // documents of one kind have the same keys
+        if (!readMap(m, 0)) return std::nullopt;
+        skip();
+        if (p != end) return std::nullopt;
+        return m;
+    }
+
+private:
+    using U = std::make_unsigned_t<Char>;
+    const Char* p;
+    const Char* end;
+    static constexpr int kMaxDepth = 64;
+    static thread_local KeyCache<Char> t_keys;
+    std::vector<std::pair<std::basic_string<Char>, QString>>& keys;
+
+    void skip() {
+        while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+            ++p;
+    }
+    bool literal(const char* word, int n) {
+        if (end - p < n) return false;
+        for (int i = 0; i < n; ++i)
+            if (p[i] != Char(word[i])) return false;
+        p += n;
+        return true;
+    }
+
+    bool readKey(QString& key, int depth, int index) {
+        if (depth != 0 || index >= 64) return readString(key);
+        const Char* start = p + 1;
+        if (!readString(key)) return false;
+        const Char* stop = p - 1;
+        auto& slots = keys;
+        if (stop < start || std::find(start, stop, Char('\\')) != stop) return true;
+        const std::basic_string_view<Char> raw(start, size_t(stop - start));
+        if (size_t(index) < slots.size() && slots[index].first == raw)
+            key = slots[index].second;
+        else {
+            if (slots.size() <= size_t(index)) slots.resize(index + 1);
+            slots[index] = {std::basic_string<Char>(raw), key};
+        }
+        return true;
+    }
+
+    bool readMap(Map& m, int depth) {
+        if (depth > kMaxDepth || p == end || *p != '{') return false;
+        ++p;
+        skip();
+        if (p != end && *p == '}') {
+            ++p;
+            return true;
+        }
+        for (int index = 0;; ++index) {
+            skip();
+            QString key;
+            if (!readKey(key, depth, index)) return false;
+            skip();
+            if (p == end || *p != ':') return false;
+            ++p;
+            skip();
+            Value v;
+            if (!readValue(v, depth)) return false;
+            m.insert(key, std::move(v));
+            skip();
+            if (p == end) return false;
+            if (*p == ',') {
+                ++p;
+                continue;
+            }
+            if (*p == '}') {
+                ++p;
+                return true;
+            }
+            return false;
+        }
+    }
+
+    static int hexDigit(U c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    // The key cache relies on p pointing just past the closing quote afterwards.
+    bool readString(QString& s) {
+        if (p == end || *p != '"') return false;
+        ++p;
+        const Char* start = p;
+        while (p != end && *p != '"' && *p != '\\')
+            ++p;
+        if (p == end) return false;
+        s = makeString(start, p - start);
+        if (*p == '"') { // the usual case: no escapes
+            ++p;
+            return true;
+        }
+        while (p != end) {
+            if (*p == '"') {
+                ++p;
+                return true;
+            }
+            if (*p != '\\') {
+                const Char* run = p;
+                while (p != end && *p != '"' && *p != '\\')
+                    ++p;
+                s.append(makeString(run, p - run));
+                continue;
+            }
+            if (++p == end) return false;
+            switch (U(*p)) {
+            case '"':
+                s.append(QLatin1Char('"'));
+                break;
+            case '\\':
+                s.append(QLatin1Char('\\'));
+                break;
+            case '/':
+                s.append(QLatin1Char('/'));
+                break;
+            case 'b':
+                s.append(QChar(u'\b'));
+                break;
+            case 'f':
+                s.append(QChar(u'\f'));
+                break;
+            case 'n':
+                s.append(QChar(u'\n'));
+                break;
+            case 'r':
+                s.append(QChar(u'\r'));
+                break;
+            case 't':
+                s.append(QChar(u'\t'));
+                break;
+            case 'u': {
+                if (end - p < 5) return false;
+                int code = 0;
+                for (int i = 1; i <= 4; ++i) {
+                    const int d = hexDigit(U(p[i]));
+                    if (d < 0) return false;
+                    code = code * 16 + d;
+                }
+                s.append(QChar(char16_t(code)));
+                p += 4;
+                break;
+            }
+            default:
+                return false;
+            }
+            ++p;
+        }
+        return false;
+    }
+
+    bool readNumber(Value& v) {
+        char buf[64];
+        int n = 0;
+        bool real = false;
+        while (p != end && n < int(sizeof buf) - 1) {
+            const U c = U(*p);
+            if ((c >= '0' && c <= '9') || c == '-' || c == '+') {
+            } else if (c == '.' || c == 'e' || c == 'E') {
+                real = true;
+            } else {
+                break;
+            }
+            buf[n++] = char(c);
+            ++p;
+        }
+        if (n == 0) return false;
+        if (!real) {
+            qint64 i = 0;
+            const auto r = std::from_chars(buf, buf + n, i);
+            if (r.ec == std::errc() && r.ptr == buf + n) {
+                v = Value(i);
+                return true;
+            }
+            if (r.ec != std::errc::result_out_of_range) return false;
+        }
+        double d = 0;
+        const char* from = buf[0] == '+' ? buf + 1 : buf;
+        const auto r = std::from_chars(from, buf + n, d);
+        if (r.ec != std::errc() || r.ptr != buf + n) return false;
+        v = Value(d);
+        return true;
+    }
+
+    bool readValue(Value& v, int depth) {
+        if (p == end) return false;
+        switch (U(*p)) {
+        case '{': {
+            Map m;
+            if (!readMap(m, depth + 1)) return false;
+            v = Value(std::move(m));
+            return true;
+        }
+        case '"': {
+            QString s;
+            if (!readString(s)) return false;
+            v = Value(std::move(s));
+            return true;
+        }
+        case 't':
+            v = Value(true);
+            return literal("true", 4);
+        case 'f':
+            v = Value(false);
+            return literal("false", 5);
+        case 'n':
+            v = Value();
+            return literal("null", 4);
+        case 'N':
+            v = Value(std::numeric_limits<double>::quiet_NaN());
+            return literal("NaN", 3);
+        case 'I':
+            v = Value(std::numeric_limits<double>::infinity());
+            return literal("Infinity", 8);
+        case '-':
+            if (end - p > 1 && p[1] == 'I') {
+                ++p;
+                v = Value(-std::numeric_limits<double>::infinity());
+                return literal("Infinity", 8);
+            }
+            return readNumber(v);
+        default:
+            return readNumber(v);
+        }
+    }
+};
+
+template <typename Char> thread_local KeyCache<Char> Reader<Char>::t_keys;
+
+} // namespace
+
+QString encodeJson(const Map& map) {
+    QString out;
+    out.reserve(64 + map.size() * 24);
+    appendMap(out, map);
+    return out;
+}
+
+std::optional<Map> decodeJson(QStringView text) {
+    return Reader<char16_t>(reinterpret_cast<const char16_t*>(text.data()), text.size()).document();
+}
+
+std::optional<Map> decodeJson(QByteArrayView utf8) {
+    return Reader<char>(utf8.data(), utf8.size()).document();
+}
+
+} // namespace docstore

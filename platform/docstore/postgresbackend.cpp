@@ -1,0 +1,163 @@
+#include "postgresbackend.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVariant>
+
+namespace docstore {
+
+namespace {
+
+const char* kChannel = "docstore_changes";
+// Advisory lock keys: one serialises writers (so revisions commit in order), one the setup.
+const char* kWriteLock = "SELECT pg_advisory_xact_lock(7305118201)";
+const char* kSetupLock = "SELECT pg_advisory_lock(7305118202)";
+const char* kSetupUnlock = "SELECT pg_advisory_unlock(7305118202)";
+
+const QStringList kTables = {
+    QStringLiteral("CREATE TABLE IF NOT EXISTS docstore_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)"),
+    // text, not jsonb: jsonb would reorder the keys. "C" collation: ids compare as written.
+    QStringLiteral("CREATE TABLE IF NOT EXISTS docstore_documents (collection TEXT COLLATE \"C\" NOT NULL, "
+                   "id TEXT COLLATE \"C\" NOT NULL, data TEXT, rev BIGINT NOT NULL, "
+                   "deleted INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (collection, id))"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS docstore_documents_rev ON docstore_documents (rev)"),
+    QStringLiteral("CREATE OR REPLACE FUNCTION docstore_notify() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                   "BEGIN PERFORM pg_notify('docstore_changes', NEW.collection); RETURN NULL; END $$"),
+    QStringLiteral(
+        "CREATE OR REPLACE TRIGGER docstore_documents_notify AFTER INSERT OR UPDATE ON docstore_documents "
+        "FOR EACH ROW EXECUTE FUNCTION docstore_notify()"),
+    QStringLiteral("INSERT INTO docstore_meta (key, value) VALUES ('format', '1') ON CONFLICT DO NOTHING"),
+};
+
+} // namespace
+
+PostgresBackend::PostgresBackend(QString uri)
+    : m_uri(std::move(uri))
+    , m_listenName(m_connectionName + QStringLiteral("-listen")) {}
+
+PostgresBackend::~PostgresBackend() {
+    PostgresBackend::close();
+}
+
+QString PostgresBackend::parseUri(const QString& uri, Params* p) {
+    const QUrl url(uri, QUrl::StrictMode);
+    if (!url.isValid() ||
+        (url.scheme() != QLatin1String("postgresql") && url.scheme() != QLatin1String("postgres")))
+        return QStringLiteral("The store URI is not a postgresql:// URI.");
+    p->host = url.host();
+    p->port = url.port(5432);
+    p->user = url.userName(QUrl::FullyDecoded);
+    p->password = url.password(QUrl::FullyDecoded);
+    p->database = url.path(QUrl::FullyDecoded).mid(1);
+    // Options go to the driver as key=value words: only plain words are let through.
+    static const QRegularExpression plainKey(QStringLiteral("^[a-z_]+$"));
+    static const QRegularExpression plainValue(QStringLiteral("^[A-Za-z0-9_.:/@+-]*$"));
+    QStringList options;
+    bool timeout = false;
+    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        if (!plainKey.match(key).hasMatch() || !plainValue.match(value).hasMatch())
+            return QStringLiteral("The store URI has an option that cannot be used: %1.").arg(key);
+        if (key == QLatin1String("connect_timeout")) timeout = true;
+        options << key + QLatin1Char('=') + value;
+    }
+    // An unreachable server must fail the open within a bounded time.
+    if (!timeout) options << QStringLiteral("connect_timeout=5");
+    p->options = options.join(QLatin1Char(';'));
+    return {};
+}
+
+SqlStatus PostgresBackend::connect(QSqlDatabase& db, const QString& name) {
+    Params p;
+    if (const QString e = parseUri(m_uri, &p); !e.isEmpty())
+        return {Error::make(ErrorCode::InvalidArgument, e), false};
+    db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(p.host);
+    db.setPort(p.port);
+    db.setUserName(p.user);
+    db.setPassword(p.password);
+    db.setDatabaseName(p.database);
+    db.setConnectOptions(p.options);
+    if (!db.open()) {
+        // The driver's text names the host; it never holds the password.
+        const QString why = db.lastError().databaseText().trimmed();
+        return {Error::make(ErrorCode::Unavailable,
+                            QStringLiteral("The store server cannot be reached: %1").arg(why)),
+                true};
+    }
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SET client_min_messages TO warning"));
+    return {};
+}
+
+SqlStatus PostgresBackend::open() {
+    close();
+    if (SqlStatus s = connect(m_db, m_connectionName); !s.ok()) return s;
+    {
+        QSqlQuery q(m_db);
+        if (!q.exec(QLatin1String(kSetupLock)))
+            return failure(QStringLiteral("Could not set up the store"), q);
+        QString format;
+        if (q.exec(QStringLiteral("SELECT value FROM docstore_meta WHERE key = 'format'")) && q.next())
+            format = q.value(0).toString();
+        SqlStatus s;
+        if (format.isEmpty())
+            s = createTables(kTables);
+        else if (format != QLatin1String(kFormatVersion))
+            s = {Error::make(
+                     ErrorCode::InvalidArgument,
+                     QStringLiteral("The store server holds data of another format (%1).").arg(format)),
+                 false};
+        q.exec(QLatin1String(kSetupUnlock));
+        if (!s.ok()) return s;
+    }
+    if (SqlStatus s = connect(m_listen, m_listenName); !s.ok()) return s;
+    QSqlDriver* driver = m_listen.driver();
+    QObject::connect(driver, &QSqlDriver::notification, this, [this](const QString&) {
+        m_noticed = true;
+        if (onNotice) onNotice();
+    });
+    if (!driver->subscribeToNotification(QLatin1String(kChannel)))
+        return {Error::make(ErrorCode::Unavailable,
+                            QStringLiteral("The store server does not deliver change notices.")),
+                true};
+    prepareStatements();
+    return {};
+}
+
+void PostgresBackend::close() {
+    if (m_listen.isValid()) {
+        m_listen.close();
+        m_listen = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_listenName);
+    }
+    SqlBackend::close();
+}
+
+bool PostgresBackend::othersCommitted() {
+    const bool n = m_noticed;
+    m_noticed = false;
+    return n;
+}
+
+bool PostgresBackend::beginWrite(QSqlQuery& q) {
+    // One round trip: the transaction and the writers' lock.
+    if (q.exec(QStringLiteral("BEGIN; ") + QLatin1String(kWriteLock))) return true;
+    QSqlQuery r(m_db);
+    r.exec(QStringLiteral("ROLLBACK"));
+    return false;
+}
+
+bool PostgresBackend::connectionGone() {
+    if (!m_db.isValid() || !m_db.isOpen()) return true;
+    QSqlQuery probe(m_db);
+    if (probe.exec(QStringLiteral("SELECT 1"))) return false;
+    // Inside a failed transaction the probe is refused too: leave the transaction and ask again.
+    QSqlQuery r(m_db);
+    r.exec(QStringLiteral("ROLLBACK"));
+    return !probe.exec(QStringLiteral("SELECT 1"));
+}
+
+} // namespace docstore

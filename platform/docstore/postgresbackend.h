@@ -1,0 +1,39 @@
+#pragma once
+
+#include "sqlbackend.h"
+
+#include <QObject>
+
+namespace docstore {
+
+// The shared store: a PostgreSQL server named by a connection URI. A trigger notifies the
+// changed collection; a second connection listens, so a notice never waits behind a query.
+class PostgresBackend final : public QObject, public SqlBackend {
+    Q_OBJECT
+public:
+    explicit PostgresBackend(QString uri);
+    ~PostgresBackend() override;
+    SqlStatus open() override;
+    void close() override;
+    bool canReconnect() const override { return true; }
+    bool othersCommitted() override;
+
+    // The connection settings of a URI, checked; an error text when it cannot be used.
+    struct Params {
+        QString host, user, password, database, options;
+        int port = 5432;
+    };
+    static QString parseUri(const QString& uri, Params* params);
+
+private:
+    bool beginWrite(QSqlQuery& q) override;
+    bool connectionGone() override;
+    SqlStatus connect(QSqlDatabase& db, const QString& name);
+
+    QString m_uri;
+    QString m_listenName;
+    QSqlDatabase m_listen;
+    bool m_noticed = false;
+};
+
+} // namespace docstore

@@ -1,0 +1,234 @@
+#include "sqlbackend.h"
+
+#include "json.h"
+
+#include <QSqlError>
+#include <QUuid>
+#include <QVariant>
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace docstore {
+
+SqlBackend::SqlBackend()
+    : m_connectionName(QStringLiteral("docstore-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+
+SqlBackend::~SqlBackend() {
+    SqlBackend::close();
+}
+
+void SqlBackend::close() {
+    m_maxRev.reset();
+    m_readDoc.reset();
+    m_upsert.reset();
+    m_tombstone.reset();
+    m_readCollection.reset();
+    m_changes.reset();
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+}
+
+SqlStatus SqlBackend::failure(const QString& what, const QSqlQuery& q) {
+    SqlStatus s;
+    s.connectionLost = connectionGone();
+    s.error = Error::make(s.connectionLost ? ErrorCode::Unavailable : ErrorCode::Internal,
+                          QStringLiteral("%1: %2").arg(what, q.lastError().text()));
+    return s;
+}
+
+SqlStatus SqlBackend::createTables(const QStringList& statements) {
+    QSqlQuery q(m_db);
+    for (const QString& sql : statements)
+        if (!q.exec(sql)) return failure(QStringLiteral("Could not create the store's tables"), q);
+    return {};
+}
+
+void SqlBackend::prepareStatements() {
+    auto make = [this](const char* sql) {
+        auto q = std::make_unique<QSqlQuery>(m_db);
+        q->setForwardOnly(true);
+        q->prepare(QLatin1String(sql));
+        return q;
+    };
+    m_maxRev = make("SELECT COALESCE(MAX(rev), 0) FROM docstore_documents");
+    m_readDoc = make("SELECT data, rev, deleted FROM docstore_documents WHERE collection = ? AND id = ?");
+    // The next revision is read inside the statement: the writers' lock is already held, so
+    // no other writer can take the same number.
+    m_upsert = make(
+        "INSERT INTO docstore_documents (collection, id, data, rev, deleted) VALUES (?, ?, ?, "
+        "(SELECT COALESCE(MAX(rev), 0) + 1 FROM docstore_documents), 0) "
+        "ON CONFLICT (collection, id) DO UPDATE SET data = excluded.data, rev = excluded.rev, deleted = 0");
+    m_tombstone = make("UPDATE docstore_documents SET data = NULL, deleted = 1, "
+                       "rev = (SELECT COALESCE(MAX(rev), 0) + 1 FROM docstore_documents) "
+                       "WHERE collection = ? AND id = ? AND deleted = 0");
+    m_readCollection = make(kReadCollectionSql);
+    m_changes = make(kChangesSql);
+}
+
+SqlStatus SqlBackend::maxRevision(qint64* rev) {
+    if (!m_maxRev)
+        return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
+    if (!m_maxRev->exec() || !m_maxRev->next())
+        return failure(QStringLiteral("Could not read the store"), *m_maxRev);
+    *rev = m_maxRev->value(0).toLongLong();
+    m_maxRev->finish();
+    return {};
+}
+
+SqlStatus SqlBackend::readDocument(const DocumentRef& ref, std::optional<StoredRow>* row) {
+    row->reset();
+    if (!m_readDoc)
+        return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
+    m_readDoc->addBindValue(ref.collectionPath());
+    m_readDoc->addBindValue(ref.id());
+    if (!m_readDoc->exec()) return failure(QStringLiteral("Could not read a document"), *m_readDoc);
+    if (m_readDoc->next()) {
+        StoredRow r;
+        r.collection = ref.collectionPath();
+        r.id = ref.id();
+        r.rev = m_readDoc->value(1).toLongLong();
+        r.deleted = m_readDoc->value(2).toInt() != 0;
+        if (!r.deleted) {
+            std::optional<Map> m = decodeJson(m_readDoc->value(0).toString());
+            if (!m) {
+                m_readDoc->finish();
+                return {Error::make(ErrorCode::Internal,
+                                    QStringLiteral("The stored document %1 cannot be read.").arg(ref.path())),
+                        false};
+            }
+            r.data = std::move(*m);
+        }
+        *row = std::move(r);
+    }
+    m_readDoc->finish();
+    return {};
+}
+
+template <typename Text> void SqlBackend::decodeRows(QList<StoredRow>* rows, const QList<Text>& texts) {
+    const qsizetype n = rows->size();
+    QList<char> bad(n, 0);
+    auto decodeRange = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            StoredRow& r = (*rows)[i];
+            if (r.deleted) continue;
+            std::optional<Map> m = decodeJson(texts.at(i));
+            if (m)
+                r.data = std::move(*m);
+            else
+                bad[i] = 1;
+        }
+    };
+    // Large reads are decoded on several threads; measured on the full-read benchmark.
+    const qsizetype kPerThread = 4096;
+    const int threads = int(std::min<qsizetype>(
+        std::max(1u, std::min(4u, std::thread::hardware_concurrency())), (n + kPerThread - 1) / kPerThread));
+    if (threads <= 1) {
+        decodeRange(0, n);
+    } else {
+        std::vector<std::thread> pool;
+        const qsizetype chunk = (n + threads - 1) / threads;
+        for (int t = 1; t < threads; ++t)
+            pool.emplace_back(decodeRange, std::min(n, t * chunk), std::min(n, (t + 1) * chunk));
+        decodeRange(0, std::min(n, chunk));
+        for (std::thread& th : pool)
+            th.join();
+    }
+    // An unreadable row (written by other software) is left out rather than failing the read.
+    if (bad.contains(1)) {
+        QList<StoredRow> kept;
+        for (qsizetype i = 0; i < n; ++i)
+            if (!bad[i]) kept.append(std::move((*rows)[i]));
+        *rows = std::move(kept);
+    }
+}
+
+template void SqlBackend::decodeRows<QString>(QList<StoredRow>*, const QList<QString>&);
+template void SqlBackend::decodeRows<QByteArray>(QList<StoredRow>*, const QList<QByteArray>&);
+
+SqlStatus SqlBackend::readRows(QSqlQuery& q, bool withCollection, QList<StoredRow>* rows) {
+    const int base = withCollection ? 1 : 0;
+    QList<QString> texts;
+    while (q.next()) {
+        StoredRow r;
+        if (withCollection) r.collection = q.value(0).toString();
+        r.id = q.value(base).toString();
+        r.rev = q.value(base + 2).toLongLong();
+        r.deleted = withCollection && q.value(base + 3).toInt() != 0;
+        texts.append(r.deleted ? QString() : q.value(base + 1).toString());
+        rows->append(std::move(r));
+    }
+    if (q.lastError().isValid()) return failure(QStringLiteral("Could not read the store"), q);
+    q.finish();
+    decodeRows(rows, texts);
+    return {};
+}
+
+SqlStatus SqlBackend::readCollection(const QString& collection, QList<StoredRow>* rows) {
+    rows->clear();
+    if (!m_readCollection)
+        return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
+    m_readCollection->addBindValue(collection);
+    if (!m_readCollection->exec())
+        return failure(QStringLiteral("Could not read a collection"), *m_readCollection);
+    SqlStatus s = readRows(*m_readCollection, false, rows);
+    for (StoredRow& r : *rows)
+        r.collection = collection;
+    return s;
+}
+
+SqlStatus SqlBackend::changesSince(qint64 rev, QList<StoredRow>* rows) {
+    rows->clear();
+    if (!m_changes)
+        return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
+    m_changes->addBindValue(rev);
+    if (!m_changes->exec()) return failure(QStringLiteral("Could not read the changes"), *m_changes);
+    return readRows(*m_changes, true, rows);
+}
+
+SqlStatus SqlBackend::commit(const QList<WriteOp>& ops) {
+    if (!m_upsert)
+        return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
+    QSqlQuery tx(m_db);
+    if (!beginWrite(tx)) return failure(QStringLiteral("Could not start a write"), tx);
+    auto rollback = [&](SqlStatus s) {
+        QSqlQuery r(m_db);
+        r.exec(QStringLiteral("ROLLBACK"));
+        return s;
+    };
+
+    for (const WriteOp& op : ops) {
+        const DocumentRef& ref = op.ref;
+        std::optional<Map> stored;
+        if (op.kind != WriteKind::Set) {
+            std::optional<StoredRow> row;
+            if (SqlStatus s = readDocument(ref, &row); !s.ok()) return rollback(s);
+            if (row && !row->deleted) stored = std::move(row->data);
+        }
+        if (op.kind == WriteKind::Update && !stored)
+            return rollback({Error::make(ErrorCode::NotFound,
+                                         QStringLiteral("The document %1 does not exist.").arg(ref.path())),
+                             false});
+        if (op.kind == WriteKind::Delete) {
+            if (!stored) continue;
+            m_tombstone->addBindValue(ref.collectionPath());
+            m_tombstone->addBindValue(ref.id());
+            if (!m_tombstone->exec())
+                return rollback(failure(QStringLiteral("Could not delete a document"), *m_tombstone));
+            continue;
+        }
+        m_upsert->addBindValue(ref.collectionPath());
+        m_upsert->addBindValue(ref.id());
+        m_upsert->addBindValue(encodeJson(applyWrite(op.kind, stored, op.data)));
+        if (!m_upsert->exec())
+            return rollback(failure(QStringLiteral("Could not write a document"), *m_upsert));
+    }
+    if (!tx.exec(QStringLiteral("COMMIT")))
+        return rollback(failure(QStringLiteral("Could not commit a write"), tx));
+    return {};
+}
+
+} // namespace docstore

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "documentrules.h"
+#include "types.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace docstore {
+
+// One stored row: the document's state at its revision (data empty when deleted).
+struct StoredRow {
+    QString collection;
+    QString id;
+    qint64 rev = 0;
+    bool deleted = false;
+    Map data;
+};
+
+// How a database operation went: Ok, a refusal to report (NotFound, Internal), or the
+// connection is gone (only the shared server; the caller reconnects and tries again).
+struct SqlStatus {
+    Error error;
+    bool connectionLost = false;
+    bool ok() const { return error.ok(); }
+};
+
+// The database side of the store, the same SQL over both engines: one table of rows
+// (collection, id, JSON text, revision, tombstone) and one of format marks. Revisions come
+// from one increasing sequence; writers are serialised, so revisions commit in order and
+// "what changed since revision N" misses nothing. Lives on the store's worker thread.
+class SqlBackend {
+public:
+    virtual ~SqlBackend();
+
+    // Opens (or reopens) the connection and makes sure the tables exist.
+    virtual SqlStatus open() = 0;
+    virtual void close();
+    // The shared server can go away and come back; the embedded file cannot.
+    virtual bool canReconnect() const = 0;
+    // Whether another client may have committed since the last call (cheap; polled).
+    virtual bool othersCommitted() = 0;
+    // Called with every change notice from the server (shared server only).
+    std::function<void()> onNotice;
+
+    SqlStatus commit(const QList<WriteOp>& ops);
+    SqlStatus readDocument(const DocumentRef& ref, std::optional<StoredRow>* row);
+    virtual SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows);
+    virtual SqlStatus changesSince(qint64 rev, QList<StoredRow>* rows);
+    SqlStatus maxRevision(qint64* rev);
+
+protected:
+    SqlBackend();
+    // Starts the write transaction with the writers' lock held.
+    virtual bool beginWrite(QSqlQuery& q) = 0;
+    // Tells a refused statement from a lost connection.
+    virtual bool connectionGone() = 0;
+    // The statements that create the tables; run once on a new database.
+    SqlStatus createTables(const QStringList& statements);
+    SqlStatus failure(const QString& what, const QSqlQuery& q);
+    // Fills each row's data from its JSON text; rows that cannot be read are dropped.
+    template <typename Text> static void decodeRows(QList<StoredRow>* rows, const QList<Text>& texts);
+    void prepareStatements();
+
+    QString m_connectionName;
+    QSqlDatabase m_db;
+
+private:
+    SqlStatus readRows(QSqlQuery& q, bool withCollection, QList<StoredRow>* rows);
+    std::unique_ptr<QSqlQuery> m_maxRev, m_readDoc, m_upsert, m_tombstone, m_readCollection, m_changes;
+};
+
+// The format mark of the tables.
+inline constexpr const char* kFormatVersion = "1";
+// A collection's documents (columns id, data, rev) and the rows changed since a revision
+// (collection, id, data, rev, deleted).
+inline constexpr const char* kReadCollectionSql =
+    "SELECT id, data, rev FROM docstore_documents WHERE collection = ? AND deleted = 0 ORDER BY id";
+inline constexpr const char* kChangesSql =
+    "SELECT collection, id, data, rev, deleted FROM docstore_documents WHERE rev > ? ORDER BY rev";
+
+} // namespace docstore

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "sqlbackend.h"
+
+namespace docstore {
+
+// The embedded store: one SQLite file in WAL mode, which other processes may share. Their
+// commits are noticed through PRAGMA data_version.
+class SqliteBackend final : public SqlBackend {
+public:
+    explicit SqliteBackend(QString file);
+    SqlStatus open() override;
+    void close() override;
+    bool canReconnect() const override { return false; }
+    bool othersCommitted() override;
+    SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows) override;
+    SqlStatus changesSince(qint64 rev, QList<StoredRow>* rows) override;
+
+private:
+    bool beginWrite(QSqlQuery& q) override;
+    bool connectionGone() override { return false; }
+    // A file that exists must be a store of ours (or an empty database); it is read only.
+    Error checkExistingFile();
+
+    // Reads rows straight from the engine (see SqliteLib).
+    void rawRows(void* stmt, bool withCollection, QList<StoredRow>* rows, SqlStatus* status);
+    void* rawStatement(void*& slot, const char* sql);
+
+    QString m_file;
+    void* m_rawDb = nullptr;
+    void* m_rawCollection = nullptr;
+    void* m_rawChanges = nullptr;
+    qint64 m_dataVersion = -1;
+    std::unique_ptr<QSqlQuery> m_version;
+};
+
+} // namespace docstore

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "value.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace docstore {
+
+enum class ErrorCode {
+    Ok,
+    NotFound,        // update of a missing document
+    InvalidArgument, // empty path or id, a delete marker where it means nothing
+    Unavailable,     // the server cannot be reached (now, or within the open's time limit)
+    Cancelled,       // the store was closed before the operation ended
+    Internal,        // the database refused the operation
+};
+
+struct Error {
+    ErrorCode code = ErrorCode::Ok;
+    QString message; // one clear sentence; empty when ok
+
+    bool ok() const { return code == ErrorCode::Ok; }
+    explicit operator bool() const { return !ok(); } // true when there is an error
+    static Error make(ErrorCode c, const QString& m) { return Error{c, m}; }
+};
+
+// Where a read looks: Default asks the server and, while it cannot be reached, answers
+// from what this client already holds; Server asks the server only and fails offline.
+enum class Source { Default, Server };
+
+struct SetOptions {
+    bool merge = false; // merge into the stored document instead of replacing it
+};
+
+class DocumentRef {
+public:
+    DocumentRef() = default;
+    DocumentRef(QString collectionPath, QString id)
+        : m_collection(std::move(collectionPath))
+        , m_id(std::move(id)) {}
+    const QString& collectionPath() const { return m_collection; }
+    const QString& id() const { return m_id; }
+    QString path() const { return m_collection + QLatin1Char('/') + m_id; }
+    bool operator==(const DocumentRef& o) const = default;
+
+private:
+    QString m_collection; // "empresas/<company>/materiales"; kept as given, never split
+    QString m_id;         // any text; a "/" in it is data, not a sub-path
+};
+
+struct Filter {
+    QString field;
+    Value value;
+};
+
+// A collection, optionally narrowed: equality filters (all must hold), a descending order on
+// one key (documents without that key are left out) and a limit. Without an order the
+// documents come in ascending id order.
+class Query {
+public:
+    Query() = default;
+    explicit Query(QString collectionPath)
+        : m_collection(std::move(collectionPath)) {}
+
+    Query where(const QString& field, const Value& value) const {
+        Query q = *this;
+        q.m_filters.append({field, value});
+        return q;
+    }
+    Query orderByDescending(const QString& field) const {
+        Query q = *this;
+        q.m_orderDesc = field;
+        return q;
+    }
+    Query limit(int n) const {
+        Query q = *this;
+        q.m_limit = n;
+        return q;
+    }
+
+    const QString& collectionPath() const { return m_collection; }
+    const QList<Filter>& filters() const { return m_filters; }
+    const QString& orderField() const { return m_orderDesc; }
+    int limitCount() const { return m_limit; } // 0: no limit
+
+    // Whether a stored document belongs to the result (filters and the order key).
+    bool matches(const Map& data) const;
+    // Result order: descending on the order key, then ascending id.
+    bool before(const QString& idA, const Map& a, const QString& idB, const Map& b) const;
+
+private:
+    QString m_collection;
+    QList<Filter> m_filters;
+    QString m_orderDesc;
+    int m_limit = 0;
+};
+
+class CollectionRef : public Query {
+public:
+    CollectionRef() = default;
+    explicit CollectionRef(QString path)
+        : Query(std::move(path)) {}
+    const QString& path() const { return collectionPath(); }
+    DocumentRef doc(const QString& id) const { return DocumentRef(collectionPath(), id); }
+};
+
+struct DocumentSnapshot {
+    QString id;
+    Map data;
+    bool exists = false;
+};
+
+struct QuerySnapshot {
+    QList<DocumentSnapshot> docs;
+    QStringList changedIds; // since the previous delivery; every id on the first
+};
+
+struct DocumentResult {
+    DocumentSnapshot doc;
+    Error error;
+};
+
+struct QueryResult {
+    QList<DocumentSnapshot> docs;
+    Error error;
+};
+
+// Order of values of different kinds, and equality across integers and reals (1 == 1.0).
+int compareValues(const Value& a, const Value& b);
+
+} // namespace docstore

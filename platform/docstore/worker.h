@@ -1,0 +1,96 @@
+#pragma once
+
+#include "sqlbackend.h"
+
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace docstore {
+
+// The store's worker: lives on the store's own thread and owns the database connection.
+// Writes go through one FIFO in call order; while the shared server is away they wait in
+// it and are sent, in order, once it is back. Listeners are kept current from the change
+// feed: own commits at once, other clients' commits when noticed (or polled).
+class Worker final : public QObject {
+    Q_OBJECT
+public:
+    using WriteDone = std::function<void(Error)>;
+    using SnapshotSink = std::function<void(quint64 listener, QuerySnapshot snapshot)>;
+    using ErrorSink = std::function<void(quint64 listener, Error error)>;
+
+    Worker(std::unique_ptr<SqlBackend> backend, int pollMs, SnapshotSink sink, ErrorSink errors);
+    ~Worker() override;
+
+    // All of these run on the worker thread.
+    Error start();
+    void write(QList<WriteOp> ops, WriteDone done);
+    DocumentResult readDocument(const DocumentRef& ref, Source source);
+    QueryResult readQuery(const Query& query, Source source);
+    void listenQuery(quint64 id, const Query& query);
+    void listenDocument(quint64 id, const DocumentRef& ref);
+    void unlisten(quint64 id);
+    // Sends what is queued while the connection holds, cancels the rest and closes.
+    void stop();
+
+private:
+    struct CachedDoc {
+        qint64 rev = 0;
+        Map data;
+    };
+    struct CollectionCache {
+        QMap<QString, CachedDoc> docs;
+        bool loaded = false;
+        int listeners = 0;
+    };
+    struct Listener {
+        bool isDocument = false;
+        Query query;
+        DocumentRef ref;
+        std::optional<CachedDoc> current; // document listeners: the document as last read
+        bool currentKnown = false;
+        bool delivered = false;
+        QHash<QString, qint64> deliveredRevs;
+    };
+    struct PendingWrite {
+        QList<WriteOp> ops;
+        WriteDone done;
+    };
+
+    void processWrites();
+    void refresh();
+    void tick();
+    void connectionLost();
+    void reconnect();
+    bool tracking() const { return !m_listeners.empty(); }
+    bool startTracking();
+    // True when the read went well; else notes why (or that the connection is gone).
+    bool settle(const SqlStatus& s);
+    bool loadCollection(CollectionCache& cache, const QString& path);
+    bool loadDocument(Listener& l);
+    void loadMissing();
+    void deliver(quint64 id, Listener& l);
+    QList<DocumentSnapshot> evaluate(const Query& q, const QMap<QString, CachedDoc>& docs) const;
+
+    std::unique_ptr<SqlBackend> m_backend;
+    SnapshotSink m_sink;
+    ErrorSink m_errors;
+    Error m_loadError; // why the last load failed, when the connection held
+    bool m_connected = false;
+    bool m_stopped = false;
+    bool m_refreshQueued = false;
+    qint64 m_lastRev = 0;
+    std::deque<PendingWrite> m_queue;
+    QHash<QString, CollectionCache> m_collections;
+    std::map<quint64, Listener> m_listeners;
+    QTimer m_poll;
+    QTimer m_retry;
+    int m_retryMs = 0;
+};
+
+} // namespace docstore

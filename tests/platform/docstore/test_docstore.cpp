@@ -1,0 +1,822 @@
+#include <docstore/json.h>
+#include <docstore/store.h>
+#include <docstore/storeprovider.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QUuid>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <unistd.h>
+
+using namespace docstore;
+
+namespace {
+
+QString pgUri() {
+    return qEnvironmentVariable("DRAVONT_TEST_PG_URI");
+}
+
+Error waitWrite(WriteHandle h) {
+    return QCoro::waitFor(h);
+}
+
+std::shared_ptr<Store> openStore(Backend b, const QString& location, QString* error = nullptr) {
+    OpenResult r = QCoro::waitFor(Store::open(StoreOptions{b, location}));
+    if (error) *error = r.error;
+    return r.store;
+}
+
+QStringList ids(const QList<DocumentSnapshot>& docs) {
+    QStringList out;
+    for (const auto& d : docs)
+        out << d.id;
+    return out;
+}
+
+// Collects the deliveries of one listener.
+struct Recorder {
+    QList<QuerySnapshot> snaps;
+    QThread* thread = nullptr;
+    Store::QueryHandler handler() {
+        return [this](const QuerySnapshot& s) {
+            snaps.append(s);
+            thread = QThread::currentThread();
+        };
+    }
+    QStringList lastIds() const { return snaps.isEmpty() ? QStringList() : ids(snaps.last().docs); }
+};
+
+// Runs a command (as the postgres user when we are root, since the server refuses root).
+bool runAsServerUser(const QString& program, const QStringList& args) {
+    QProcess p;
+    if (geteuid() == 0)
+        p.start(QStringLiteral("runuser"),
+                QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} +
+                    args);
+    else
+        p.start(program, args);
+    if (!p.waitForFinished(60000)) return false;
+    if (p.exitCode() != 0) qWarning().noquote() << p.readAllStandardError() << p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+} // namespace
+
+// Every case runs against both backends: the same code, the backend as a parameter.
+class TestStoreContract : public QObject {
+    Q_OBJECT
+public:
+    explicit TestStoreContract(Backend backend)
+        : m_backend(backend) {}
+
+private:
+    Backend m_backend;
+    QTemporaryDir m_dir;
+    std::shared_ptr<Store> m_store;
+    QString m_prefix; // one fresh company per case, so cases and runs never meet
+
+    QString location() const {
+        return m_backend == Backend::Sqlite ? m_dir.filePath(QStringLiteral("store.sqlite")) : pgUri();
+    }
+    CollectionRef col(const QString& name) const { return Store::collection(m_prefix + name); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        QString error;
+        m_store = openStore(m_backend, location(), &error);
+        // With the server named, a failure to use it fails the run.
+        QVERIFY2(m_store, qPrintable(error));
+    }
+    void cleanupTestCase() { m_store.reset(); }
+    void init() {
+        m_prefix =
+            QStringLiteral("empresas/") + QUuid::createUuid().toString(QUuid::Id128) + QLatin1Char('/');
+    }
+
+    void valuesKeepTheirKind_data() {
+        QTest::addColumn<Value>("value");
+        QTest::newRow("real without fraction") << Value(1500.0);
+        QTest::newRow("integer") << Value(qint64(1500));
+        QTest::newRow("int64 max") << Value(std::numeric_limits<qint64>::max());
+        QTest::newRow("int64 min") << Value(std::numeric_limits<qint64>::min());
+        QTest::newRow("shortest real") << Value(0.1);
+        QTest::newRow("tiny real") << Value(5e-324);
+        QTest::newRow("huge real") << Value(1e300);
+        QTest::newRow("negative zero") << Value(-0.0);
+        QTest::newRow("infinity") << Value(-std::numeric_limits<double>::infinity());
+        QTest::newRow("true") << Value(true);
+        QTest::newRow("false") << Value(false);
+        QTest::newRow("null") << Value();
+        QTest::newRow("empty text") << Value(QString());
+        QTest::newRow("text with quotes and escapes")
+            << Value(QStringLiteral("a\"b\\c\n\t\u0001 ' % ; -- é 😀 \uFEFF"));
+        QTest::newRow("lone surrogate") << Value(QString(QChar(0xD800)));
+        QTest::newRow("nested map") << Value(
+            Map{{QStringLiteral("z"), Value(1)},
+                {QStringLiteral("a"), Value(Map{{QStringLiteral("k"), Value(2.5)}})}});
+    }
+    void valuesKeepTheirKind() {
+        QFETCH(Value, value);
+        const Map doc{{QStringLiteral("v"), value}, {QStringLiteral("after"), Value(QStringLiteral("x"))}};
+        const DocumentRef ref = col(QStringLiteral("t")).doc(QStringLiteral("d"));
+        QVERIFY(waitWrite(m_store->set(ref, doc)).ok());
+        const DocumentResult r = QCoro::waitFor(m_store->get(ref, Source::Server));
+        QVERIFY2(r.error.ok(), qPrintable(r.error.message));
+        QVERIFY(r.doc.exists);
+        const Value back = r.doc.data.value(QStringLiteral("v"));
+        QCOMPARE(back.type(), value.type());
+        if (value.isDouble()) {
+            QCOMPARE(std::signbit(back.toDouble()), std::signbit(value.toDouble()));
+            QCOMPARE(back.toDouble(), value.toDouble());
+        } else {
+            QVERIFY(back == value);
+        }
+        QCOMPARE(r.doc.data.keys(), doc.keys());
+        QVERIFY(r.doc.data.contains(QStringLiteral("v"))); // null is kept, not dropped
+    }
+
+    void keyOrderIsKept() {
+        Map doc;
+        for (const char* k : {"zeta", "alpha", "mid", "beta", "a1", "A"})
+            doc.insert(QString::fromLatin1(k), Value(1));
+        const DocumentRef ref = col(QStringLiteral("t")).doc(QStringLiteral("order"));
+        QVERIFY(waitWrite(m_store->set(ref, doc)).ok());
+        const DocumentResult r = QCoro::waitFor(m_store->get(ref));
+        QCOMPARE(r.doc.data.keys(), doc.keys());
+    }
+
+    void mergeUpdateAndTheDeleteMarker() {
+        const DocumentRef ref = col(QStringLiteral("config")).doc(QStringLiteral("perfil"));
+        const Map base{{QStringLiteral("cliente"), Value(QStringLiteral("Acme"))},
+                       {QStringLiteral("logoId"), Value(QStringLiteral("logo_empresa"))},
+                       {QStringLiteral("nested"),
+                        Value(Map{{QStringLiteral("a"), Value(1)}, {QStringLiteral("b"), Value(2)}})}};
+        QVERIFY(waitWrite(m_store->set(ref, base)).ok());
+        // A merge keeps other keys and their places, deletes the marked key, merges nested maps.
+        const Map patch{{QStringLiteral("logoId"), Value::deleteField()},
+                        {QStringLiteral("nested"), Value(Map{{QStringLiteral("b"), Value(3)}})},
+                        {QStringLiteral("nuevo"), Value(true)}};
+        QVERIFY(waitWrite(m_store->set(ref, patch, SetOptions{true})).ok());
+        Map got = QCoro::waitFor(m_store->get(ref, Source::Server)).doc.data;
+        QCOMPARE(got.keys(),
+                 (QStringList{QStringLiteral("cliente"), QStringLiteral("nested"), QStringLiteral("nuevo")}));
+        QVERIFY(got.value(QStringLiteral("nested")).toMap() ==
+                (Map{{QStringLiteral("a"), Value(1)}, {QStringLiteral("b"), Value(3)}}));
+
+        // An update replaces top-level keys whole.
+        QVERIFY(waitWrite(m_store->update(
+                              ref, {{QStringLiteral("nested"), Value(Map{{QStringLiteral("c"), Value(4)}})}}))
+                    .ok());
+        got = QCoro::waitFor(m_store->get(ref)).doc.data;
+        QVERIFY(got.value(QStringLiteral("nested")).toMap() == (Map{{QStringLiteral("c"), Value(4)}}));
+        QCOMPARE(got.value(QStringLiteral("cliente")).toString(), QStringLiteral("Acme"));
+
+        // A whole set replaces; the marker means nothing there and is refused.
+        QCOMPARE(waitWrite(m_store->set(ref, {{QStringLiteral("x"), Value::deleteField()}})).code,
+                 ErrorCode::InvalidArgument);
+        QVERIFY(waitWrite(m_store->set(ref, {{QStringLiteral("x"), Value(1)}})).ok());
+        QCOMPARE(QCoro::waitFor(m_store->get(ref)).doc.data.keys(), QStringList{QStringLiteral("x")});
+
+        // A merge onto a missing document creates it, without the marked keys.
+        const DocumentRef fresh = col(QStringLiteral("config")).doc(QStringLiteral("otro"));
+        QVERIFY(waitWrite(m_store->set(fresh, patch, SetOptions{true})).ok());
+        QCOMPARE(QCoro::waitFor(m_store->get(fresh)).doc.data.keys(),
+                 (QStringList{QStringLiteral("nested"), QStringLiteral("nuevo")}));
+    }
+
+    void updateOfMissingDocumentFails() {
+        const DocumentRef ref = col(QStringLiteral("produccion")).doc(QStringLiteral("gone"));
+        const Error e = waitWrite(m_store->update(ref, {{QStringLiteral("shots"), Value(1)}}));
+        QCOMPARE(e.code, ErrorCode::NotFound);
+        QVERIFY(!e.message.isEmpty());
+        QVERIFY(!QCoro::waitFor(m_store->get(ref)).doc.exists);
+        // Also after a delete: a tombstone is not a document.
+        QVERIFY(waitWrite(m_store->set(ref, {{QStringLiteral("shots"), Value(1)}})).ok());
+        QVERIFY(waitWrite(m_store->remove(ref)).ok());
+        QCOMPARE(waitWrite(m_store->update(ref, {{QStringLiteral("shots"), Value(2)}})).code,
+                 ErrorCode::NotFound);
+        QVERIFY(waitWrite(m_store->remove(ref)).ok()); // deleting what is not there is fine
+    }
+
+    void addGivesNewIds() {
+        AddResult a = m_store->add(col(QStringLiteral("movimientos")), {{QStringLiteral("n"), Value(1)}});
+        AddResult b = m_store->add(col(QStringLiteral("movimientos")), {{QStringLiteral("n"), Value(2)}});
+        QVERIFY(waitWrite(a.written).ok());
+        QVERIFY(waitWrite(b.written).ok());
+        QCOMPARE(a.ref.id().size(), 20);
+        QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{20}$")).match(a.ref.id()).hasMatch());
+        QVERIFY(a.ref.id() != b.ref.id());
+        QCOMPARE(QCoro::waitFor(m_store->get(a.ref)).doc.data.value(QStringLiteral("n")).toInt(), 1);
+    }
+
+    void idsAndPathsStayData() {
+        const QStringList weird = {
+            QStringLiteral("a/b"),    QStringLiteral("it's"),
+            QStringLiteral("100%_x"), QStringLiteral("x'); DROP TABLE docstore_documents; --"),
+            QStringLiteral("\"q\""),  QStringLiteral("Mixed"),
+            QStringLiteral("mixed")};
+        const CollectionRef c = col(QStringLiteral("mat'; --%/x"));
+        for (const QString& id : weird)
+            QVERIFY(waitWrite(m_store->set(c.doc(id), {{QStringLiteral("id"), Value(id)}})).ok());
+        const QueryResult r = QCoro::waitFor(m_store->get(Query(c), Source::Server));
+        QVERIFY(r.error.ok());
+        QStringList expected = weird;
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(ids(r.docs), expected); // ascending id, case-sensitive
+        for (const auto& d : r.docs)
+            QCOMPARE(d.data.value(QStringLiteral("id")).toString(), d.id);
+        // A "/" in an id opens no sub-path: the parent collection sees nothing of it.
+        QVERIFY(
+            QCoro::waitFor(m_store->get(Query(m_prefix + QStringLiteral("mat'; --%/x/a")))).docs.isEmpty());
+        QCOMPARE(waitWrite(m_store->set(c.doc(QString()), {})).code, ErrorCode::InvalidArgument);
+    }
+
+    void queriesFilterOrderAndLimit() {
+        const CollectionRef c = col(QStringLiteral("accesos"));
+        WriteBatch b = m_store->batch();
+        for (int i = 0; i < 12; ++i) {
+            Map m{{QStringLiteral("codigo"),
+                   i % 3 == 0 ? Value(QStringLiteral("M1")) : Value(QStringLiteral("M2"))},
+                  {QStringLiteral("n"), i % 2 ? Value(qint64(i)) : Value(double(i))}};
+            if (i != 5)
+                m.insert(QStringLiteral("fechaHora"), Value(QStringLiteral("2025-01-%1").arg(i + 10)));
+            b.set(c.doc(QStringLiteral("d%1").arg(i, 2, 10, QLatin1Char('0'))), m);
+        }
+        QVERIFY(waitWrite(b.commit()).ok());
+
+        auto query = [&](const Query& q) {
+            return ids(QCoro::waitFor(m_store->get(q, Source::Server)).docs);
+        };
+        QCOMPARE(query(c.where(QStringLiteral("codigo"), Value(QStringLiteral("M1")))),
+                 (QStringList{QStringLiteral("d00"), QStringLiteral("d03"), QStringLiteral("d06"),
+                              QStringLiteral("d09")}));
+        // Integers and reals of the same value are equal.
+        QCOMPARE(query(c.where(QStringLiteral("n"), Value(4))), QStringList{QStringLiteral("d04")});
+        QCOMPARE(query(c.where(QStringLiteral("n"), Value(3.0))), QStringList{QStringLiteral("d03")});
+        QCOMPARE(query(c.where(QStringLiteral("codigo"), Value(QStringLiteral("m1")))), QStringList());
+        // Newest first, limited; a document without the key is left out.
+        QCOMPARE(query(c.orderByDescending(QStringLiteral("fechaHora")).limit(3)),
+                 (QStringList{QStringLiteral("d11"), QStringLiteral("d10"), QStringLiteral("d09")}));
+        const QStringList all = query(c.orderByDescending(QStringLiteral("fechaHora")));
+        QCOMPARE(all.size(), 11);
+        QVERIFY(!all.contains(QStringLiteral("d05")));
+        QCOMPARE(query(c.where(QStringLiteral("codigo"), Value(QStringLiteral("M2")))
+                           .orderByDescending(QStringLiteral("n"))
+                           .limit(2)),
+                 (QStringList{QStringLiteral("d11"), QStringLiteral("d10")}));
+    }
+
+    void batchesAreAtomic() {
+        const CollectionRef c = col(QStringLiteral("movimientos"));
+        QVERIFY(
+            waitWrite(m_store->set(c.doc(QStringLiteral("keep")), {{QStringLiteral("v"), Value(1)}})).ok());
+        WriteBatch bad = m_store->batch();
+        bad.set(c.doc(QStringLiteral("new")), {{QStringLiteral("v"), Value(1)}})
+            .remove(c.doc(QStringLiteral("keep")))
+            .update(c.doc(QStringLiteral("missing")), {{QStringLiteral("v"), Value(2)}});
+        QCOMPARE(waitWrite(bad.commit()).code, ErrorCode::NotFound);
+        QCOMPARE(ids(QCoro::waitFor(m_store->get(Query(c))).docs), QStringList{QStringLiteral("keep")});
+
+        WriteBatch empty = m_store->batch();
+        QVERIFY(waitWrite(empty.commit()).ok());
+
+        WriteBatch big = m_store->batch();
+        for (int i = 0; i < 3000; ++i)
+            big.set(c.doc(QStringLiteral("b%1").arg(i)), {{QStringLiteral("i"), Value(i)}});
+        big.remove(c.doc(QStringLiteral("keep")));
+        QVERIFY(waitWrite(big.commit()).ok());
+        QCOMPARE(QCoro::waitFor(m_store->get(Query(c), Source::Server)).docs.size(), 3000);
+    }
+
+    void largeCollectionReadsWhole() {
+        const CollectionRef c = col(QStringLiteral("movimientos"));
+        WriteBatch b = m_store->batch();
+        for (int i = 0; i < 20000; ++i)
+            b.set(c.doc(QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'))),
+                  {{QStringLiteral("i"), Value(i)}, {QStringLiteral("cantidad"), Value(i + 0.5)}});
+        QVERIFY(waitWrite(b.commit()).ok());
+        const QueryResult r = QCoro::waitFor(m_store->get(Query(c), Source::Server));
+        QCOMPARE(r.docs.size(), 20000);
+        for (int i = 0; i < 20000; i += 997) {
+            QCOMPARE(r.docs.at(i).id, QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')));
+            QCOMPARE(r.docs.at(i).data.value(QStringLiteral("i")).toInt(), i);
+            QCOMPARE(r.docs.at(i).data.value(QStringLiteral("cantidad")).toDouble(), i + 0.5);
+        }
+    }
+
+    void writesApplyInCallOrder() {
+        const DocumentRef ref = col(QStringLiteral("maquinas")).doc(QStringLiteral("M-1"));
+        QList<WriteRecord> recorded;
+        m_store->setWriteObserver([&](const WriteRecord& w) { recorded.append(w); });
+        WriteHandle last;
+        for (int i = 0; i < 200; ++i) {
+            if (i % 50 == 25)
+                m_store->remove(ref); // handles dropped: the writes still happen
+            else
+                last = m_store->set(ref, {{QStringLiteral("i"), Value(i)}});
+        }
+        last = m_store->update(ref, {{QStringLiteral("fin"), Value(true)}});
+        m_store->setWriteObserver({});
+        QVERIFY(waitWrite(last).ok());
+        const Map got = QCoro::waitFor(m_store->get(ref)).doc.data;
+        QVERIFY(got == (Map{{QStringLiteral("i"), Value(199)}, {QStringLiteral("fin"), Value(true)}}));
+        QCOMPARE(recorded.size(), 201);
+        QCOMPARE(recorded.at(25).kind, WriteKind::Delete);
+        QCOMPARE(recorded.at(24).data.value(QStringLiteral("i")).toInt(), 24);
+        QCOMPARE(recorded.last().kind, WriteKind::Update);
+    }
+
+    void collectionListenerFollowsChanges() {
+        const CollectionRef c = col(QStringLiteral("materiales"));
+        QVERIFY(waitWrite(m_store->set(c.doc(QStringLiteral("b")), {{QStringLiteral("v"), Value(1)}})).ok());
+        QVERIFY(waitWrite(m_store->set(c.doc(QStringLiteral("a")), {{QStringLiteral("v"), Value(1)}})).ok());
+        Recorder one, two;
+        Subscription s1 = m_store->listen(c, one.handler());
+        Subscription s2 = m_store->listen(c, two.handler());
+        QTRY_COMPARE(one.snaps.size(), 1);
+        QCOMPARE(one.thread, QCoreApplication::instance()->thread()); // handlers run on the owner thread
+        QCOMPARE(one.lastIds(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(one.snaps.last().changedIds, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+
+        m_store->set(c.doc(QStringLiteral("c")), {{QStringLiteral("v"), Value(2)}});
+        QTRY_COMPARE(one.snaps.size(), 2);
+        QCOMPARE(one.lastIds(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        QCOMPARE(one.snaps.last().changedIds, QStringList{QStringLiteral("c")});
+        QCOMPARE(one.snaps.last().docs.at(2).data.value(QStringLiteral("v")).toInt(), 2);
+
+        s1.cancel(); // the other listener goes on
+        QVERIFY(!s1.isActive());
+        m_store->remove(c.doc(QStringLiteral("a")));
+        QTRY_COMPARE(two.snaps.size(), 3);
+        QCOMPARE(two.lastIds(), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+        QCOMPARE(two.snaps.last().changedIds, QStringList{QStringLiteral("a")});
+        QTest::qWait(50);
+        QCOMPARE(one.snaps.size(), 2);
+        s2.cancel();
+    }
+
+    void queryListenerSeesOnlyItsResult() {
+        const CollectionRef c = col(QStringLiteral("movimientos"));
+        Recorder r;
+        Subscription s =
+            m_store->listen(c.where(QStringLiteral("codigo"), Value(QStringLiteral("M1"))), r.handler());
+        QTRY_COMPARE(r.snaps.size(), 1);
+        QVERIFY(r.snaps.first().docs.isEmpty());
+        m_store->set(c.doc(QStringLiteral("x")), {{QStringLiteral("codigo"), Value(QStringLiteral("M2"))}});
+        m_store->set(c.doc(QStringLiteral("y")), {{QStringLiteral("codigo"), Value(QStringLiteral("M1"))}});
+        QTRY_COMPARE(r.snaps.size(), 2);
+        QCOMPARE(r.lastIds(), QStringList{QStringLiteral("y")});
+        // The document leaves the result: it is named as changed.
+        m_store->set(c.doc(QStringLiteral("y")), {{QStringLiteral("codigo"), Value(QStringLiteral("M3"))}});
+        QTRY_COMPARE(r.snaps.size(), 3);
+        QVERIFY(r.snaps.last().docs.isEmpty());
+        QCOMPARE(r.snaps.last().changedIds, QStringList{QStringLiteral("y")});
+        s.cancel();
+    }
+
+    void documentListenerAndCancelInsideHandler() {
+        const DocumentRef ref = col(QStringLiteral("config")).doc(QStringLiteral("perfil"));
+        QList<DocumentSnapshot> seen;
+        Subscription s;
+        s = m_store->listen(ref, [&](const DocumentSnapshot& d) {
+            seen.append(d);
+            if (seen.size() == 3) s.cancel();
+        });
+        QTRY_COMPARE(seen.size(), 1);
+        QVERIFY(!seen.first().exists);
+        m_store->set(ref, {{QStringLiteral("cliente"), Value(QStringLiteral("Acme"))}});
+        QTRY_COMPARE(seen.size(), 2);
+        QVERIFY(seen.last().exists);
+        QCOMPARE(seen.last().data.value(QStringLiteral("cliente")).toString(), QStringLiteral("Acme"));
+        m_store->remove(ref);
+        QTRY_COMPARE(seen.size(), 3);
+        QVERIFY(!seen.last().exists);
+        m_store->set(ref, {{QStringLiteral("cliente"), Value(QStringLiteral("B"))}});
+        QVERIFY(waitWrite(m_store->set(ref, {{QStringLiteral("cliente"), Value(QStringLiteral("C"))}})).ok());
+        QTest::qWait(100);
+        QCOMPARE(seen.size(), 3);
+        QVERIFY(!s.isActive());
+    }
+
+    void secondClientSeesWrites() {
+        std::shared_ptr<Store> other = openStore(m_backend, location());
+        QVERIFY(other);
+        const CollectionRef c = col(QStringLiteral("ordenes"));
+        Recorder r;
+        Subscription s = other->listen(c, r.handler());
+        QTRY_COMPARE(r.snaps.size(), 1);
+        QVERIFY(waitWrite(m_store->set(c.doc(QStringLiteral("ORD-1")),
+                                       {{QStringLiteral("estado"), Value(QStringLiteral("Pending"))}}))
+                    .ok());
+        QTRY_COMPARE_WITH_TIMEOUT(r.lastIds(), QStringList{QStringLiteral("ORD-1")}, 5000);
+        QCOMPARE(r.snaps.last().changedIds, QStringList{QStringLiteral("ORD-1")});
+        // And back: the second client writes, a listener of the first sees it.
+        Recorder back;
+        Subscription s2 = m_store->listen(c, back.handler());
+        QTRY_COMPARE(back.snaps.size(), 1);
+        other->update(c.doc(QStringLiteral("ORD-1")),
+                      {{QStringLiteral("estado"), Value(QStringLiteral("Running"))}});
+        QTRY_COMPARE_WITH_TIMEOUT(back.snaps.size(), 2, 5000);
+        QCOMPARE(back.snaps.last().docs.first().data.value(QStringLiteral("estado")).toString(),
+                 QStringLiteral("Running"));
+        s.cancel();
+        s2.cancel();
+    }
+
+    void closingTheStoreEndsItsWork() {
+        std::shared_ptr<Store> other = openStore(m_backend, location());
+        QVERIFY(other);
+        const DocumentRef ref = col(QStringLiteral("t")).doc(QStringLiteral("last"));
+        int deliveries = 0;
+        Subscription s = other->listen(col(QStringLiteral("t")), [&](const QuerySnapshot&) { ++deliveries; });
+        WriteHandle h = other->set(ref, {{QStringLiteral("v"), Value(1)}});
+        other.reset(); // queued writes are still sent; listeners end
+        QVERIFY(h.isDone());
+        QVERIFY2(h.result().ok(), qPrintable(h.result().message));
+        QVERIFY(!s.isActive());
+        QVERIFY(QCoro::waitFor(m_store->get(ref)).doc.exists);
+    }
+};
+
+// What only the embedded file does: foreign files, other processes, the provider.
+class TestSqliteStore : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void foreignOrCorruptFileIsLeftAlone_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("otherSchema");
+        QTest::newRow("text file") << QByteArray("hello, this is not a database\n") << false;
+        QTest::newRow("damaged header")
+            << (QByteArray("SQLite format 3", 16) + QByteArray(4080, '\x07')) << false;
+        QTest::newRow("another program's database") << QByteArray() << true;
+    }
+    void foreignOrCorruptFileIsLeftAlone() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, otherSchema);
+        const QString path = m_dir.filePath(QStringLiteral("foreign-%1.db").arg(QTest::currentDataTag()));
+        if (otherSchema) {
+            {
+                QSqlDatabase db =
+                    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+                db.setDatabaseName(path);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                QVERIFY(q.exec(QStringLiteral("CREATE TABLE parts (name TEXT)")));
+                QVERIFY(q.exec(QStringLiteral("INSERT INTO parts VALUES ('gear')")));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+
+        QString error;
+        QVERIFY(!openStore(Backend::Sqlite, path, &error));
+        QVERIFY2(error.contains(QStringLiteral("not a store")), qPrintable(error));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+    }
+
+    // A row that other software wrote and that is no document is left out of reads.
+    void unreadableRowIsLeftOut() {
+        const QString path = m_dir.filePath(QStringLiteral("rows.sqlite"));
+        std::shared_ptr<Store> s = openStore(Backend::Sqlite, path);
+        QVERIFY(s);
+        const CollectionRef c(QStringLiteral("empresas/x/materiales"));
+        QVERIFY(waitWrite(s->set(c.doc(QStringLiteral("good")), {{QStringLiteral("v"), Value(1)}})).ok());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(
+                QStringLiteral("INSERT INTO docstore_documents VALUES ('empresas/x/materiales', 'bad', "
+                               "'[not a document', 999, 0)")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        const QueryResult r = QCoro::waitFor(s->get(Query(c), Source::Server));
+        QVERIFY(r.error.ok());
+        QCOMPARE(ids(r.docs), QStringList{QStringLiteral("good")});
+    }
+
+    // A database that refuses the reads: listeners and reads say so instead of staying silent.
+    void refusedReadsAreReported() {
+        const QString path = m_dir.filePath(QStringLiteral("refused.sqlite"));
+        std::shared_ptr<Store> s = openStore(Backend::Sqlite, path);
+        QVERIFY(s);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("vandal"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("DROP TABLE docstore_documents")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("vandal"));
+        QList<Error> errors;
+        Subscription sub = s->listen(
+            Query(QStringLiteral("empresas/x/materiales")),
+            [](const QuerySnapshot&) { QFAIL("no snapshot expected"); },
+            [&](const Error& e) { errors.append(e); });
+        QTRY_COMPARE(errors.size(), 1);
+        QCOMPARE(errors.first().code, ErrorCode::Internal);
+        const DocumentResult r =
+            QCoro::waitFor(s->get(Store::doc(QStringLiteral("empresas/x/materiales"), QStringLiteral("a"))));
+        QCOMPARE(r.error.code, ErrorCode::Internal);
+        QCOMPARE(
+            waitWrite(s->set(Store::doc(QStringLiteral("empresas/x/materiales"), QStringLiteral("a")), {}))
+                .code,
+            ErrorCode::Internal);
+        sub.cancel();
+    }
+
+    void storeReopensItsOwnFile() {
+        const QString path = m_dir.filePath(QStringLiteral("again.sqlite"));
+        const DocumentRef ref(QStringLiteral("empresas/x/usuarios"), QStringLiteral("admin"));
+        {
+            std::shared_ptr<Store> s = openStore(Backend::Sqlite, path);
+            QVERIFY(s);
+            s->set(ref,
+                   {{QStringLiteral("rol"), Value(QStringLiteral("Admin"))}}); // dropped; sent before close
+        }
+        std::shared_ptr<Store> s = openStore(Backend::Sqlite, path);
+        QVERIFY(s);
+        QCOMPARE(QCoro::waitFor(s->get(ref)).doc.data.value(QStringLiteral("rol")).toString(),
+                 QStringLiteral("Admin"));
+    }
+
+    void providerOpensFromDeploymentSettings() {
+        services::DeploymentSettings settings;
+        settings.sqliteFile = m_dir.filePath(QStringLiteral("deep/folder/store.sqlite"));
+        StoreProvider provider(settings);
+        QVERIFY(!provider.store());
+        QCOMPARE(QCoro::waitFor(provider.initialize()), QString());
+        QVERIFY(provider.store());
+        QVERIFY(QFile::exists(settings.sqliteFile));
+
+        services::DeploymentSettings bad;
+        bad.sqliteFile = m_dir.filePath(QStringLiteral("bad.db"));
+        QFile f(bad.sqliteFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("junk");
+        f.close();
+        StoreProvider failing(bad);
+        QVERIFY(!QCoro::waitFor(failing.initialize()).isEmpty());
+        QVERIFY(!failing.store());
+    }
+
+    // Another process on the same file answers each "ping" document with a "pong".
+    void twoProcessesOnOneFile() {
+        const QString path = m_dir.filePath(QStringLiteral("shared.sqlite"));
+        std::shared_ptr<Store> s = openStore(Backend::Sqlite, path);
+        QVERIFY(s);
+        const CollectionRef c(QStringLiteral("empresas/p/eventos"));
+        Recorder r;
+        Subscription sub = s->listen(c, r.handler());
+        QTRY_COMPARE(r.snaps.size(), 1);
+
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--echo-helper"), path, c.path()});
+        QVERIFY(helper.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(helper.canReadLine() || helper.state() != QProcess::Running, 10000);
+        QCOMPARE(helper.readLine().trimmed(), QByteArray("ready"));
+
+        for (int i = 0; i < 3; ++i)
+            s->set(c.doc(QStringLiteral("ping%1").arg(i)), {{QStringLiteral("n"), Value(i)}});
+        QTRY_VERIFY_WITH_TIMEOUT(r.lastIds().contains(QStringLiteral("pong2")), 10000);
+        QCOMPARE(r.lastIds().size(), 6);
+        s->set(c.doc(QStringLiteral("quit")), {});
+        QVERIFY(helper.waitForFinished(10000));
+        QCOMPARE(helper.exitCode(), 0);
+        sub.cancel();
+    }
+};
+
+// What only the shared server does: bounded open, the server going away and coming back.
+class TestPostgresStore : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_data, m_log;
+    int m_port = 0;
+
+    bool serverCtl(const QString& action) {
+        const QString bin = qEnvironmentVariable("PG_BIN");
+        QStringList args{QStringLiteral("-D"), m_data,
+                         QStringLiteral("-l"), m_log,
+                         QStringLiteral("-w"), QStringLiteral("-t"),
+                         QStringLiteral("30")};
+        if (action == QLatin1String("start"))
+            args << QStringLiteral("-o")
+                 << QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off")
+                        .arg(m_port)
+                        .arg(m_dir.path());
+        else
+            args << QStringLiteral("-m") << QStringLiteral("fast");
+        return runAsServerUser(bin + QStringLiteral("/pg_ctl"), args << action);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(!qEnvironmentVariable("PG_BIN").isEmpty()); }
+
+    void unreachableServerFailsInBoundedTime_data() {
+        QTest::addColumn<QString>("uri");
+        QTest::newRow("nothing listens") << QStringLiteral("postgresql://u@127.0.0.1:1/db");
+        QTest::newRow("no answer") << QStringLiteral("postgresql://u@10.255.255.1:5432/db?connect_timeout=2");
+        QTest::newRow("not a URI") << QStringLiteral("host=127.0.0.1 dbname=x");
+        QTest::newRow("unsafe option") << QStringLiteral("postgresql://u@127.0.0.1:1/db?options=-c%20x%3Dy");
+    }
+    void unreachableServerFailsInBoundedTime() {
+        QFETCH(QString, uri);
+        QElapsedTimer t;
+        t.start();
+        QString error;
+        QVERIFY(!openStore(Backend::Postgres, uri, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY2(t.elapsed() < 8000, qPrintable(QString::number(t.elapsed())));
+    }
+
+    // The restart runs on a server of its own, so other tests using the shared one go on.
+    void serverRestartLosesNothing() {
+        QVERIFY(m_dir.isValid());
+        m_data = m_dir.filePath(QStringLiteral("data"));
+        m_log = m_dir.filePath(QStringLiteral("server.log"));
+        if (geteuid() == 0)
+            QVERIFY(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("postgres"), m_dir.path()}) ==
+                    0);
+        QVERIFY(runAsServerUser(qEnvironmentVariable("PG_BIN") + QStringLiteral("/initdb"),
+                                {QStringLiteral("-D"), m_data, QStringLiteral("-U"),
+                                 QStringLiteral("postgres"), QStringLiteral("-A"), QStringLiteral("trust")}));
+        {
+            QTcpServer probe; // a free port for the server of this case
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            m_port = probe.serverPort();
+        }
+        QVERIFY(serverCtl(QStringLiteral("start")));
+        const QString uri = QStringLiteral("postgresql://postgres@127.0.0.1:%1/postgres").arg(m_port);
+
+        std::shared_ptr<Store> a = openStore(Backend::Postgres, uri);
+        std::shared_ptr<Store> b = openStore(Backend::Postgres, uri);
+        QVERIFY(a && b);
+        const CollectionRef c(QStringLiteral("empresas/r/movimientos"));
+        QVERIFY(waitWrite(a->set(c.doc(QStringLiteral("before")), {{QStringLiteral("n"), Value(0)}})).ok());
+        Recorder r;
+        Subscription sub = b->listen(c, r.handler());
+        QTRY_COMPARE(r.lastIds(), QStringList{QStringLiteral("before")});
+
+        QVERIFY(serverCtl(QStringLiteral("stop")));
+        QList<WriteHandle> handles;
+        for (int i = 0; i < 5; ++i)
+            handles << a->set(c.doc(QStringLiteral("w%1").arg(i)), {{QStringLiteral("n"), Value(i)}});
+        handles << a->update(c.doc(QStringLiteral("w0")),
+                             {{QStringLiteral("n"), Value(100)}}); // after w0, in order
+        QTest::qWait(1500);
+        for (const WriteHandle& h : handles)
+            QVERIFY(!h.isDone()); // nothing is acknowledged while away
+        const DocumentResult offline =
+            QCoro::waitFor(a->get(c.doc(QStringLiteral("before")), Source::Server));
+        QCOMPARE(offline.error.code, ErrorCode::Unavailable);
+        const DocumentResult cached =
+            QCoro::waitFor(b->get(c.doc(QStringLiteral("before")), Source::Default));
+        QVERIFY(cached.error.ok() && cached.doc.exists);
+
+        QVERIFY(serverCtl(QStringLiteral("start")));
+        for (WriteHandle& h : handles)
+            QVERIFY2(waitWrite(h).ok(), qPrintable(h.result().message));
+        QTRY_COMPARE_WITH_TIMEOUT(r.lastIds().size(), 6, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.snaps.last().docs.at(1).data.value(QStringLiteral("n")).toInt(), 100,
+                                  10000);
+        sub.cancel();
+        a.reset();
+        b.reset();
+        QVERIFY(serverCtl(QStringLiteral("stop")));
+    }
+};
+
+// Stored form: order and kinds survive; what is not a document is refused.
+class TestStoredForm : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void encodesAsWritten() {
+        const Map m{{QStringLiteral("b"), Value(1500.0)},
+                    {QStringLiteral("a"), Value(1500)},
+                    {QStringLiteral("c"), Value(0.1)},
+                    {QStringLiteral("d"), Value(QStringLiteral("\"x\"\n"))},
+                    {QStringLiteral("e"), Value::deleteField()}};
+        QCOMPARE(encodeJson(m), QStringLiteral("{\"b\":1500.0,\"a\":1500,\"c\":0.1,\"d\":\"\\\"x\\\"\\n\"}"));
+    }
+    // Both readers (UTF-16 from the drivers, UTF-8 from the engine) agree, also when keys
+    // change place or come escaped from one document to the next.
+    void readsAlikeFromBothEncodings() {
+        const QStringList texts = {QStringLiteral("{\"a\":1,\"b\":\"x\"}"),
+                                   QStringLiteral("{\"b\":1.5,\"a\":null}"),
+                                   QStringLiteral("{\"a\\u0062\":true, \"\u00e9\" : {\"a\":-0.0}}"),
+                                   QStringLiteral("{\"a\":1,\"b\":\"x\"}")};
+        const QList<QStringList> keys = {{QStringLiteral("a"), QStringLiteral("b")},
+                                         {QStringLiteral("b"), QStringLiteral("a")},
+                                         {QStringLiteral("ab"), QStringLiteral("\u00e9")},
+                                         {QStringLiteral("a"), QStringLiteral("b")}};
+        for (int i = 0; i < texts.size(); ++i) {
+            const std::optional<Map> wide = decodeJson(QStringView(texts[i]));
+            const QByteArray utf8 = texts[i].toUtf8();
+            const std::optional<Map> narrow = decodeJson(QByteArrayView(utf8));
+            QVERIFY(wide && narrow);
+            QCOMPARE(wide->keys(), keys[i]);
+            QVERIFY(*wide == *narrow);
+        }
+    }
+
+    void refusesWhatIsNotADocument_data() {
+        QTest::addColumn<QString>("text");
+        for (const char* t :
+             {"", "[]", "{", "{\"a\":}", "{\"a\":1,}", "{\"a\":[1]}", "{\"a\":1} x", "{\"a\":\"\\u12\"}"})
+            QTest::newRow(t) << QString::fromLatin1(t);
+    }
+    void refusesWhatIsNotADocument() {
+        QFETCH(QString, text);
+        QVERIFY(!decodeJson(QStringView(text)));
+        QVERIFY(!decodeJson(QByteArrayView(text.toUtf8())));
+    }
+};
+
+// The helper process of twoProcessesOnOneFile.
+static int echoHelper(const QString& path, const QString& collection) {
+    std::shared_ptr<Store> s = openStore(Backend::Sqlite, path);
+    if (!s) return 2;
+    bool done = false;
+    QSet<QString> answered;
+    Subscription sub = s->listen(Query(collection), [&](const QuerySnapshot& snap) {
+        for (const QString& id : snap.changedIds) {
+            if (id == QLatin1String("quit")) done = true;
+            if (id.startsWith(QLatin1String("ping")) && !answered.contains(id)) {
+                answered.insert(id);
+                s->set(Store::doc(collection, QStringLiteral("pong") + id.mid(4)),
+                       {{QStringLiteral("from"), Value(id)}});
+            }
+        }
+    });
+    QTextStream(stdout) << "ready\n" << Qt::flush;
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 20000)
+        QTest::qWait(20);
+    sub.cancel();
+    return done ? 0 : 3;
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--echo-helper")
+        return echoHelper(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    int status = 0;
+    {
+        TestStoredForm t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        TestStoreContract t(Backend::Sqlite);
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        TestSqliteStore t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    // The server cases may be left out only when no server was named; named, they must pass.
+    if (pgUri().isEmpty()) {
+        std::fprintf(stderr, "PostgreSQL cases skipped: DRAVONT_TEST_PG_URI is not set\n");
+        return status;
+    }
+    {
+        TestStoreContract t(Backend::Postgres);
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        TestPostgresStore t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    return status;
+}
+
+#include "test_docstore.moc"
