@@ -35,9 +35,25 @@ void civilDesdeDias(qint64 z, qint64& y, int& m, int& d) {
     y = yoe + era * 400 + (m <= 2);
 }
 
+// The system's zone, read once: Qt's zone data answers in well under a microsecond, where a
+// conversion through Qt::LocalTime costs several when TZ is unset (the C library rereads the
+// zone file on every call). Falls back to Qt::LocalTime when the zone is unknown.
+std::optional<QTimeZone>& zonaGuardada() {
+    static std::optional<QTimeZone> z;
+    return z;
+}
+
+const QTimeZone* zonaLocal() {
+    auto& z = zonaGuardada();
+    if (!z) z = QTimeZone::systemTimeZone();
+    return z->isValid() ? &*z : nullptr;
+}
+
 // Offset of local time from UTC, in seconds, at an instant.
 qint64 desfaseLocal(qint64 micros) {
-    return QDateTime::fromMSecsSinceEpoch(divPiso(micros, 1000), Qt::LocalTime).offsetFromUtc();
+    const qint64 ms = divPiso(micros, 1000);
+    if (const QTimeZone* z = zonaLocal()) return z->offsetFromUtc(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()));
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc();
 }
 
 // The instant of a local wall-clock time given as microseconds "as if it were UTC".
@@ -51,7 +67,8 @@ qint64 localAInstante(qint64 pared) {
     // QDate has no year 0: astronomical year 0 is its year -1.
     const QDate fecha(int(y <= 0 ? y - 1 : y), m, d);
     const QTime hora(int(ms / 3600000), int(ms / 60000 % 60), int(ms / 1000 % 60), int(ms % 1000));
-    const QDateTime local(fecha, hora, Qt::LocalTime);
+    const QTimeZone* z = zonaLocal();
+    const QDateTime local = z ? QDateTime(fecha, hora, *z) : QDateTime(fecha, hora, Qt::LocalTime);
     if (local.isValid()) return local.toMSecsSinceEpoch() * 1000 + enDia % 1000;
     // A time Qt cannot place: settle on the offset of the instants around it.
     const qint64 primero = pared - desfaseLocal(pared) * 1000000;
@@ -168,6 +185,8 @@ bool leerResto(Lector& l, qint64 anio, std::optional<FechaHora>& salida) {
 }
 
 } // namespace
+
+void releerZonaLocal() { zonaGuardada().reset(); }
 
 FechaHora FechaHora::ahora() { return FechaHora{reloj::ahoraMicros(), false}; }
 

@@ -31,7 +31,9 @@ QString numeroEcma(double v) {
     QByteArray digitos;
     for (const char* p = buf; p < e; ++p)
         if (*p != '.') digitos += *p;
-    const int n = std::atoi(e + 1) + 1;
+    int exp10 = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), r.ptr, exp10);
+    const int n = exp10 + 1;
     const int k = int(digitos.size());
 
     QString s = v < 0 ? QStringLiteral("-") : QString();

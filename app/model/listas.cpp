@@ -57,4 +57,5 @@ void reiniciarModelo() {
     listaUsuarios.clear();
     listaUsuarios.append(cuentasIniciales());
     empresaIdActual.clear();
+    releerZonaLocal();
 }

@@ -1,0 +1,471 @@
+#include <model/busquedas.h>
+#include <model/contrasena.h>
+#include <model/fechahora.h>
+#include <model/formato.h>
+#include <model/listas.h>
+#include <model/registros.h>
+#include <model/reloj.h>
+
+#include <services/registry.h>
+
+#include <QTest>
+#include <QTimeZone>
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+namespace {
+
+// Microseconds since the epoch of a UTC date-time written as yyyy-MM-ddTHH:mm:ss.
+qint64 utcMicros(const char* iso) {
+    QDateTime d = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+    d.setTimeZone(QTimeZone::utc());
+    return d.toMSecsSinceEpoch() * 1000;
+}
+
+void fijarClaves(const QString& admin, const QString& superAdmin) {
+    services::DeploymentSettings d;
+    d.adminInitialPassword = admin;
+    d.superAdminInitialPassword = superAdmin;
+    services::registry().setDeployment(d);
+}
+
+} // namespace
+
+class TestModel : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        // Chicago has daylight-saving changes (also set by ctest, for direct runs here).
+        qputenv("TZ", "America/Chicago");
+        tzset();
+        fijarClaves(QStringLiteral("1357"), QStringLiteral("2468"));
+    }
+    void init() {
+        reiniciarModelo();
+        reloj::reiniciarReloj();
+    }
+
+    // ---- records ----
+
+    void nuevosValores() {
+        Maquina a, b;
+        QCOMPARE(a.modoTrabajo, QStringLiteral("operador"));
+        QVERIFY(!a.enUso && !a.pausada && a.usoPiezas == 0);
+        QVERIFY(a.fotos && b.fotos && a.fotos != b.fotos); // every record has its own photo list
+        QVERIFY(a.fotos->isEmpty());
+        QCOMPARE(OrdenProduccion().estado, QStringLiteral("Pending"));
+        QCOMPARE(Usuario().idioma, QStringLiteral("en"));
+        QVERIFY(!MaterialDravont().tempSecado.has_value());
+        QVERIFY(!Movimiento().ordenRequiere.has_value());
+        QVERIFY(!RegistroProduccion().registradoEn.has_value());
+    }
+
+    void nombreCompleto_data() {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("grado");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("sin grado") << "PP Homo" << "" << "PP Homo";
+        QTest::newRow("con grado") << "PP Homo" << "H110" << "PP Homo H110";
+        QTest::newRow("grado blanco") << "PP" << " " << "PP  ";
+        QTest::newRow("sin recortar") << " PP " << "X " << " PP  X ";
+    }
+    void nombreCompleto() {
+        QFETCH(QString, nombre);
+        QFETCH(QString, grado);
+        QFETCH(QString, esperado);
+        MaterialDravont m;
+        m.nombre = nombre;
+        m.grado = grado;
+        QCOMPARE(m.nombreCompleto(), esperado);
+    }
+
+    void textoUso_data() {
+        QTest::addColumn<bool>("pausada");
+        QTest::addColumn<bool>("pausaCorta");
+        QTest::addColumn<QString>("orden");
+        QTest::addColumn<QString>("molde");
+        QTest::addColumn<QString>("material");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("nada") << false << false << "" << "" << "" << "In use";
+        QTest::newRow("pausa corta") << false << true << "4411" << "" << "PP H110"
+                                     << QString::fromUtf8("PAUSED · Order #4411 · PP H110");
+        QTest::newRow("parada") << true << false << "" << "" << "" << "PAUSED";
+        QTest::newRow("todo") << false << false << "1" << "M-7" << "ABS"
+                              << QString::fromUtf8("In use · Order #1 · Mold M-7 · ABS");
+    }
+    void textoUso() {
+        QFETCH(bool, pausada);
+        QFETCH(bool, pausaCorta);
+        QFETCH(QString, orden);
+        QFETCH(QString, molde);
+        QFETCH(QString, material);
+        QFETCH(QString, esperado);
+        Maquina m;
+        m.pausada = pausada;
+        m.pausaCorta = pausaCorta;
+        m.usoOrden = orden;
+        m.usoMoldeCodigo = molde;
+        m.usoMaterial = material;
+        QCOMPARE(m.textoUso(), esperado);
+    }
+
+    void descripcion_data() {
+        QTest::addColumn<QString>("marca");
+        QTest::addColumn<QString>("modelo");
+        QTest::addColumn<double>("capacidad");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("vacia") << "" << "" << 0.0 << "";
+        QTest::newRow("150") << "" << "" << 150.0 << "150 t";
+        QTest::newRow("82.5") << "" << "" << 82.5 << "82.5 t";
+        QTest::newRow("todo") << "Engel" << "Victory" << 220.0 << "Engel Victory 220 t";
+        QTest::newRow("negativa") << "Engel" << "" << -5.0 << "Engel";
+    }
+    void descripcion() {
+        QFETCH(QString, marca);
+        QFETCH(QString, modelo);
+        QFETCH(double, capacidad);
+        QFETCH(QString, esperado);
+        Maquina m;
+        m.marca = marca;
+        m.modelo = modelo;
+        m.capacidadToneladas = capacidad;
+        QCOMPARE(m.descripcion(), esperado);
+    }
+
+    void esAutomatica_data() {
+        QTest::addColumn<QString>("modo");
+        QTest::addColumn<bool>("esperado");
+        QTest::newRow("automatica") << "automatica" << true;
+        QTest::newRow("mayuscula") << "Automatica" << false;
+        QTest::newRow("operador") << "operador" << false;
+        QTest::newRow("blanco") << "automatica " << false;
+    }
+    void esAutomatica() {
+        QFETCH(QString, modo);
+        QFETCH(bool, esperado);
+        Maquina m;
+        m.modoTrabajo = modo;
+        QCOMPARE(m.esAutomatica78(), esperado);
+    }
+
+    // ---- passwords ----
+
+    void contrasenaPlana_data() {
+        QTest::addColumn<QString>("escrita");
+        QTest::addColumn<bool>("esperado");
+        QTest::newRow("igual") << "Clave 1" << true;
+        QTest::newRow("otra letra") << "clave 1" << false;
+        QTest::newRow("blanco al final") << "Clave 1 " << false;
+        QTest::newRow("vacia") << "" << false;
+    }
+    void contrasenaPlana() {
+        QFETCH(QString, escrita);
+        QFETCH(bool, esperado);
+        Usuario u;
+        u.contrasena = QStringLiteral("Clave 1");
+        QCOMPARE(verificarContrasena(u, escrita), esperado);
+    }
+
+    void contrasenaHash() {
+        Usuario u;
+        fijarContrasena(u, QStringLiteral("ñandú 42"));
+        const QString primera = u.contrasena;
+        QVERIFY(primera != QStringLiteral("ñandú 42"));
+        // Argon2id with at least 19 MiB and 2 passes.
+        QVERIFY2(primera.startsWith(QStringLiteral("$argon2id$v=19$m=19456,t=2,")), qPrintable(primera));
+        QVERIFY(verificarContrasena(u, QStringLiteral("ñandú 42")));
+        QVERIFY(!verificarContrasena(u, QStringLiteral("ñandú 42 ")));
+        QVERIFY(!verificarContrasena(u, QString()));
+        fijarContrasena(u, QStringLiteral("ñandú 42"));
+        QVERIFY(u.contrasena != primera); // a new salt every time
+        QVERIFY(verificarContrasena(u, QStringLiteral("ñandú 42")));
+        // A damaged hash never verifies, not even against its own text.
+        u.contrasena = QStringLiteral("$argon2id$garbage");
+        QVERIFY(!verificarContrasena(u, QStringLiteral("$argon2id$garbage")));
+    }
+
+    // ---- lists ----
+
+    void cuentasInicialesAntesDelAlmacen() {
+        QCOMPARE(listaUsuarios.size(), 2);
+        const Usuario& admin = *listaUsuarios.at(0);
+        const Usuario& super = *listaUsuarios.at(1);
+        QCOMPARE(admin.nombre, QStringLiteral("admin"));
+        QCOMPARE(admin.rol, QStringLiteral("Admin"));
+        QCOMPARE(super.nombre, QStringLiteral("vemrik"));
+        QCOMPARE(super.rol, QStringLiteral("Super Admin"));
+        for (const Usuario* u : {&admin, &super}) {
+            QCOMPARE(u->idioma, QStringLiteral("en"));
+            QVERIFY(u->ultimaMaquina.isEmpty());
+            QVERIFY(esHashContrasena(u->contrasena));
+        }
+        QVERIFY(verificarContrasena(admin, QStringLiteral("1357")));
+        QVERIFY(!verificarContrasena(admin, QStringLiteral("2468")));
+        QVERIFY(verificarContrasena(super, QStringLiteral("2468")));
+    }
+
+    void reinicioDejaTodoComoAlEmpezar() {
+        const auto* antes = &materiales;
+        materiales.append(std::make_shared<MaterialDravont>());
+        listaMaquinas.append(std::make_shared<Maquina>());
+        listaOrdenes.append(std::make_shared<OrdenProduccion>());
+        movimientos.append(std::make_shared<Movimiento>());
+        produccion.append(std::make_shared<RegistroProduccion>());
+        edicionesTurnos.append(std::make_shared<EdicionTurno>());
+        listaEventosOperador.append(std::make_shared<EventoOperador>());
+        listaMoldes.append(std::make_shared<Molde>());
+        listaUsuarios.clear();
+        empresaIdActual = QStringLiteral("acme");
+        fijarClaves(QStringLiteral("0000"), QStringLiteral("9999"));
+        reiniciarModelo();
+        QCOMPARE(&materiales, antes);
+        QVERIFY(materiales.isEmpty() && listaMaquinas.isEmpty() && listaOrdenes.isEmpty() &&
+                movimientos.isEmpty() && produccion.isEmpty() && edicionesTurnos.isEmpty() &&
+                listaEventosOperador.isEmpty() && listaMoldes.isEmpty());
+        QVERIFY(empresaIdActual.isEmpty());
+        QCOMPARE(listaUsuarios.size(), 2);
+        QVERIFY(verificarContrasena(*listaUsuarios.at(0), QStringLiteral("0000")));
+        QVERIFY(verificarContrasena(*listaUsuarios.at(1), QStringLiteral("9999")));
+        fijarClaves(QStringLiteral("1357"), QStringLiteral("2468"));
+    }
+
+    // ---- formatters ----
+
+    void fmtNum_data() {
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("100") << 100.0 << "100";
+        QTest::newRow("-7") << -7.0 << "-7";
+        QTest::newRow("3.0") << 3.0 << "3";
+        QTest::newRow("-0") << -0.0 << "0";
+        QTest::newRow("0.5") << 0.5 << "0.5";
+        QTest::newRow("-0.5") << -0.5 << "-0.5";
+        QTest::newRow("1.25") << 1.25 << "1.25";
+        QTest::newRow("0.1+0.2") << 0.1 + 0.2 << "0.30000000000000004";
+        QTest::newRow("0.1") << 0.1 << "0.1";
+        QTest::newRow("0.000001") << 0.000001 << "0.000001";
+        QTest::newRow("1e-7") << 0.0000001 << "1e-7";
+        QTest::newRow("-1.5e-7") << -1.5e-7 << "-1.5e-7";
+        QTest::newRow("123456.789") << 123456.789 << "123456.789";
+        QTest::newRow("2^53+2") << 9007199254740994.0 << "9007199254740994";
+        // Beyond the 64-bit range: the exact integer digits of the value.
+        QTest::newRow("2^63") << 9223372036854775808.0 << "9223372036854775808";
+        QTest::newRow("-2^63") << -9223372036854775808.0 << "-9223372036854775808";
+        QTest::newRow("2^64") << 18446744073709551616.0 << "18446744073709551616";
+        QTest::newRow("1e21") << 1e21 << "1000000000000000000000";
+        // The exact decimal digits of the stored doubles.
+        QTest::newRow("1e300") << 1e300 <<
+                                  "100000000000000005250476025520442024870446858110815915491585411551180245798890819578637137"
+                                  "508044786404370444383288387817694252323536043057564479218478670698284838720092657580373783"
+                                  "023379478809005936895323497079994508111903896764088007465274278014249457925878882005684283"
+                                  "8115669472196386865459400540160";
+        QTest::newRow("max") << std::numeric_limits<double>::max() <<
+                                  "179769313486231570814527423731704356798070567525844996598917476803157260780028538760589558"
+                                  "632766878171540458953514382464234321326889464182768467546703537516986049910576551282076245"
+                                  "490090389328944075868508455133942304583236903222948165808559332123348274797826204144723168"
+                                  "738177180919299881250404026184124858368";
+        QTest::newRow("nan") << std::nan("") << "NaN";
+        QTest::newRow("inf") << std::numeric_limits<double>::infinity() << "Infinity";
+        QTest::newRow("-inf") << -std::numeric_limits<double>::infinity() << "-Infinity";
+    }
+    void fmtNum() {
+        QFETCH(double, valor);
+        QFETCH(QString, esperado);
+        QCOMPARE(::fmtNum(valor), esperado);
+    }
+
+    void fmtLb_data() {
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("0") << 0.0 << "0.0";
+        QTest::newRow("2") << 2.0 << "2.0";
+        QTest::newRow("0.05") << 0.05 << "0.1"; // the stored value is a bit above 0.05
+        QTest::newRow("5678.91") << 5678.91 << "5678.9";
+        QTest::newRow("12.34") << 12.34 << "12.3";
+        // Exact halves go away from zero.
+        QTest::newRow("0.25") << 0.25 << "0.3";
+        QTest::newRow("-3.25") << -3.25 << "-3.3";
+        QTest::newRow("1.75") << 1.75 << "1.8";
+        QTest::newRow("-0.75") << -0.75 << "-0.8";
+        QTest::newRow("1000000.25") << 1000000.25 << "1000000.3";
+        // Not exact halves: the binary value decides.
+        QTest::newRow("0.35") << 0.35 << "0.3";
+        QTest::newRow("1.45") << 1.45 << "1.4";
+        QTest::newRow("0.15") << 0.15 << "0.1";
+        QTest::newRow("-0.04") << -0.04 << "-0.0";
+        QTest::newRow("-0.05") << -0.05 << "-0.1";
+        QTest::newRow("-0") << -0.0 << "0.0";
+        QTest::newRow("1e21") << 1e21 << "1000000000000000000000.0";
+        QTest::newRow("nan") << std::nan("") << "NaN";
+    }
+    void fmtLb() {
+        QFETCH(double, valor);
+        QFETCH(QString, esperado);
+        QCOMPARE(::fmtLb(valor), esperado);
+    }
+
+    void fmtFechaHora_data() {
+        QTest::addColumn<QString>("utc");
+        QTest::addColumn<QString>("esperado");
+        // Chicago is UTC-6 in winter and UTC-5 in summer.
+        QTest::newRow("medianoche") << "2025-03-05T06:00:00" << "2025-03-05 12:00 AM";
+        QTest::newRow("00:05") << "2025-03-05T06:05:00" << "2025-03-05 12:05 AM";
+        QTest::newRow("mediodia") << "2025-03-05T18:00:00" << "2025-03-05 12:00 PM";
+        QTest::newRow("12:30") << "2025-03-05T18:30:00" << "2025-03-05 12:30 PM";
+        QTest::newRow("13:07") << "2025-03-05T19:07:00" << "2025-03-05 01:07 PM";
+        QTest::newRow("23:59:59") << "2025-03-06T05:59:59" << "2025-03-05 11:59 PM";
+        QTest::newRow("antes del cambio") << "2025-03-09T07:30:00" << "2025-03-09 01:30 AM";
+        QTest::newRow("tras el cambio") << "2025-03-09T08:30:00" << "2025-03-09 03:30 AM";
+        QTest::newRow("verano") << "2025-07-01T17:00:00" << "2025-07-01 12:00 PM";
+        QTest::newRow("1:30 CDT") << "2025-11-02T06:30:00" << "2025-11-02 01:30 AM";
+        QTest::newRow("1:30 CST") << "2025-11-02T07:30:00" << "2025-11-02 01:30 AM";
+    }
+    void fmtFechaHora() {
+        QFETCH(QString, utc);
+        QFETCH(QString, esperado);
+        const FechaHora f{utcMicros(qPrintable(utc)) + 999999, false}; // seconds and fraction dropped
+        QCOMPARE(::fmtFechaHora(f), esperado);
+        QCOMPARE(::fmtFechaHora(f.qdt()), esperado);
+    }
+
+    void fmtFechaIso_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("vacio") << "" << "";
+        QTest::newRow("palabra") << "pending" << "pending";
+        QTest::newRow("local") << "2025-03-05T14:09:33.500" << "2025-03-05 02:09 PM";
+        QTest::newRow("solo fecha") << "2025-03-05" << "2025-03-05 12:00 AM";
+        QTest::newRow("sin separadores") << "20250305T140933" << "2025-03-05 02:09 PM";
+        QTest::newRow("blanco y coma") << "2025-03-05 14:09:33,123456789" << "2025-03-05 02:09 PM";
+        QTest::newRow("solo hora") << "2025-03-05T14" << "2025-03-05 02:00 PM";
+        // With a zone: UTC fields, no conversion to local time.
+        QTest::newRow("Z") << "2025-03-05T14:09:33Z" << "2025-03-05 02:09 PM";
+        QTest::newRow("z con blanco") << "2025-03-05T14:09 z" << "2025-03-05 02:09 PM";
+        QTest::newRow("+05:30") << "2025-03-05T14:09:33+05:30" << "2025-03-05 08:39 AM";
+        QTest::newRow("-0600") << "2025-03-05T20:00-0600" << "2025-03-06 02:00 AM";
+        QTest::newRow("-06") << "2025-03-05T20:00 -06" << "2025-03-06 02:00 AM";
+        // Values beyond their range roll over.
+        QTest::newRow("mes 13") << "2025-13-01T08:00:00" << "2026-01-01 08:00 AM";
+        QTest::newRow("30 de febrero") << "2025-02-30" << "2025-03-02 12:00 AM";
+        QTest::newRow("hora 24") << "2025-03-05T24:00" << "2025-03-06 12:00 AM";
+        QTest::newRow("mes 00") << "2025-00-10" << "2024-12-10 12:00 AM";
+        QTest::newRow("año de 6 cifras") << "+002025-03-05T01:02" << "2025-03-05 01:02 AM";
+        QTest::newRow("año de 5 cifras") << "120250305" << "12025-03-05 12:00 AM";
+        // Unreadable texts come back unchanged.
+        QTest::newRow("mes de una cifra") << "2025-3-05" << "2025-3-05";
+        QTest::newRow("T sin hora") << "2025-03-05T" << "2025-03-05T";
+        QTest::newRow("minutos a medias") << "2025-03-05T14:" << "2025-03-05T14:";
+        QTest::newRow("fraccion vacia") << "2025-03-05T14:09:33." << "2025-03-05T14:09:33.";
+        QTest::newRow("zona sin hora") << "2025-03-05Z" << "2025-03-05Z";
+        QTest::newRow("blanco delante") << " 2025-03-05" << " 2025-03-05";
+        QTest::newRow("año de 3 cifras") << "925-03-05" << "925-03-05";
+    }
+    void fmtFechaIso() {
+        QFETCH(QString, texto);
+        QFETCH(QString, esperado);
+        QCOMPARE(::fmtFechaIso(texto), esperado);
+    }
+
+    // The stored form of a date-time is local time; microseconds only when not zero.
+    void escribirIso_data() {
+        QTest::addColumn<int>("micro");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("sin micro") << 0 << "2025-03-05T14:09:33.000";
+        QTest::newRow("250 us") << 250 << "2025-03-05T14:09:33.000250";
+        QTest::newRow("ms y us") << 123456 << "2025-03-05T14:09:33.123456";
+        QTest::newRow("solo ms") << 7000 << "2025-03-05T14:09:33.007";
+    }
+    void escribirIso() {
+        QFETCH(int, micro);
+        QFETCH(QString, esperado);
+        const FechaHora f = FechaHora::local(2025, 3, 5, 14, 9, 33, micro);
+        QCOMPARE(::escribirIso(f), esperado);
+        const auto leida = leerIso(esperado);
+        QVERIFY(leida);
+        QCOMPARE(leida->micros, f.micros);
+        QVERIFY(!leida->utc);
+    }
+
+    void isoIdaYVuelta() {
+        // Around both daylight-saving changes and before the epoch, every written text reads
+        // back to the same instant.
+        for (const char* utc : {"2025-03-09T07:59:59", "2025-03-09T08:00:00", "2025-11-02T06:30:00",
+                                "2025-11-02T07:30:00", "1969-12-31T23:59:59"}) {
+            const FechaHora f{utcMicros(utc) + 1, false};
+            const auto leida = leerIso(::escribirIso(f));
+            QVERIFY2(leida, utc);
+            // The repeated hour of the autumn change is ambiguous as local text; all else is exact.
+            if (qstrcmp(utc, "2025-11-02T06:30:00") != 0) QCOMPARE(leida->micros, f.micros);
+        }
+        // A value read with a zone is written as the local time of the same instant.
+        const auto z = leerIso(QStringLiteral("2025-07-01T12:00:00Z"));
+        QVERIFY(z && z->utc);
+        QCOMPARE(::escribirIso(*z), QStringLiteral("2025-07-01T07:00:00.000"));
+        // A local time inside the spring gap still reads as a valid instant.
+        const auto gap = leerIso(QStringLiteral("2025-03-09T02:30:00"));
+        QVERIFY(gap);
+        QVERIFY(gap->micros >= utcMicros("2025-03-09T07:30:00") && gap->micros <= utcMicros("2025-03-09T08:30:00"));
+    }
+
+    void relojFijo() {
+        reloj::fijarAhoraPrueba(utcMicros("2025-03-05T20:09:33") + 250);
+        QCOMPARE(::escribirIso(FechaHora::ahora()), QStringLiteral("2025-03-05T14:09:33.000250"));
+    }
+
+    // ---- look-ups ----
+
+    void busquedas() {
+        auto maquina = [](const QString& n) {
+            auto m = std::make_shared<Maquina>();
+            m->nombre = n;
+            listaMaquinas.append(m);
+            return m;
+        };
+        auto molde = [](const QString& c, const QString& num, const QString& nombre) {
+            auto m = std::make_shared<Molde>();
+            m->codigo = c;
+            m->numeroMolde = num;
+            m->nombre = nombre;
+            listaMoldes.append(m);
+            return m;
+        };
+        auto orden = [](const QString& n) {
+            auto o = std::make_shared<OrdenProduccion>();
+            o->numeroOrden = n;
+            listaOrdenes.append(o);
+            return o;
+        };
+        const auto vacia = maquina(QString());
+        const auto mej1 = maquina(QStringLiteral("M-EJ1"));
+        maquina(QStringLiteral("m-ej1")); // later duplicate
+        QCOMPARE(maquinaPorNombre(QStringLiteral("  m-ej1\t")), mej1);
+        QCOMPARE(maquinaPorNombre(QString::fromUtf8("\xEF\xBB\xBFM-EJ1")), mej1);
+        QCOMPARE(maquinaPorNombre(QString()), nullptr);
+        QCOMPARE(maquinaPorNombre(QStringLiteral("   ")), nullptr);
+        QCOMPARE(maquinaPorNombre(QStringLiteral("M-EJ2")), nullptr);
+        Q_UNUSED(vacia);
+
+        const auto primero = molde(QStringLiteral("EJMO01"), QStringLiteral("12"), QStringLiteral("TAPA"));
+        molde(QStringLiteral("ejmo01"), QString(), QStringLiteral("OTRA"));
+        const auto sinNumero = molde(QStringLiteral("  X2 "), QString(), QStringLiteral("TAPA"));
+        QCOMPARE(moldePorCodigo(QStringLiteral("ejmo01")), primero);
+        QCOMPARE(moldePorCodigo(QStringLiteral("x2")), sinNumero);
+        QCOMPARE(textoMolde(QStringLiteral("ejmo01")), QStringLiteral("Mold #12 TAPA"));
+        QCOMPARE(textoMolde(QStringLiteral("X2")), QStringLiteral("Mold TAPA"));
+        QCOMPARE(textoMolde(QStringLiteral(" NADA ")), QStringLiteral(" NADA "));
+        QCOMPARE(textoMolde(QString()), QString());
+
+        const auto nueva = orden(QStringLiteral("PO-77  "));
+        orden(QStringLiteral("po-77"));
+        QCOMPARE(ordenPorNumero(QStringLiteral("po-77")), nueva);
+        QCOMPARE(ordenPorNumero(QStringLiteral("")), nullptr);
+        // Folding is locale-free Unicode: ß upper-cases to SS.
+        molde(QString::fromUtf8("STRAßE"), QString(), QStringLiteral("S"));
+        QCOMPARE(moldePorCodigo(QStringLiteral("strasse"))->nombre, QStringLiteral("S"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestModel)
+#include "test_model.moc"
