@@ -1,9 +1,12 @@
 // Store documents to records and back. Keys, their order and their value types are shared with
-// every other device of the company.
+// every other device of the company: each collection's fields are listed once below and serve
+// both directions.
 #include "lectura.h"
 #include "nube.h"
 
 #include <model/fechahora.h>
+
+#include <variant>
 
 using docstore::Map;
 using docstore::Value;
@@ -11,408 +14,280 @@ using lectura::Doc;
 
 namespace {
 
-Value real(double d) { return Value(d); }
-Value realONulo(const std::optional<double>& d) { return d ? Value(*d) : Value(); }
-Value iso(const FechaHora& f) { return Value(escribirIso(f)); }
+template <class R>
+using Miembro = std::variant<QString R::*, double R::*, qint64 R::*, bool R::*, std::optional<double> R::*,
+                             FechaHora R::*, std::optional<FechaHora> R::*>;
 
-// The produccion keys, shared by production documents and the two nested maps of an edit.
-RegistroProduccion prodDesde(const Doc& d, const QString& docId) {
-    RegistroProduccion r;
-    r.fechaHora = d.fecha(QStringLiteral("fechaHora"));
-    r.maquina = d.texto(QStringLiteral("maquina"));
-    r.orden = d.texto(QStringLiteral("orden"));
-    r.moldeCodigo = d.texto(QStringLiteral("moldeCodigo"));
-    r.materialCodigo = d.texto(QStringLiteral("materialCodigo"));
-    r.shots = d.entero(QStringLiteral("shots"));
-    r.disparoGramos = d.real(QStringLiteral("disparoGramos"));
-    r.cavidades = d.entero(QStringLiteral("cavidades"));
-    r.piezas = d.real(QStringLiteral("piezas"));
-    r.scrap = d.real(QStringLiteral("scrap"));
-    r.consumidoLb = d.real(QStringLiteral("consumidoLb"));
-    r.usuario = d.texto(QStringLiteral("usuario"));
-    r.turno = d.texto(QStringLiteral("turno"));
-    r.registradoEn = d.fechaONada(QStringLiteral("registradoEn"));
-    r.operador = d.texto(QStringLiteral("operador"));
-    r.razonScrap = d.texto(QStringLiteral("razonScrap"));
-    r.horaInicio = d.texto(QStringLiteral("horaInicio"));
-    r.horaFin = d.texto(QStringLiteral("horaFin"));
+// One key of a document: its name, the record field it holds, and (texts) the value when absent.
+template <class R>
+struct Campo {
+    QString clave;
+    Miembro<R> miembro;
+    QString defecto = QString();
+};
+
+template <class R>
+using Campos = QList<Campo<R>>;
+
+void leerUno(const Doc& d, const QString& k, const QString& def, QString& v) { v = d.texto(k, def); }
+void leerUno(const Doc& d, const QString& k, const QString&, double& v) { v = d.real(k); }
+void leerUno(const Doc& d, const QString& k, const QString&, qint64& v) { v = d.entero(k); }
+void leerUno(const Doc& d, const QString& k, const QString&, bool& v) { v = d.verdad(k); }
+void leerUno(const Doc& d, const QString& k, const QString&, std::optional<double>& v) { v = d.realONada(k); }
+void leerUno(const Doc& d, const QString& k, const QString&, FechaHora& v) { v = d.fecha(k); }
+void leerUno(const Doc& d, const QString& k, const QString&, std::optional<FechaHora>& v) { v = d.fechaONada(k); }
+
+// Texts as strings, integers as integers, reals as reals (also when whole), truths as booleans,
+// date-times as ISO text; a none real is null and a none date-time the empty text.
+Value valor(const QString& v) { return Value(v); }
+Value valor(double v) { return Value(v); }
+Value valor(qint64 v) { return Value(v); }
+Value valor(bool v) { return Value(v); }
+Value valor(const std::optional<double>& v) { return v ? Value(*v) : Value(); }
+Value valor(const FechaHora& v) { return Value(escribirIso(v)); }
+Value valor(const std::optional<FechaHora>& v) { return v ? Value(escribirIso(*v)) : Value(QString()); }
+
+template <class R>
+void leer(const Campos<R>& campos, const Map& m, R& r) {
+    const Doc d(m);
+    for (const Campo<R>& c : campos)
+        std::visit([&](auto miembro) { leerUno(d, c.clave, c.defecto, r.*miembro); }, c.miembro);
+}
+
+template <class R>
+R leer(const Campos<R>& campos, const Map& m) {
+    R r;
+    leer(campos, m, r);
+    return r;
+}
+
+template <class R>
+Map escribir(const Campos<R>& campos, const R& r) {
+    Map m;
+    for (const Campo<R>& c : campos) std::visit([&](auto miembro) { m.insert(c.clave, valor(r.*miembro)); }, c.miembro);
+    return m;
+}
+
+#define K(nombre) QStringLiteral(nombre)
+
+const Campos<MaterialDravont>& camposMaterial() {
+    using R = MaterialDravont;
+    static const Campos<R> c{
+        {K("codigo"), &R::codigo},         {K("nombre"), &R::nombre},
+        {K("grado"), &R::grado},           {K("lote"), &R::lote},
+        {K("categoria"), &R::categoria},   {K("proveedor"), &R::proveedor},
+        {K("presentacion"), &R::presentacion}, {K("color"), &R::color},
+        {K("ubicacion"), &R::ubicacion},   {K("cantidad"), &R::cantidad},
+        {K("stockMinimo"), &R::stockMinimo}, {K("tempSecado"), &R::tempSecado},
+        {K("nota"), &R::nota},             {K("fecha"), &R::fecha},
+        {K("creadoPor"), &R::creadoPor},
+    };
+    return c;
+}
+
+const Campos<Movimiento>& camposMovimiento() {
+    using R = Movimiento;
+    static const Campos<R> c{
+        {K("fechaHora"), &R::fechaHora},   {K("codigo"), &R::codigo},
+        {K("material"), &R::material},     {K("tipo"), &R::tipo},
+        {K("cantidad"), &R::cantidad},     {K("usuario"), &R::usuario},
+        {K("maquina"), &R::maquina},       {K("destino"), &R::destino},
+        {K("orden"), &R::orden},           {K("ordenRequiere"), &R::ordenRequiere},
+        {K("maquinaId"), &R::maquinaId},   {K("maquinaModelo"), &R::maquinaModelo},
+        {K("maquinaCapacidad"), &R::maquinaCapacidad}, {K("moldeCodigo"), &R::moldeCodigo},
+        {K("nota"), &R::nota},
+    };
+    return c;
+}
+
+const Campos<Maquina>& camposMaquina() {
+    using R = Maquina;
+    static const Campos<R> c{
+        {K("nombre"), &R::nombre},
+        {K("marca"), &R::marca},
+        {K("modelo"), &R::modelo},
+        {K("capacidadToneladas"), &R::capacidadToneladas},
+        {K("anio"), &R::anio},
+        {K("numeroSerie"), &R::numeroSerie},
+        {K("notas"), &R::notas},
+        {K("creadoPor"), &R::creadoPor},
+        {K("enUso"), &R::enUso},
+        {K("usoOrden"), &R::usoOrden},
+        {K("usoMoldeCodigo"), &R::usoMoldeCodigo},
+        {K("usoMaterial"), &R::usoMaterial},
+        {K("usoMaterialCodigo"), &R::usoMaterialCodigo},
+        {K("usoNota"), &R::usoNota},
+        {K("usoDesde"), &R::usoDesde},
+        {K("usoManual"), &R::usoManual},
+        {K("usoParteNumero"), &R::usoParteNumero},
+        {K("usoParteNombre"), &R::usoParteNombre},
+        {K("usoCliente"), &R::usoCliente},
+        {K("usoPO"), &R::usoPO},
+        {K("usoLote"), &R::usoLote},
+        {K("usoPiezas"), &R::usoPiezas},
+        {K("usoCiclo"), &R::usoCiclo},
+        {K("usoCavidades"), &R::usoCavidades},
+        {K("usoDisparo"), &R::usoDisparo},
+        {K("usoRequerido"), &R::usoRequerido},
+        {K("usoWorkCenter"), &R::usoWorkCenter},
+        {K("usoOrdenCompartida"), &R::usoOrdenCompartida},
+        {K("usoOrdenAutorizadaPor"), &R::usoOrdenAutorizadaPor},
+        {K("usoOrdenAutorizadaEn"), &R::usoOrdenAutorizadaEn},
+        {K("pausada"), &R::pausada},
+        {K("pausaCorta"), &R::pausaCorta},
+        {K("pausaCortaMotivo"), &R::pausaCortaMotivo},
+        {K("pausaCortaDesde"), &R::pausaCortaDesde},
+        {K("pausaMotivo"), &R::pausaMotivo},
+        {K("pausaDetalle"), &R::pausaDetalle},
+        {K("pausaDesde"), &R::pausaDesde},
+        {K("esperaMotivo"), &R::esperaMotivo},
+        {K("esperaNota"), &R::esperaNota},
+        {K("esperaDesde"), &R::esperaDesde},
+        {K("operadorActual"), &R::operadorActual},
+        {K("operadorDesde"), &R::operadorDesde},
+        {K("operadorAutorizado"), &R::operadorAutorizado},
+        {K("operadorAutorizadoPor"), &R::operadorAutorizadoPor},
+        {K("modoTrabajo"), &R::modoTrabajo},
+    };
+    return c;
+}
+
+const Campos<Molde>& camposMolde() {
+    using R = Molde;
+    static const Campos<R> c{
+        {K("codigo"), &R::codigo},   {K("nombre"), &R::nombre}, {K("numeroMolde"), &R::numeroMolde},
+        {K("cliente"), &R::cliente}, {K("maquina"), &R::maquina}, {K("cavidades"), &R::cavidades},
+        {K("rack"), &R::rack},       {K("posicion"), &R::posicion}, {K("estado"), &R::estado, K("In rack")},
+        {K("notas"), &R::notas},     {K("creadoPor"), &R::creadoPor},
+    };
+    return c;
+}
+
+// Every field but the id, which is the document's id.
+const Campos<OrdenProduccion>& camposOrden() {
+    using R = OrdenProduccion;
+    static const Campos<R> c{
+        {K("numeroOrden"), &R::numeroOrden},       {K("cliente"), &R::cliente},
+        {K("parteNumero"), &R::parteNumero},       {K("parteNombre"), &R::parteNombre},
+        {K("po"), &R::po},                         {K("lote"), &R::lote},
+        {K("cantidadPiezas"), &R::cantidadPiezas}, {K("maquina"), &R::maquina},
+        {K("moldeCodigo"), &R::moldeCodigo},       {K("materialCodigo"), &R::materialCodigo},
+        {K("materialNombre"), &R::materialNombre}, {K("ciclo"), &R::ciclo},
+        {K("cavidades"), &R::cavidades},           {K("disparoGramos"), &R::disparoGramos},
+        {K("requeridoLb"), &R::requeridoLb},       {K("estado"), &R::estado, K("Pending")},
+        {K("creadaPor"), &R::creadaPor},           {K("fechaCreacion"), &R::fechaCreacion},
+        {K("cargadaEn"), &R::cargadaEn},           {K("cargadaPor"), &R::cargadaPor},
+        {K("completadaEn"), &R::completadaEn},     {K("completadaPor"), &R::completadaPor},
+        {K("completadaMotivo"), &R::completadaMotivo}, {K("liberadaMotivo"), &R::liberadaMotivo},
+        {K("liberadaPor"), &R::liberadaPor},       {K("liberadaEn"), &R::liberadaEn},
+    };
+    return c;
+}
+
+// Every field but docId, which is the document's id (and a key of its own in edits).
+const Campos<RegistroProduccion>& camposProduccion() {
+    using R = RegistroProduccion;
+    static const Campos<R> c{
+        {K("fechaHora"), &R::fechaHora},     {K("maquina"), &R::maquina},
+        {K("orden"), &R::orden},             {K("moldeCodigo"), &R::moldeCodigo},
+        {K("materialCodigo"), &R::materialCodigo}, {K("shots"), &R::shots},
+        {K("disparoGramos"), &R::disparoGramos}, {K("cavidades"), &R::cavidades},
+        {K("piezas"), &R::piezas},           {K("scrap"), &R::scrap},
+        {K("consumidoLb"), &R::consumidoLb}, {K("usuario"), &R::usuario},
+        {K("turno"), &R::turno},             {K("registradoEn"), &R::registradoEn},
+        {K("operador"), &R::operador},       {K("razonScrap"), &R::razonScrap},
+        {K("horaInicio"), &R::horaInicio},   {K("horaFin"), &R::horaFin},
+    };
+    return c;
+}
+
+// The keys before the two nested records, which follow them.
+const Campos<EdicionTurno>& camposEdicion() {
+    using R = EdicionTurno;
+    static const Campos<R> c{
+        {K("docId"), &R::docId},           {K("maquina"), &R::maquina},     {K("orden"), &R::orden},
+        {K("editadoPor"), &R::editadoPor}, {K("editadoEn"), &R::editadoEn},
+    };
+    return c;
+}
+
+const Campos<EventoOperador>& camposEvento() {
+    using R = EventoOperador;
+    static const Campos<R> c{
+        {K("maquina"), &R::maquina},     {K("operador"), &R::operador}, {K("evento"), &R::evento},
+        {K("fechaHora"), &R::fechaHora}, {K("hechoPor"), &R::hechoPor},
+    };
+    return c;
+}
+
+const Campos<Usuario>& camposUsuario() {
+    using R = Usuario;
+    static const Campos<R> c{
+        {K("nombre"), &R::nombre},
+        {K("contrasena"), &R::contrasena},
+        {K("rol"), &R::rol, K("Viewer")},
+        {K("idioma"), &R::idioma, K("en")},
+        {K("ultimaMaquina"), &R::ultimaMaquina},
+    };
+    return c;
+}
+
+RegistroProduccion prodDesde(const Map& m, const QString& docId) {
+    RegistroProduccion r = leer(camposProduccion(), m);
     r.docId = docId;
     return r;
 }
 
 } // namespace
 
-MaterialDravont Nube::_matDe(const Map& m) {
-    const Doc d(m);
-    MaterialDravont r;
-    r.codigo = d.texto(QStringLiteral("codigo"));
-    r.nombre = d.texto(QStringLiteral("nombre"));
-    r.grado = d.texto(QStringLiteral("grado"));
-    r.lote = d.texto(QStringLiteral("lote"));
-    r.categoria = d.texto(QStringLiteral("categoria"));
-    r.proveedor = d.texto(QStringLiteral("proveedor"));
-    r.presentacion = d.texto(QStringLiteral("presentacion"));
-    r.color = d.texto(QStringLiteral("color"));
-    r.ubicacion = d.texto(QStringLiteral("ubicacion"));
-    r.cantidad = d.real(QStringLiteral("cantidad"));
-    r.stockMinimo = d.real(QStringLiteral("stockMinimo"));
-    r.tempSecado = d.realONada(QStringLiteral("tempSecado"));
-    r.nota = d.texto(QStringLiteral("nota"));
-    r.fecha = d.texto(QStringLiteral("fecha"));
-    r.creadoPor = d.texto(QStringLiteral("creadoPor"));
-    return r;
-}
+MaterialDravont Nube::_matDe(const Map& m) { return leer(camposMaterial(), m); }
+Map Nube::_matMap(const MaterialDravont& r) { return escribir(camposMaterial(), r); }
 
-Map Nube::_matMap(const MaterialDravont& r) {
-    return Map{
-        {QStringLiteral("codigo"), r.codigo},
-        {QStringLiteral("nombre"), r.nombre},
-        {QStringLiteral("grado"), r.grado},
-        {QStringLiteral("lote"), r.lote},
-        {QStringLiteral("categoria"), r.categoria},
-        {QStringLiteral("proveedor"), r.proveedor},
-        {QStringLiteral("presentacion"), r.presentacion},
-        {QStringLiteral("color"), r.color},
-        {QStringLiteral("ubicacion"), r.ubicacion},
-        {QStringLiteral("cantidad"), real(r.cantidad)},
-        {QStringLiteral("stockMinimo"), real(r.stockMinimo)},
-        {QStringLiteral("tempSecado"), realONulo(r.tempSecado)},
-        {QStringLiteral("nota"), r.nota},
-        {QStringLiteral("fecha"), r.fecha},
-        {QStringLiteral("creadoPor"), r.creadoPor},
-    };
-}
-
-Movimiento Nube::_movDe(const Map& m) {
-    const Doc d(m);
-    Movimiento r;
-    r.fechaHora = d.fecha(QStringLiteral("fechaHora"));
-    r.codigo = d.texto(QStringLiteral("codigo"));
-    r.material = d.texto(QStringLiteral("material"));
-    r.tipo = d.texto(QStringLiteral("tipo"));
-    r.cantidad = d.real(QStringLiteral("cantidad"));
-    r.usuario = d.texto(QStringLiteral("usuario"));
-    r.maquina = d.texto(QStringLiteral("maquina"));
-    r.destino = d.texto(QStringLiteral("destino"));
-    r.orden = d.texto(QStringLiteral("orden"));
-    r.ordenRequiere = d.realONada(QStringLiteral("ordenRequiere"));
-    r.maquinaId = d.texto(QStringLiteral("maquinaId"));
-    r.maquinaModelo = d.texto(QStringLiteral("maquinaModelo"));
-    r.maquinaCapacidad = d.real(QStringLiteral("maquinaCapacidad"));
-    r.moldeCodigo = d.texto(QStringLiteral("moldeCodigo"));
-    r.nota = d.texto(QStringLiteral("nota"));
-    return r;
-}
-
-Map Nube::_movMap(const Movimiento& r) {
-    return Map{
-        {QStringLiteral("fechaHora"), iso(r.fechaHora)},
-        {QStringLiteral("codigo"), r.codigo},
-        {QStringLiteral("material"), r.material},
-        {QStringLiteral("tipo"), r.tipo},
-        {QStringLiteral("cantidad"), real(r.cantidad)},
-        {QStringLiteral("usuario"), r.usuario},
-        {QStringLiteral("maquina"), r.maquina},
-        {QStringLiteral("destino"), r.destino},
-        {QStringLiteral("orden"), r.orden},
-        {QStringLiteral("ordenRequiere"), realONulo(r.ordenRequiere)},
-        {QStringLiteral("maquinaId"), r.maquinaId},
-        {QStringLiteral("maquinaModelo"), r.maquinaModelo},
-        {QStringLiteral("maquinaCapacidad"), real(r.maquinaCapacidad)},
-        {QStringLiteral("moldeCodigo"), r.moldeCodigo},
-        {QStringLiteral("nota"), r.nota},
-    };
-}
+Movimiento Nube::_movDe(const Map& m) { return leer(camposMovimiento(), m); }
+Map Nube::_movMap(const Movimiento& r) { return escribir(camposMovimiento(), r); }
 
 Maquina Nube::_maqDe(const Map& m) {
-    const Doc d(m);
-    Maquina r;
-    r.nombre = d.texto(QStringLiteral("nombre"));
-    r.marca = d.texto(QStringLiteral("marca"));
-    r.modelo = d.texto(QStringLiteral("modelo"));
-    r.capacidadToneladas = d.real(QStringLiteral("capacidadToneladas"));
-    r.anio = d.entero(QStringLiteral("anio"));
-    r.numeroSerie = d.texto(QStringLiteral("numeroSerie"));
-    r.notas = d.texto(QStringLiteral("notas"));
-    r.creadoPor = d.texto(QStringLiteral("creadoPor"));
-    r.enUso = d.verdad(QStringLiteral("enUso"));
-    r.usoOrden = d.texto(QStringLiteral("usoOrden"));
-    r.usoMoldeCodigo = d.texto(QStringLiteral("usoMoldeCodigo"));
-    r.usoMaterial = d.texto(QStringLiteral("usoMaterial"));
-    r.usoMaterialCodigo = d.texto(QStringLiteral("usoMaterialCodigo"));
-    r.usoNota = d.texto(QStringLiteral("usoNota"));
-    r.usoDesde = d.texto(QStringLiteral("usoDesde"));
-    r.usoManual = d.verdad(QStringLiteral("usoManual"));
-    r.usoParteNumero = d.texto(QStringLiteral("usoParteNumero"));
-    r.usoParteNombre = d.texto(QStringLiteral("usoParteNombre"));
-    r.usoCliente = d.texto(QStringLiteral("usoCliente"));
-    r.usoPO = d.texto(QStringLiteral("usoPO"));
-    r.usoLote = d.texto(QStringLiteral("usoLote"));
-    r.usoPiezas = d.entero(QStringLiteral("usoPiezas"));
-    r.usoCiclo = d.texto(QStringLiteral("usoCiclo"));
-    r.usoCavidades = d.entero(QStringLiteral("usoCavidades"));
-    r.usoDisparo = d.texto(QStringLiteral("usoDisparo"));
-    r.usoRequerido = d.real(QStringLiteral("usoRequerido"));
-    r.usoWorkCenter = d.texto(QStringLiteral("usoWorkCenter"));
-    r.usoOrdenCompartida = d.verdad(QStringLiteral("usoOrdenCompartida"));
-    r.usoOrdenAutorizadaPor = d.texto(QStringLiteral("usoOrdenAutorizadaPor"));
-    r.usoOrdenAutorizadaEn = d.texto(QStringLiteral("usoOrdenAutorizadaEn"));
-    r.pausada = d.verdad(QStringLiteral("pausada"));
-    r.pausaCorta = d.verdad(QStringLiteral("pausaCorta"));
-    r.pausaCortaMotivo = d.texto(QStringLiteral("pausaCortaMotivo"));
-    r.pausaCortaDesde = d.texto(QStringLiteral("pausaCortaDesde"));
-    r.pausaMotivo = d.texto(QStringLiteral("pausaMotivo"));
-    r.pausaDetalle = d.texto(QStringLiteral("pausaDetalle"));
-    r.pausaDesde = d.texto(QStringLiteral("pausaDesde"));
-    r.esperaMotivo = d.texto(QStringLiteral("esperaMotivo"));
-    r.esperaNota = d.texto(QStringLiteral("esperaNota"));
-    r.esperaDesde = d.texto(QStringLiteral("esperaDesde"));
-    r.operadorActual = d.texto(QStringLiteral("operadorActual"));
-    r.operadorDesde = d.texto(QStringLiteral("operadorDesde"));
-    r.operadorAutorizado = d.texto(QStringLiteral("operadorAutorizado"));
-    r.operadorAutorizadoPor = d.texto(QStringLiteral("operadorAutorizadoPor"));
+    Maquina r = leer(camposMaquina(), m);
     // Only the exact word makes a machine automatic; anything else, or nothing, is operator mode.
-    r.modoTrabajo = d.texto(QStringLiteral("modoTrabajo")) == QLatin1String("automatica") ? QStringLiteral("automatica")
-                                                                                        : QStringLiteral("operador");
+    if (r.modoTrabajo != QLatin1String("automatica")) r.modoTrabajo = QStringLiteral("operador");
     return r;
 }
+Map Nube::_maqMap(const Maquina& r) { return escribir(camposMaquina(), r); }
 
-Map Nube::_maqMap(const Maquina& r) {
-    return Map{
-        {QStringLiteral("nombre"), r.nombre},
-        {QStringLiteral("marca"), r.marca},
-        {QStringLiteral("modelo"), r.modelo},
-        {QStringLiteral("capacidadToneladas"), real(r.capacidadToneladas)},
-        {QStringLiteral("anio"), r.anio},
-        {QStringLiteral("numeroSerie"), r.numeroSerie},
-        {QStringLiteral("notas"), r.notas},
-        {QStringLiteral("creadoPor"), r.creadoPor},
-        {QStringLiteral("enUso"), r.enUso},
-        {QStringLiteral("usoOrden"), r.usoOrden},
-        {QStringLiteral("usoMoldeCodigo"), r.usoMoldeCodigo},
-        {QStringLiteral("usoMaterial"), r.usoMaterial},
-        {QStringLiteral("usoMaterialCodigo"), r.usoMaterialCodigo},
-        {QStringLiteral("usoNota"), r.usoNota},
-        {QStringLiteral("usoDesde"), r.usoDesde},
-        {QStringLiteral("usoManual"), r.usoManual},
-        {QStringLiteral("usoParteNumero"), r.usoParteNumero},
-        {QStringLiteral("usoParteNombre"), r.usoParteNombre},
-        {QStringLiteral("usoCliente"), r.usoCliente},
-        {QStringLiteral("usoPO"), r.usoPO},
-        {QStringLiteral("usoLote"), r.usoLote},
-        {QStringLiteral("usoPiezas"), r.usoPiezas},
-        {QStringLiteral("usoCiclo"), r.usoCiclo},
-        {QStringLiteral("usoCavidades"), r.usoCavidades},
-        {QStringLiteral("usoDisparo"), r.usoDisparo},
-        {QStringLiteral("usoRequerido"), real(r.usoRequerido)},
-        {QStringLiteral("usoWorkCenter"), r.usoWorkCenter},
-        {QStringLiteral("usoOrdenCompartida"), r.usoOrdenCompartida},
-        {QStringLiteral("usoOrdenAutorizadaPor"), r.usoOrdenAutorizadaPor},
-        {QStringLiteral("usoOrdenAutorizadaEn"), r.usoOrdenAutorizadaEn},
-        {QStringLiteral("pausada"), r.pausada},
-        {QStringLiteral("pausaCorta"), r.pausaCorta},
-        {QStringLiteral("pausaCortaMotivo"), r.pausaCortaMotivo},
-        {QStringLiteral("pausaCortaDesde"), r.pausaCortaDesde},
-        {QStringLiteral("pausaMotivo"), r.pausaMotivo},
-        {QStringLiteral("pausaDetalle"), r.pausaDetalle},
-        {QStringLiteral("pausaDesde"), r.pausaDesde},
-        {QStringLiteral("esperaMotivo"), r.esperaMotivo},
-        {QStringLiteral("esperaNota"), r.esperaNota},
-        {QStringLiteral("esperaDesde"), r.esperaDesde},
-        {QStringLiteral("operadorActual"), r.operadorActual},
-        {QStringLiteral("operadorDesde"), r.operadorDesde},
-        {QStringLiteral("operadorAutorizado"), r.operadorAutorizado},
-        {QStringLiteral("operadorAutorizadoPor"), r.operadorAutorizadoPor},
-        {QStringLiteral("modoTrabajo"), r.modoTrabajo},
-    };
-}
-
-Molde Nube::_moldeDe(const Map& m) {
-    const Doc d(m);
-    Molde r;
-    r.codigo = d.texto(QStringLiteral("codigo"));
-    r.nombre = d.texto(QStringLiteral("nombre"));
-    r.numeroMolde = d.texto(QStringLiteral("numeroMolde"));
-    r.cliente = d.texto(QStringLiteral("cliente"));
-    r.maquina = d.texto(QStringLiteral("maquina"));
-    r.cavidades = d.entero(QStringLiteral("cavidades"));
-    r.rack = d.texto(QStringLiteral("rack"));
-    r.posicion = d.texto(QStringLiteral("posicion"));
-    r.estado = d.texto(QStringLiteral("estado"), QStringLiteral("In rack"));
-    r.notas = d.texto(QStringLiteral("notas"));
-    r.creadoPor = d.texto(QStringLiteral("creadoPor"));
-    return r;
-}
-
-Map Nube::_moldeMap(const Molde& r) {
-    return Map{
-        {QStringLiteral("codigo"), r.codigo},
-        {QStringLiteral("nombre"), r.nombre},
-        {QStringLiteral("numeroMolde"), r.numeroMolde},
-        {QStringLiteral("cliente"), r.cliente},
-        {QStringLiteral("maquina"), r.maquina},
-        {QStringLiteral("cavidades"), r.cavidades},
-        {QStringLiteral("rack"), r.rack},
-        {QStringLiteral("posicion"), r.posicion},
-        {QStringLiteral("estado"), r.estado},
-        {QStringLiteral("notas"), r.notas},
-        {QStringLiteral("creadoPor"), r.creadoPor},
-    };
-}
+Molde Nube::_moldeDe(const Map& m) { return leer(camposMolde(), m); }
+Map Nube::_moldeMap(const Molde& r) { return escribir(camposMolde(), r); }
 
 OrdenProduccion Nube::_ordenDe(const QString& id, const Map& m) {
-    const Doc d(m);
-    OrdenProduccion r;
+    OrdenProduccion r = leer(camposOrden(), m);
     r.id = id;
-    r.numeroOrden = d.texto(QStringLiteral("numeroOrden"));
-    r.cliente = d.texto(QStringLiteral("cliente"));
-    r.parteNumero = d.texto(QStringLiteral("parteNumero"));
-    r.parteNombre = d.texto(QStringLiteral("parteNombre"));
-    r.po = d.texto(QStringLiteral("po"));
-    r.lote = d.texto(QStringLiteral("lote"));
-    r.cantidadPiezas = d.entero(QStringLiteral("cantidadPiezas"));
-    r.maquina = d.texto(QStringLiteral("maquina"));
-    r.moldeCodigo = d.texto(QStringLiteral("moldeCodigo"));
-    r.materialCodigo = d.texto(QStringLiteral("materialCodigo"));
-    r.materialNombre = d.texto(QStringLiteral("materialNombre"));
-    r.ciclo = d.texto(QStringLiteral("ciclo"));
-    r.cavidades = d.entero(QStringLiteral("cavidades"));
-    r.disparoGramos = d.real(QStringLiteral("disparoGramos"));
-    r.requeridoLb = d.real(QStringLiteral("requeridoLb"));
-    r.estado = d.texto(QStringLiteral("estado"), QStringLiteral("Pending"));
-    r.creadaPor = d.texto(QStringLiteral("creadaPor"));
-    r.fechaCreacion = d.texto(QStringLiteral("fechaCreacion"));
-    r.cargadaEn = d.texto(QStringLiteral("cargadaEn"));
-    r.cargadaPor = d.texto(QStringLiteral("cargadaPor"));
-    r.completadaEn = d.texto(QStringLiteral("completadaEn"));
-    r.completadaPor = d.texto(QStringLiteral("completadaPor"));
-    r.completadaMotivo = d.texto(QStringLiteral("completadaMotivo"));
-    r.liberadaMotivo = d.texto(QStringLiteral("liberadaMotivo"));
-    r.liberadaPor = d.texto(QStringLiteral("liberadaPor"));
-    r.liberadaEn = d.texto(QStringLiteral("liberadaEn"));
     return r;
 }
+Map Nube::_ordenMap(const OrdenProduccion& r) { return escribir(camposOrden(), r); }
 
-Map Nube::_ordenMap(const OrdenProduccion& r) {
-    return Map{
-        {QStringLiteral("numeroOrden"), r.numeroOrden},
-        {QStringLiteral("cliente"), r.cliente},
-        {QStringLiteral("parteNumero"), r.parteNumero},
-        {QStringLiteral("parteNombre"), r.parteNombre},
-        {QStringLiteral("po"), r.po},
-        {QStringLiteral("lote"), r.lote},
-        {QStringLiteral("cantidadPiezas"), r.cantidadPiezas},
-        {QStringLiteral("maquina"), r.maquina},
-        {QStringLiteral("moldeCodigo"), r.moldeCodigo},
-        {QStringLiteral("materialCodigo"), r.materialCodigo},
-        {QStringLiteral("materialNombre"), r.materialNombre},
-        {QStringLiteral("ciclo"), r.ciclo},
-        {QStringLiteral("cavidades"), r.cavidades},
-        {QStringLiteral("disparoGramos"), real(r.disparoGramos)},
-        {QStringLiteral("requeridoLb"), real(r.requeridoLb)},
-        {QStringLiteral("estado"), r.estado},
-        {QStringLiteral("creadaPor"), r.creadaPor},
-        {QStringLiteral("fechaCreacion"), r.fechaCreacion},
-        {QStringLiteral("cargadaEn"), r.cargadaEn},
-        {QStringLiteral("cargadaPor"), r.cargadaPor},
-        {QStringLiteral("completadaEn"), r.completadaEn},
-        {QStringLiteral("completadaPor"), r.completadaPor},
-        {QStringLiteral("completadaMotivo"), r.completadaMotivo},
-        {QStringLiteral("liberadaMotivo"), r.liberadaMotivo},
-        {QStringLiteral("liberadaPor"), r.liberadaPor},
-        {QStringLiteral("liberadaEn"), r.liberadaEn},
-    };
-}
-
-RegistroProduccion Nube::_prodDe(const Map& m, const QString& docId) { return prodDesde(Doc(m), docId); }
-
-Map Nube::_prodMap(const RegistroProduccion& r) {
-    return Map{
-        {QStringLiteral("fechaHora"), iso(r.fechaHora)},
-        {QStringLiteral("maquina"), r.maquina},
-        {QStringLiteral("orden"), r.orden},
-        {QStringLiteral("moldeCodigo"), r.moldeCodigo},
-        {QStringLiteral("materialCodigo"), r.materialCodigo},
-        {QStringLiteral("shots"), r.shots},
-        {QStringLiteral("disparoGramos"), real(r.disparoGramos)},
-        {QStringLiteral("cavidades"), r.cavidades},
-        {QStringLiteral("piezas"), real(r.piezas)},
-        {QStringLiteral("scrap"), real(r.scrap)},
-        {QStringLiteral("consumidoLb"), real(r.consumidoLb)},
-        {QStringLiteral("usuario"), r.usuario},
-        {QStringLiteral("turno"), r.turno},
-        {QStringLiteral("registradoEn"), r.registradoEn ? iso(*r.registradoEn) : Value(QString())},
-        {QStringLiteral("operador"), r.operador},
-        {QStringLiteral("razonScrap"), r.razonScrap},
-        {QStringLiteral("horaInicio"), r.horaInicio},
-        {QStringLiteral("horaFin"), r.horaFin},
-    };
-}
+RegistroProduccion Nube::_prodDe(const Map& m, const QString& docId) { return prodDesde(m, docId); }
+Map Nube::_prodMap(const RegistroProduccion& r) { return escribir(camposProduccion(), r); }
 
 EdicionTurno Nube::_edicionDe(const Map& m) {
+    EdicionTurno r = leer(camposEdicion(), m);
+    // A missing before/after, or one that is not a map, reads as an empty map.
     const Doc d(m);
-    EdicionTurno r;
-    r.docId = d.texto(QStringLiteral("docId"));
-    r.maquina = d.texto(QStringLiteral("maquina"));
-    r.orden = d.texto(QStringLiteral("orden"));
-    r.editadoPor = d.texto(QStringLiteral("editadoPor"));
-    r.editadoEn = d.fecha(QStringLiteral("editadoEn"));
-    // A missing or non-map before/after reads as an empty map.
-    r.antes = prodDesde(Doc(d.mapa(QStringLiteral("antes"))), r.docId);
-    r.despues = prodDesde(Doc(d.mapa(QStringLiteral("despues"))), r.docId);
+    r.antes = prodDesde(d.mapa(K("antes")), r.docId);
+    r.despues = prodDesde(d.mapa(K("despues")), r.docId);
     return r;
 }
-
 Map Nube::_edicionMap(const EdicionTurno& r) {
-    return Map{
-        {QStringLiteral("docId"), r.docId},
-        {QStringLiteral("maquina"), r.maquina},
-        {QStringLiteral("orden"), r.orden},
-        {QStringLiteral("editadoPor"), r.editadoPor},
-        {QStringLiteral("editadoEn"), iso(r.editadoEn)},
-        {QStringLiteral("antes"), _prodMap(r.antes)},
-        {QStringLiteral("despues"), _prodMap(r.despues)},
-    };
+    Map m = escribir(camposEdicion(), r);
+    m.insert(K("antes"), _prodMap(r.antes));
+    m.insert(K("despues"), _prodMap(r.despues));
+    return m;
 }
 
-EventoOperador Nube::_eventoDe(const Map& m) {
-    const Doc d(m);
-    EventoOperador r;
-    r.maquina = d.texto(QStringLiteral("maquina"));
-    r.operador = d.texto(QStringLiteral("operador"));
-    r.evento = d.texto(QStringLiteral("evento"));
-    r.fechaHora = d.fecha(QStringLiteral("fechaHora"));
-    r.hechoPor = d.texto(QStringLiteral("hechoPor"));
-    return r;
-}
-
-Map Nube::_eventoMap(const EventoOperador& r) {
-    return Map{
-        {QStringLiteral("maquina"), r.maquina},
-        {QStringLiteral("operador"), r.operador},
-        {QStringLiteral("evento"), r.evento},
-        {QStringLiteral("fechaHora"), iso(r.fechaHora)},
-        {QStringLiteral("hechoPor"), r.hechoPor},
-    };
-}
+EventoOperador Nube::_eventoDe(const Map& m) { return leer(camposEvento(), m); }
+Map Nube::_eventoMap(const EventoOperador& r) { return escribir(camposEvento(), r); }
 
 Usuario Nube::_usuarioDe(const QString& id, const Map& m) {
-    const Doc d(m);
-    Usuario r;
-    r.nombre = d.texto(QStringLiteral("nombre"), id);
-    r.contrasena = d.texto(QStringLiteral("contrasena"));
-    r.rol = d.texto(QStringLiteral("rol"), QStringLiteral("Viewer"));
-    r.idioma = d.texto(QStringLiteral("idioma"), QStringLiteral("en"));
-    r.ultimaMaquina = d.texto(QStringLiteral("ultimaMaquina"));
+    Usuario r = leer(camposUsuario(), m);
+    r.nombre = Doc(m).texto(K("nombre"), id); // a user without a name is known by its id
     return r;
 }
-
-Map Nube::_usuarioMap(const Usuario& r) {
-    return Map{
-        {QStringLiteral("nombre"), r.nombre},
-        {QStringLiteral("contrasena"), r.contrasena},
-        {QStringLiteral("rol"), r.rol},
-        {QStringLiteral("idioma"), r.idioma},
-        {QStringLiteral("ultimaMaquina"), r.ultimaMaquina},
-    };
-}
+Map Nube::_usuarioMap(const Usuario& r) { return escribir(camposUsuario(), r); }

@@ -169,9 +169,10 @@ bool leerResto(Lector& l, qint64 anio, std::optional<FechaHora>& salida) {
     const qint64 y = divPiso(mesesTotal, 12);
     const int m = int(modPiso(mesesTotal, 12)) + 1;
     const qint64 dias = diasDesdeCivil(y, m, 1) + (dia - 1);
+    // Beyond the widest instant (checked before the multiplication can overflow).
+    if (dias > kMaxMs / 86400000LL + 1 || dias < -kMaxMs / 86400000LL - 1) return false;
     qint64 pared = dias * kMicrosDia +
                    ((qint64(hora) * 60 + minuto) * 60 + segundo) * 1000000LL + micro;
-    if (dias > kMaxMs / 86400000LL + 1 || dias < -kMaxMs / 86400000LL - 1) return false;
     qint64 instante;
     if (conZona) {
         pared -= signoZona * (qint64(offH) * 60 + offM) * 60000000LL;

@@ -1,6 +1,10 @@
 #include "json.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <cmath>
 #include <limits>
 
@@ -84,22 +88,47 @@ void appendValue(QString& out, const Value& v) {
     case Value::Type::Null:
     case Value::Type::Delete: out.append(QLatin1String("null")); break;
     case Value::Type::Bool: out.append(v.toBool() ? QLatin1String("true") : QLatin1String("false")); break;
-    case Value::Type::Int: out.append(QString::number(v.toInt())); break;
+    case Value::Type::Int: {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v.toInt());
+        out.append(QLatin1String(buf, r.ptr - buf));
+        break;
+    }
     case Value::Type::Double: appendDouble(out, v.toDouble()); break;
     case Value::Type::String: appendString(out, v.toString()); break;
     case Value::Type::Map: appendMap(out, v.toMap()); break;
     }
 }
 
-// A small recursive-descent reader over UTF-16, so the text from the database needs no
-// conversion and strings without escapes are copied in one piece.
+// Keys repeat from one document to the next: the top-level keys of the last documents read
+// on this thread are kept, so a key that matches costs no new string.
+template <typename Char>
+struct KeyCache {
+    std::vector<std::pair<std::basic_string<Char>, QString>> slots;
+};
+
+template <typename Char>
+QString makeString(const Char* p, qsizetype n);
+template <>
+QString makeString<char16_t>(const char16_t* p, qsizetype n) {
+    return QString(reinterpret_cast<const QChar*>(p), n);
+}
+template <>
+QString makeString<char>(const char* p, qsizetype n) {
+    return QString::fromUtf8(p, n);
+}
+
+// A small recursive-descent reader, over UTF-16 (text from the drivers) or UTF-8 (rows read
+// straight from the engine); strings without escapes are made in one piece.
+template <typename Char>
 class Reader {
 public:
-    explicit Reader(QStringView t) : p(t.data()), end(t.data() + t.size()) {}
+    Reader(const Char* b, qsizetype n) : p(b), end(b + n), keys(t_keys.slots) {}
 
     std::optional<Map> document() {
         skip();
         Map m;
+        m.reserve(qsizetype(keys.size())); // documents of one kind have the same keys
         if (!readMap(m, 0)) return std::nullopt;
         skip();
         if (p != end) return std::nullopt;
@@ -107,35 +136,54 @@ public:
     }
 
 private:
-    const QChar* p;
-    const QChar* end;
+    using U = std::make_unsigned_t<Char>;
+    const Char* p;
+    const Char* end;
     static constexpr int kMaxDepth = 64;
+    static thread_local KeyCache<Char> t_keys;
+    std::vector<std::pair<std::basic_string<Char>, QString>>& keys;
 
     void skip() {
-        while (p != end && (*p == u' ' || *p == u'\n' || *p == u'\r' || *p == u'\t')) ++p;
+        while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
     }
-    bool literal(QLatin1String word) {
-        if (end - p < word.size()) return false;
-        for (qsizetype i = 0; i < word.size(); ++i)
-            if (p[i] != QLatin1Char(word[i])) return false;
-        p += word.size();
+    bool literal(const char* word, int n) {
+        if (end - p < n) return false;
+        for (int i = 0; i < n; ++i)
+            if (p[i] != Char(word[i])) return false;
+        p += n;
+        return true;
+    }
+
+    bool readKey(QString& key, int depth, int index) {
+        if (depth != 0 || index >= 64) return readString(key);
+        const Char* start = p + 1;
+        if (!readString(key)) return false;
+        const Char* stop = p - 1;
+        auto& slots = keys;
+        if (stop < start || std::find(start, stop, Char('\\')) != stop) return true;
+        const std::basic_string_view<Char> raw(start, size_t(stop - start));
+        if (size_t(index) < slots.size() && slots[index].first == raw) key = slots[index].second;
+        else {
+            if (slots.size() <= size_t(index)) slots.resize(index + 1);
+            slots[index] = {std::basic_string<Char>(raw), key};
+        }
         return true;
     }
 
     bool readMap(Map& m, int depth) {
-        if (depth > kMaxDepth || p == end || *p != u'{') return false;
+        if (depth > kMaxDepth || p == end || *p != '{') return false;
         ++p;
         skip();
-        if (p != end && *p == u'}') {
+        if (p != end && *p == '}') {
             ++p;
             return true;
         }
-        for (;;) {
+        for (int index = 0;; ++index) {
             skip();
             QString key;
-            if (!readString(key)) return false;
+            if (!readKey(key, depth, index)) return false;
             skip();
-            if (p == end || *p != u':') return false;
+            if (p == end || *p != ':') return false;
             ++p;
             skip();
             Value v;
@@ -143,11 +191,11 @@ private:
             m.insert(key, std::move(v));
             skip();
             if (p == end) return false;
-            if (*p == u',') {
+            if (*p == ',') {
                 ++p;
                 continue;
             }
-            if (*p == u'}') {
+            if (*p == '}') {
                 ++p;
                 return true;
             }
@@ -155,50 +203,51 @@ private:
         }
     }
 
-    static int hexDigit(char16_t c) {
-        if (c >= u'0' && c <= u'9') return c - u'0';
-        if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-        if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    static int hexDigit(U c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
         return -1;
     }
 
+    // The key cache relies on p pointing just past the closing quote afterwards.
     bool readString(QString& s) {
-        if (p == end || *p != u'"') return false;
+        if (p == end || *p != '"') return false;
         ++p;
-        const QChar* start = p;
-        while (p != end && *p != u'"' && *p != u'\\') ++p;
+        const Char* start = p;
+        while (p != end && *p != '"' && *p != '\\') ++p;
         if (p == end) return false;
-        if (*p == u'"') { // the usual case: no escapes
-            s = QString(start, p - start);
+        s = makeString(start, p - start);
+        if (*p == '"') { // the usual case: no escapes
             ++p;
             return true;
         }
-        s = QString(start, p - start);
         while (p != end) {
-            const char16_t c = p->unicode();
-            if (c == u'"') {
+            if (*p == '"') {
                 ++p;
                 return true;
             }
-            if (c != u'\\') {
-                s.append(*p++);
+            if (*p != '\\') {
+                const Char* run = p;
+                while (p != end && *p != '"' && *p != '\\') ++p;
+                s.append(makeString(run, p - run));
                 continue;
             }
             if (++p == end) return false;
-            switch (p->unicode()) {
-            case u'"': s.append(QLatin1Char('"')); break;
-            case u'\\': s.append(QLatin1Char('\\')); break;
-            case u'/': s.append(QLatin1Char('/')); break;
-            case u'b': s.append(QChar(u'\b')); break;
-            case u'f': s.append(QChar(u'\f')); break;
-            case u'n': s.append(QChar(u'\n')); break;
-            case u'r': s.append(QChar(u'\r')); break;
-            case u't': s.append(QChar(u'\t')); break;
-            case u'u': {
+            switch (U(*p)) {
+            case '"': s.append(QLatin1Char('"')); break;
+            case '\\': s.append(QLatin1Char('\\')); break;
+            case '/': s.append(QLatin1Char('/')); break;
+            case 'b': s.append(QChar(u'\b')); break;
+            case 'f': s.append(QChar(u'\f')); break;
+            case 'n': s.append(QChar(u'\n')); break;
+            case 'r': s.append(QChar(u'\r')); break;
+            case 't': s.append(QChar(u'\t')); break;
+            case 'u': {
                 if (end - p < 5) return false;
                 int code = 0;
                 for (int i = 1; i <= 4; ++i) {
-                    const int d = hexDigit(p[i].unicode());
+                    const int d = hexDigit(U(p[i]));
                     if (d < 0) return false;
                     code = code * 16 + d;
                 }
@@ -218,9 +267,9 @@ private:
         int n = 0;
         bool real = false;
         while (p != end && n < int(sizeof buf) - 1) {
-            const char16_t c = p->unicode();
-            if ((c >= u'0' && c <= u'9') || c == u'-' || c == u'+') {
-            } else if (c == u'.' || c == u'e' || c == u'E') {
+            const U c = U(*p);
+            if ((c >= '0' && c <= '9') || c == '-' || c == '+') {
+            } else if (c == '.' || c == 'e' || c == 'E') {
                 real = true;
             } else {
                 break;
@@ -248,35 +297,38 @@ private:
 
     bool readValue(Value& v, int depth) {
         if (p == end) return false;
-        switch (p->unicode()) {
-        case u'{': {
+        switch (U(*p)) {
+        case '{': {
             Map m;
             if (!readMap(m, depth + 1)) return false;
             v = Value(std::move(m));
             return true;
         }
-        case u'"': {
+        case '"': {
             QString s;
             if (!readString(s)) return false;
             v = Value(std::move(s));
             return true;
         }
-        case u't': v = Value(true); return literal(QLatin1String("true"));
-        case u'f': v = Value(false); return literal(QLatin1String("false"));
-        case u'n': v = Value(); return literal(QLatin1String("null"));
-        case u'N': v = Value(std::numeric_limits<double>::quiet_NaN()); return literal(QLatin1String("NaN"));
-        case u'I': v = Value(std::numeric_limits<double>::infinity()); return literal(QLatin1String("Infinity"));
-        case u'-':
-            if (end - p > 1 && p[1] == u'I') {
+        case 't': v = Value(true); return literal("true", 4);
+        case 'f': v = Value(false); return literal("false", 5);
+        case 'n': v = Value(); return literal("null", 4);
+        case 'N': v = Value(std::numeric_limits<double>::quiet_NaN()); return literal("NaN", 3);
+        case 'I': v = Value(std::numeric_limits<double>::infinity()); return literal("Infinity", 8);
+        case '-':
+            if (end - p > 1 && p[1] == 'I') {
                 ++p;
                 v = Value(-std::numeric_limits<double>::infinity());
-                return literal(QLatin1String("Infinity"));
+                return literal("Infinity", 8);
             }
             return readNumber(v);
         default: return readNumber(v);
         }
     }
 };
+
+template <typename Char>
+thread_local KeyCache<Char> Reader<Char>::t_keys;
 
 } // namespace
 
@@ -287,6 +339,10 @@ QString encodeJson(const Map& map) {
     return out;
 }
 
-std::optional<Map> decodeJson(QStringView text) { return Reader(text).document(); }
+std::optional<Map> decodeJson(QStringView text) {
+    return Reader<char16_t>(reinterpret_cast<const char16_t*>(text.data()), text.size()).document();
+}
+
+std::optional<Map> decodeJson(QByteArrayView utf8) { return Reader<char>(utf8.data(), utf8.size()).document(); }
 
 } // namespace docstore

@@ -2,6 +2,7 @@
 
 #include "value.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -17,5 +18,6 @@ QString encodeJson(const Map& map);
 // Reads what encodeJson wrote (and plain JSON objects without arrays); none when the text
 // is not such an object.
 std::optional<Map> decodeJson(QStringView text);
+std::optional<Map> decodeJson(QByteArrayView utf8);
 
 } // namespace docstore

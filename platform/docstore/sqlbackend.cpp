@@ -5,6 +5,9 @@
 #include <QSqlError>
 #include <QUuid>
 #include <QVariant>
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 namespace docstore {
 
@@ -58,8 +61,8 @@ void SqlBackend::prepareStatements() {
     m_tombstone = make("UPDATE docstore_documents SET data = NULL, deleted = 1, "
                        "rev = (SELECT COALESCE(MAX(rev), 0) + 1 FROM docstore_documents) "
                        "WHERE collection = ? AND id = ? AND deleted = 0");
-    m_readCollection = make("SELECT id, data, rev FROM docstore_documents WHERE collection = ? AND deleted = 0 ORDER BY id");
-    m_changes = make("SELECT collection, id, data, rev, deleted FROM docstore_documents WHERE rev > ? ORDER BY rev");
+    m_readCollection = make(kReadCollectionSql);
+    m_changes = make(kChangesSql);
 }
 
 SqlStatus SqlBackend::maxRevision(qint64* rev) {
@@ -98,24 +101,60 @@ SqlStatus SqlBackend::readDocument(const DocumentRef& ref, std::optional<StoredR
     return {};
 }
 
+template <typename Text>
+void SqlBackend::decodeRows(QList<StoredRow>* rows, const QList<Text>& texts) {
+    const qsizetype n = rows->size();
+    QList<char> bad(n, 0);
+    auto decodeRange = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            StoredRow& r = (*rows)[i];
+            if (r.deleted) continue;
+            std::optional<Map> m = decodeJson(texts.at(i));
+            if (m) r.data = std::move(*m);
+            else bad[i] = 1;
+        }
+    };
+    // Large reads are decoded on several threads; measured on the full-read benchmark.
+    const qsizetype kPerThread = 4096;
+    const int threads = int(std::min<qsizetype>(std::max(1u, std::min(4u, std::thread::hardware_concurrency())),
+                                                (n + kPerThread - 1) / kPerThread));
+    if (threads <= 1) {
+        decodeRange(0, n);
+    } else {
+        std::vector<std::thread> pool;
+        const qsizetype chunk = (n + threads - 1) / threads;
+        for (int t = 1; t < threads; ++t)
+            pool.emplace_back(decodeRange, std::min(n, t * chunk), std::min(n, (t + 1) * chunk));
+        decodeRange(0, std::min(n, chunk));
+        for (std::thread& th : pool) th.join();
+    }
+    // An unreadable row (written by other software) is left out rather than failing the read.
+    if (bad.contains(1)) {
+        QList<StoredRow> kept;
+        for (qsizetype i = 0; i < n; ++i)
+            if (!bad[i]) kept.append(std::move((*rows)[i]));
+        *rows = std::move(kept);
+    }
+}
+
+template void SqlBackend::decodeRows<QString>(QList<StoredRow>*, const QList<QString>&);
+template void SqlBackend::decodeRows<QByteArray>(QList<StoredRow>*, const QList<QByteArray>&);
+
 SqlStatus SqlBackend::readRows(QSqlQuery& q, bool withCollection, QList<StoredRow>* rows) {
     const int base = withCollection ? 1 : 0;
+    QList<QString> texts;
     while (q.next()) {
         StoredRow r;
         if (withCollection) r.collection = q.value(0).toString();
         r.id = q.value(base).toString();
         r.rev = q.value(base + 2).toLongLong();
         r.deleted = withCollection && q.value(base + 3).toInt() != 0;
-        if (!r.deleted) {
-            // An unreadable row (written by other software) is left out rather than failing the read.
-            std::optional<Map> m = decodeJson(q.value(base + 1).toString());
-            if (!m) continue;
-            r.data = std::move(*m);
-        }
+        texts.append(r.deleted ? QString() : q.value(base + 1).toString());
         rows->append(std::move(r));
     }
     if (q.lastError().isValid()) return failure(QStringLiteral("Could not read the store"), q);
     q.finish();
+    decodeRows(rows, texts);
     return {};
 }
 

@@ -49,8 +49,8 @@ public:
 
     SqlStatus commit(const QList<WriteOp>& ops);
     SqlStatus readDocument(const DocumentRef& ref, std::optional<StoredRow>* row);
-    SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows);
-    SqlStatus changesSince(qint64 rev, QList<StoredRow>* rows);
+    virtual SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows);
+    virtual SqlStatus changesSince(qint64 rev, QList<StoredRow>* rows);
     SqlStatus maxRevision(qint64* rev);
 
 protected:
@@ -62,6 +62,9 @@ protected:
     // The statements that create the tables; run once on a new database.
     SqlStatus createTables(const QStringList& statements);
     SqlStatus failure(const QString& what, const QSqlQuery& q);
+    // Fills each row's data from its JSON text; rows that cannot be read are dropped.
+    template <typename Text>
+    static void decodeRows(QList<StoredRow>* rows, const QList<Text>& texts);
     void prepareStatements();
 
     QString m_connectionName;
@@ -72,7 +75,13 @@ private:
     std::unique_ptr<QSqlQuery> m_maxRev, m_readDoc, m_upsert, m_tombstone, m_readCollection, m_changes;
 };
 
-// The file's format mark, and the names of the two tables.
+// The format mark of the tables.
 inline constexpr const char* kFormatVersion = "1";
+// A collection's documents (columns id, data, rev) and the rows changed since a revision
+// (collection, id, data, rev, deleted).
+inline constexpr const char* kReadCollectionSql =
+    "SELECT id, data, rev FROM docstore_documents WHERE collection = ? AND deleted = 0 ORDER BY id";
+inline constexpr const char* kChangesSql =
+    "SELECT collection, id, data, rev, deleted FROM docstore_documents WHERE rev > ? ORDER BY rev";
 
 } // namespace docstore

@@ -1,6 +1,13 @@
 #include "sqlitebackend.h"
 
+#include "json.h"
+#include "sqlitelib.h"
+
 #include <QFile>
+#include <deque>
+#include <future>
+#include <memory>
+#include <vector>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QVariant>
@@ -84,6 +91,7 @@ SqlStatus SqliteBackend::open() {
         return failure(QStringLiteral("The store file cannot be set up"), q);
     if (SqlStatus s = createTables(kTables); !s.ok()) return s;
     prepareStatements();
+    if (SqliteLib::get()) m_rawDb = SqliteLib::handle(m_db);
     m_version = std::make_unique<QSqlQuery>(m_db);
     m_version->prepare(QStringLiteral("PRAGMA data_version"));
     othersCommitted();
@@ -91,6 +99,11 @@ SqlStatus SqliteBackend::open() {
 }
 
 void SqliteBackend::close() {
+    if (const SqliteLib* lib = SqliteLib::get()) {
+        for (void** st : {&m_rawCollection, &m_rawChanges})
+            if (*st) lib->finalize(*st);
+    }
+    m_rawCollection = m_rawChanges = m_rawDb = nullptr;
     m_version.reset();
     SqlBackend::close();
 }
@@ -102,6 +115,111 @@ bool SqliteBackend::othersCommitted() {
     const bool changed = m_dataVersion >= 0 && v != m_dataVersion;
     m_dataVersion = v;
     return changed;
+}
+
+void* SqliteBackend::rawStatement(void*& slot, const char* sql) {
+    if (!slot && m_rawDb && SqliteLib::get()->prepare(m_rawDb, sql, -1, &slot, nullptr) != 0) slot = nullptr;
+    return slot;
+}
+
+namespace {
+
+// Rows read from the engine in chunks; each chunk's JSON is decoded on its own thread while
+// the next chunk is read (measured on the full-read benchmark).
+struct RowChunk {
+    QList<StoredRow> rows;
+    QByteArray texts;
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    std::vector<char> bad;
+
+    void decode() {
+        bad.assign(rows.size(), 0);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows[i].deleted) continue;
+            std::optional<Map> m = decodeJson(QByteArrayView(texts.constData() + spans[i].first, spans[i].second));
+            if (m) rows[i].data = std::move(*m);
+            else bad[i] = 1; // written by other software: left out rather than failing the read
+        }
+    }
+};
+
+const qsizetype kChunkRows = 8192;
+const size_t kDecodeThreads = 4;
+
+} // namespace
+
+void SqliteBackend::rawRows(void* stmt, bool withCollection, QList<StoredRow>* rows, SqlStatus* status) {
+    const SqliteLib* lib = SqliteLib::get();
+    auto text = [&](int col) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(lib->columnText(stmt, col)), lib->columnBytes(stmt, col));
+    };
+    std::vector<std::unique_ptr<RowChunk>> chunks;
+    std::deque<std::future<void>> decoding;
+    auto launch = [&] {
+        RowChunk* c = chunks.back().get();
+        decoding.push_back(std::async(std::launch::async, [c] { c->decode(); }));
+        if (decoding.size() >= kDecodeThreads) {
+            decoding.front().get();
+            decoding.pop_front();
+        }
+    };
+    const int base = withCollection ? 1 : 0;
+    int rc;
+    while ((rc = lib->step(stmt)) == SqliteLib::kRow) {
+        if (chunks.empty() || chunks.back()->rows.size() == kChunkRows) {
+            if (!chunks.empty()) launch();
+            chunks.push_back(std::make_unique<RowChunk>());
+            chunks.back()->rows.reserve(kChunkRows);
+        }
+        RowChunk& c = *chunks.back();
+        StoredRow r;
+        if (withCollection) r.collection = text(0);
+        r.id = text(base);
+        r.rev = lib->columnInt64(stmt, base + 2);
+        r.deleted = withCollection && lib->columnInt64(stmt, base + 3) != 0;
+        const char* data = reinterpret_cast<const char*>(lib->columnText(stmt, base + 1));
+        const qsizetype len = r.deleted || !data ? 0 : lib->columnBytes(stmt, base + 1);
+        c.spans.emplace_back(c.texts.size(), len);
+        c.texts.append(data, len);
+        c.rows.append(std::move(r));
+    }
+    lib->reset(stmt);
+    if (!chunks.empty()) chunks.back()->decode();
+    for (auto& f : decoding) f.get();
+    if (rc != SqliteLib::kDone) {
+        *status = {Error::make(ErrorCode::Internal,
+                               QStringLiteral("Could not read the store: %1").arg(QString::fromUtf8(lib->errmsg(m_rawDb)))),
+                   false};
+        return;
+    }
+    qsizetype total = 0;
+    for (const auto& c : chunks) total += c->rows.size();
+    rows->reserve(total);
+    for (const auto& c : chunks)
+        for (qsizetype i = 0; i < c->rows.size(); ++i)
+            if (!c->bad[i]) rows->append(std::move(c->rows[i]));
+}
+
+SqlStatus SqliteBackend::readCollection(const QString& collection, QList<StoredRow>* rows) {
+    void* st = rawStatement(m_rawCollection, kReadCollectionSql);
+    if (!st) return SqlBackend::readCollection(collection, rows);
+    rows->clear();
+    const QByteArray key = collection.toUtf8();
+    SqliteLib::get()->bindText(st, 1, key.constData(), int(key.size()), SqliteLib::transient());
+    SqlStatus s;
+    rawRows(st, false, rows, &s);
+    for (StoredRow& r : *rows) r.collection = collection;
+    return s;
+}
+
+SqlStatus SqliteBackend::changesSince(qint64 rev, QList<StoredRow>* rows) {
+    void* st = rawStatement(m_rawChanges, kChangesSql);
+    if (!st) return SqlBackend::changesSince(rev, rows);
+    rows->clear();
+    SqliteLib::get()->bindInt64(st, 1, rev);
+    SqlStatus s;
+    rawRows(st, true, rows, &s);
+    return s;
 }
 
 bool SqliteBackend::beginWrite(QSqlQuery& q) { return q.exec(QStringLiteral("BEGIN IMMEDIATE")); }

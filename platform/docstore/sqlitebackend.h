@@ -13,6 +13,8 @@ public:
     void close() override;
     bool canReconnect() const override { return false; }
     bool othersCommitted() override;
+    SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows) override;
+    SqlStatus changesSince(qint64 rev, QList<StoredRow>* rows) override;
 
 private:
     bool beginWrite(QSqlQuery& q) override;
@@ -20,7 +22,14 @@ private:
     // A file that exists must be a store of ours (or an empty database); it is read only.
     Error checkExistingFile();
 
+    // Reads rows straight from the engine (see SqliteLib).
+    void rawRows(void* stmt, bool withCollection, QList<StoredRow>* rows, SqlStatus* status);
+    void* rawStatement(void*& slot, const char* sql);
+
     QString m_file;
+    void* m_rawDb = nullptr;
+    void* m_rawCollection = nullptr;
+    void* m_rawChanges = nullptr;
     qint64 m_dataVersion = -1;
     std::unique_ptr<QSqlQuery> m_version;
 };

@@ -95,6 +95,20 @@ Error cancelledError() {
     return Error::make(ErrorCode::Cancelled, QStringLiteral("The store was closed before the operation ended."));
 }
 
+// A read on the worker; its answer comes back on the owner thread.
+template <typename Result, typename Read>
+QCoro::Task<Result> askWorker(StoreCore* raw, Read read) {
+    Completion<Result> c;
+    Result cancelled;
+    cancelled.error = cancelledError();
+    const quint64 id = raw->track(c, cancelled);
+    raw->onWorker([raw, id, c, read = std::move(read)] {
+        Result r = read(*raw->worker);
+        raw->onOwner([raw, id, c, r = std::move(r)] { raw->answer(id, c, r); });
+    });
+    co_return co_await c;
+}
+
 } // namespace
 
 QCoro::Task<OpenResult> Store::open(StoreOptions options) {
@@ -197,29 +211,11 @@ WriteHandle Store::remove(const DocumentRef& ref) {
 WriteBatch Store::batch() { return WriteBatch(m_core); }
 
 QCoro::Task<DocumentResult> Store::get(DocumentRef ref, Source source) {
-    Completion<DocumentResult> c;
-    DocumentResult cancelled;
-    cancelled.error = cancelledError();
-    StoreCore* raw = m_core.get();
-    const quint64 id = raw->track(c, cancelled);
-    raw->onWorker([raw, id, c, ref, source] {
-        DocumentResult r = raw->worker->readDocument(ref, source);
-        raw->onOwner([raw, id, c, r = std::move(r)] { raw->answer(id, c, r); });
-    });
-    co_return co_await c;
+    return askWorker<DocumentResult>(m_core.get(), [ref, source](Worker& w) { return w.readDocument(ref, source); });
 }
 
 QCoro::Task<QueryResult> Store::get(Query query, Source source) {
-    Completion<QueryResult> c;
-    QueryResult cancelled;
-    cancelled.error = cancelledError();
-    StoreCore* raw = m_core.get();
-    const quint64 id = raw->track(c, cancelled);
-    raw->onWorker([raw, id, c, query, source] {
-        QueryResult r = raw->worker->readQuery(query, source);
-        raw->onOwner([raw, id, c, r = std::move(r)] { raw->answer(id, c, r); });
-    });
-    co_return co_await c;
+    return askWorker<QueryResult>(m_core.get(), [query, source](Worker& w) { return w.readQuery(query, source); });
 }
 
 Subscription Store::listen(const Query& query, QueryHandler handler, ErrorHandler onError) {

@@ -76,6 +76,7 @@ public:
     bool remove(const QString& key);
     QStringList keys() const;
 
+    void reserve(qsizetype n) { m_entries.reserve(n); }
     qsizetype size() const { return m_entries.size(); }
     bool isEmpty() const { return m_entries.isEmpty(); }
     const QList<Entry>& entries() const { return m_entries; }

@@ -16,9 +16,13 @@ Error offline() {
 // Filters, orders and limits documents given in ascending id order.
 QList<DocumentSnapshot> select(const Query& q, QList<DocumentSnapshot> docs) {
     QList<DocumentSnapshot> out;
-    out.reserve(docs.size());
-    for (DocumentSnapshot& d : docs)
-        if (q.matches(d.data)) out.append(std::move(d));
+    if (q.filters().isEmpty() && q.orderField().isEmpty()) {
+        out = std::move(docs);
+    } else {
+        out.reserve(docs.size());
+        for (DocumentSnapshot& d : docs)
+            if (q.matches(d.data)) out.append(std::move(d));
+    }
     auto before = [&q](const DocumentSnapshot& a, const DocumentSnapshot& b) { return q.before(a.id, a.data, b.id, b.data); };
     if (!q.orderField().isEmpty() || !std::is_sorted(out.begin(), out.end(), before))
         std::stable_sort(out.begin(), out.end(), before);
@@ -110,14 +114,7 @@ void Worker::tick() {
 }
 
 void Worker::refresh() {
-    if (!m_connected || m_stopped) return;
-    if (!tracking()) {
-        qint64 max = 0;
-        const SqlStatus s = m_backend->maxRevision(&max);
-        if (s.connectionLost) return connectionLost();
-        if (s.ok()) m_lastRev = max;
-        return;
-    }
+    if (!m_connected || m_stopped || !tracking()) return;
     QList<StoredRow> rows;
     const SqlStatus s = m_backend->changesSince(m_lastRev, &rows);
     if (s.connectionLost) return connectionLost();
@@ -147,17 +144,15 @@ void Worker::refresh() {
     }
 }
 
+bool Worker::settle(const SqlStatus& s) {
+    if (s.connectionLost) connectionLost();
+    else if (!s.ok()) m_loadError = s.error;
+    return s.ok();
+}
+
 bool Worker::loadCollection(CollectionCache& cache, const QString& path) {
     QList<StoredRow> rows;
-    const SqlStatus s = m_backend->readCollection(path, &rows);
-    if (s.connectionLost) {
-        connectionLost();
-        return false;
-    }
-    if (!s.ok()) {
-        m_loadError = s.error;
-        return false;
-    }
+    if (!settle(m_backend->readCollection(path, &rows))) return false;
     cache.docs.clear();
     for (StoredRow& r : rows) cache.docs.insert(r.id, CachedDoc{r.rev, std::move(r.data)});
     cache.loaded = true;
@@ -166,22 +161,24 @@ bool Worker::loadCollection(CollectionCache& cache, const QString& path) {
 
 bool Worker::loadDocument(Listener& l) {
     std::optional<StoredRow> row;
-    const SqlStatus s = m_backend->readDocument(l.ref, &row);
-    if (s.connectionLost) {
-        connectionLost();
-        return false;
-    }
-    if (!s.ok()) {
-        m_loadError = s.error;
-        return false;
-    }
+    if (!settle(m_backend->readDocument(l.ref, &row))) return false;
     l.current.reset();
     if (row && !row->deleted) l.current = CachedDoc{row->rev, std::move(row->data)};
     l.currentKnown = true;
     return true;
 }
 
+bool Worker::startTracking() {
+    if (tracking()) return true;
+    // Nothing was followed so far: the feed starts here, before the first load.
+    qint64 max = 0;
+    if (!settle(m_backend->maxRevision(&max))) return false;
+    m_lastRev = max;
+    return true;
+}
+
 void Worker::listenQuery(quint64 id, const Query& query) {
+    const bool feedReady = !m_connected || startTracking();
     Listener l;
     l.query = query;
     CollectionCache& cache = m_collections[query.collectionPath()];
@@ -189,6 +186,10 @@ void Worker::listenQuery(quint64 id, const Query& query) {
     const bool wasLoaded = cache.loaded;
     Listener& stored = m_listeners.emplace(id, std::move(l)).first->second;
     if (!m_connected) return; // loaded once the server is back
+    if (!feedReady) {
+        m_errors(id, m_loadError);
+        return;
+    }
     if (wasLoaded) {
         refresh();
     } else if (!loadCollection(cache, query.collectionPath())) {
@@ -199,12 +200,13 @@ void Worker::listenQuery(quint64 id, const Query& query) {
 }
 
 void Worker::listenDocument(quint64 id, const DocumentRef& ref) {
+    const bool feedReady = !m_connected || startTracking();
     Listener l;
     l.isDocument = true;
     l.ref = ref;
     Listener& stored = m_listeners.emplace(id, std::move(l)).first->second;
     if (!m_connected) return;
-    if (loadDocument(stored)) deliver(id, stored);
+    if (feedReady && loadDocument(stored)) deliver(id, stored);
     else if (m_connected) m_errors(id, m_loadError);
 }
 

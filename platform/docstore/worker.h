@@ -68,6 +68,9 @@ private:
     void connectionLost();
     void reconnect();
     bool tracking() const { return !m_listeners.empty(); }
+    bool startTracking();
+    // True when the read went well; else notes why (or that the connection is gone).
+    bool settle(const SqlStatus& s);
     bool loadCollection(CollectionCache& cache, const QString& path);
     bool loadDocument(Listener& l);
     void loadMissing();

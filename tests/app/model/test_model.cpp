@@ -361,6 +361,9 @@ private Q_SLOTS:
         QTest::newRow("zona sin hora") << "2025-03-05Z" << "2025-03-05Z";
         QTest::newRow("blanco delante") << " 2025-03-05" << " 2025-03-05";
         QTest::newRow("año de 3 cifras") << "925-03-05" << "925-03-05";
+        QTest::newRow("fuera de alcance") << "+999999-12-31T23:59" << "+999999-12-31T23:59";
+        QTest::newRow("fuera de alcance negativo") << "-999999-01-01" << "-999999-01-01";
+        QTest::newRow("limite") << "+275760-09-13T00:00Z" << "275760-09-13 12:00 AM";
     }
     void fmtFechaIso() {
         QFETCH(QString, texto);
