@@ -22,6 +22,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 
 using namespace docstore;
 
@@ -228,9 +229,19 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam) {
         mejor = std::min(mejor, ms(t));
         if (!nubeLista) qFatal("full load failed: %s", qPrintable(nubeError));
     }
+    double lecturas = 1e18; // the store client's own reads of the same collections
+    for (int i = 0; i < 3; ++i) {
+        t.restart();
+        for (const char* c : {"usuarios", "materiales", "movimientos", "produccion", "edicionesProduccion", "moldes",
+                              "maquinas", "ordenes", "eventosOperador"})
+            QCoro::waitFor(aqui->get(Query(*Nube::col(QString::fromLatin1(c)))));
+        lecturas = std::min(lecturas, ms(t));
+    }
     double motor = 1e18;
     for (int i = 0; i < 3; ++i) motor = std::min(motor, lecturaMotor(b, lugar));
     linea("full load (best of 3)", mejor, motor, b == Backend::Sqlite ? "sqlite3 reading the same rows" : "psql COPY of the same rows");
+    linea("  of which the store client's reads", lecturas, motor, "the same engine read");
+    malloc_trim(0); // what the allocator keeps from the reads is not the plant's
     std::printf("  memory of the loaded plant: %.1f MB more resident, peak resident %.1f MB\n",
                 (memoriaKb("VmRSS:") - rssAntes) / 1024.0, memoriaKb("VmHWM:") / 1024.0);
 
