@@ -1,0 +1,302 @@
+#include "consultas.h"
+
+#include "busquedas.h"
+#include "listas.h"
+#include "texto.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+namespace {
+
+const QString kSalida = QStringLiteral("OUT");
+using Salidas = QList<const Movimiento*>;
+
+void masNuevoPrimero(Registros& r) {
+    std::stable_sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return a->fechaHora > b->fechaHora; });
+}
+
+// A stock-out of the machine's current order to that machine (by id or by typed name).
+bool salidaA(const Movimiento& m, const Maquina& maq) {
+    return m.tipo == kSalida && m.orden == maq.usoOrden && (m.maquinaId == maq.nombre || m.maquina == maq.nombre);
+}
+
+template <typename F>
+double suma(const Registros& r, F campo) {
+    double s = 0;
+    for (const auto& x : r) s += campo(*x);
+    return s;
+}
+
+// The rules below take the machine's records of its order and its stock-outs, however found.
+
+double piezasDe(const Registros& r) { return suma(r, [](const auto& p) { return p.piezas; }); }
+double consumidoDe(const Registros& r) { return suma(r, [](const auto& p) { return p.consumidoLb; }); }
+
+double entregadoDe(const Salidas& s, const QString* codigo) {
+    double t = 0;
+    for (const Movimiento* m : s)
+        if (!codigo || m->codigo == *codigo) t += m->cantidad;
+    return t;
+}
+
+double consumidoDeMaterial(const Registros& r, const QString& codigo) {
+    double s = 0;
+    for (const auto& p : r)
+        if (p->materialCodigo == codigo) s += p->consumidoLb;
+    return s > 0 ? s : consumidoDe(r); // records from before codes were kept still count
+}
+
+// The first material (list order) for each form of its code and names that the look-up uses.
+struct IndiceMateriales {
+    QHash<QString, qsizetype> codigoMayus, codigo, completo, nombre, nombreMinus, completoMinus;
+    IndiceMateriales() {
+        for (qsizetype i = 0; i < materiales.size(); ++i) {
+            const MaterialDravont& m = *materiales.at(i);
+            primero(codigoMayus, mayusculas(recortar(m.codigo)), i);
+            primero(codigo, m.codigo, i);
+            primero(completo, m.nombreCompleto(), i);
+            primero(nombre, m.nombre, i);
+            primero(nombreMinus, minusculas(recortar(m.nombre)), i);
+            primero(completoMinus, minusculas(recortar(m.nombreCompleto())), i);
+        }
+    }
+    static void primero(QHash<QString, qsizetype>& h, const QString& k, qsizetype i) {
+        auto it = h.find(k);
+        if (it == h.end() || *it > i) h.insert(k, i);
+    }
+    static qsizetype en(const QHash<QString, qsizetype>& h, const QString& k) { return h.value(k, -1); }
+    // The earlier of two list positions (-1: none).
+    static qsizetype antes(qsizetype a, qsizetype b) { return a < 0 ? b : (b < 0 ? a : std::min(a, b)); }
+};
+
+std::shared_ptr<MaterialDravont> materialDe(const Maquina& maquina, const Salidas& salidas, const IndiceMateriales& ix) {
+    auto en = [](qsizetype i) { return i < 0 ? nullptr : materiales.at(i); };
+    const QString codigo = mayusculas(recortar(maquina.usoMaterialCodigo));
+    const QString nombre = mayusculas(recortar(maquina.usoMaterial));
+    if (!codigo.isEmpty() || !nombre.isEmpty()) {
+        const qsizetype i = IndiceMateriales::antes(codigo.isEmpty() ? -1 : ix.en(ix.codigoMayus, codigo),
+                                                    nombre.isEmpty() ? -1 : ix.en(ix.codigoMayus, nombre));
+        if (i >= 0) return en(i);
+    }
+    for (const Movimiento* mov : salidas) // newest first
+        if (!mov->codigo.isEmpty())
+            if (const qsizetype i = ix.en(ix.codigo, mov->codigo); i >= 0) return en(i);
+    if (const qsizetype i = IndiceMateriales::antes(ix.en(ix.completo, maquina.usoMaterial), ix.en(ix.nombre, maquina.usoMaterial)); i >= 0)
+        return en(i);
+    const QString buscado = minusculas(recortar(maquina.usoMaterial));
+    if (!buscado.isEmpty())
+        if (const qsizetype i = IndiceMateriales::antes(ix.en(ix.nombreMinus, buscado), ix.en(ix.completoMinus, buscado)); i >= 0)
+            return en(i);
+    return nullptr;
+}
+
+Salidas salidasDe(const Maquina& maquina) {
+    Salidas s;
+    for (const auto& m : movimientos)
+        if (salidaA(*m, maquina)) s.append(m.get());
+    return s;
+}
+
+} // namespace
+
+Registros produccionDe(const Maquina& maquina) {
+    Registros r;
+    for (const auto& p : produccion)
+        if (p->maquina == maquina.nombre && p->orden == maquina.usoOrden) r.append(p);
+    masNuevoPrimero(r);
+    return r;
+}
+
+double piezasProducidas(const Maquina& m) { return piezasDe(produccionDe(m)); }
+double materialConsumido(const Maquina& m) { return consumidoDe(produccionDe(m)); }
+
+qint64 shotsAcumulados(const Maquina& m) {
+    qint64 s = 0;
+    for (const auto& p : produccionDe(m)) s += p->shots;
+    return s;
+}
+
+double balanceTras(const Maquina& maquina, const RegistroProduccion* registro) {
+    const Registros r = produccionDe(maquina);
+    double hechas = 0;
+    for (auto it = r.crbegin(); it != r.crend(); ++it) {
+        hechas += (*it)->piezas;
+        if (it->get() == registro) break;
+    }
+    return double(maquina.usoPiezas) - hechas;
+}
+
+double entregadoDeMaterial(const Maquina& maquina, const QString& codigo) { return entregadoDe(salidasDe(maquina), &codigo); }
+double entregadoAMaquina(const Maquina& maquina) { return entregadoDe(salidasDe(maquina), nullptr); }
+
+double consumidoDeMaterialEn(const Maquina& maquina, const QString& codigo) {
+    return consumidoDeMaterial(produccionDe(maquina), codigo);
+}
+
+double restanteDeMaterialEn(const Maquina& maquina, const QString& codigo) {
+    return entregadoDeMaterial(maquina, codigo) - consumidoDeMaterialEn(maquina, codigo);
+}
+
+QList<std::shared_ptr<Maquina>> maquinasConMaterial(const MaterialDravont& material) {
+    QList<std::shared_ptr<Maquina>> r;
+    for (const auto& m : listaMaquinas)
+        if (m->enUso && entregadoDeMaterial(*m, material.codigo) > 0) r.append(m);
+    return r;
+}
+
+double totalEnMaquinas(const MaterialDravont& material) {
+    double s = 0;
+    for (const auto& m : maquinasConMaterial(material)) s += restanteDeMaterialEn(*m, material.codigo);
+    return s;
+}
+
+std::shared_ptr<MaterialDravont> materialDeMaquina(const Maquina& maquina) {
+    return materialDe(maquina, salidasDe(maquina), IndiceMateriales());
+}
+
+QList<PendienteReposicion> materialesPorReponer() {
+    // One pass over each list for every machine at once (this runs on every change of the store);
+    // the rules are the same functions the single-machine queries use.
+    using Clave = std::pair<QString, QString>;
+    QHash<Clave, QList<qsizetype>> cual; // machines sharing a name and order each get the records
+    QList<std::shared_ptr<Maquina>> maquinas;
+    for (const auto& maq : listaMaquinas) {
+        if (!maq->enUso || maq->usoOrden.isEmpty() || maq->usoMaterial.isEmpty()) continue;
+        cual[{maq->nombre, maq->usoOrden}].append(maquinas.size());
+        maquinas.append(maq);
+    }
+    if (maquinas.isEmpty()) return {};
+    QList<Registros> registros(maquinas.size());
+    for (const auto& p : produccion)
+        if (auto it = cual.constFind({p->maquina, p->orden}); it != cual.constEnd())
+            for (qsizetype i : *it) registros[i].append(p);
+    QList<Salidas> salidas(maquinas.size());
+    QHash<Clave, double> requiere; // (code, order): the newest stock-out's ordenRequiere
+    for (const auto& m : movimientos) {
+        if (m->tipo != kSalida) continue;
+        if (m->ordenRequiere && !requiere.contains({m->codigo, m->orden}))
+            requiere.insert({m->codigo, m->orden}, *m->ordenRequiere);
+        auto a = cual.constFind({m->maquinaId, m->orden});
+        if (a != cual.constEnd())
+            for (qsizetype i : *a) salidas[i].append(m.get());
+        auto b = m->maquina == m->maquinaId ? cual.constEnd() : cual.constFind({m->maquina, m->orden});
+        if (b != cual.constEnd())
+            for (qsizetype i : *b) salidas[i].append(m.get());
+    }
+    const IndiceMateriales ix;
+
+    QList<PendienteReposicion> r;
+    for (qsizetype i = 0; i < maquinas.size(); ++i) {
+        const Maquina& maq = *maquinas.at(i);
+        Registros& suyos = registros[i];
+        masNuevoPrimero(suyos);
+        const std::shared_ptr<MaterialDravont> mat = materialDe(maq, salidas.at(i), ix);
+        if (!mat) continue;
+        double requerido = maq.usoRequerido;
+        if (!(requerido > 0)) requerido = requiere.value({mat->codigo, maq.usoOrden}, requerido);
+        if (!(requerido > 0)) continue;
+        double falta;
+        if (maq.usoPiezas <= 0) {
+            falta = requerido - consumidoDe(suyos);
+        } else {
+            const double avance = std::clamp(piezasDe(suyos) / double(maq.usoPiezas), 0.0, 1.0);
+            falta = requerido * (1 - avance);
+        }
+        if (!(falta > 0.001)) continue;
+        const double enMaquina = std::max(0.0, entregadoDe(salidas.at(i), &mat->codigo) - consumidoDeMaterial(suyos, mat->codigo));
+        const double disponible = mat->cantidad + enMaquina;
+        if (disponible > 0.2 * falta) continue;
+        r.append(PendienteReposicion{mat, maquinas.at(i), disponible, falta});
+    }
+    return r;
+}
+
+Registros produccionDeOrden(const OrdenProduccion& orden) {
+    Registros r;
+    for (const auto& p : produccion)
+        if (p->orden == orden.numeroOrden) r.append(p);
+    masNuevoPrimero(r);
+    return r;
+}
+
+double piezasDeOrden(const OrdenProduccion& orden) {
+    return suma(produccionDeOrden(orden), [](const auto& p) { return p.piezas; });
+}
+
+double totalOrdenDeMaquina(const Maquina& maquina) {
+    const std::shared_ptr<OrdenProduccion> o = ordenPorNumero(maquina.usoOrden);
+    return o ? double(o->cantidadPiezas) : double(maquina.usoPiezas);
+}
+
+double hechasOrdenDeMaquina(const Maquina& maquina) {
+    const std::shared_ptr<OrdenProduccion> o = ordenPorNumero(maquina.usoOrden);
+    return o ? piezasDeOrden(*o) : piezasProducidas(maquina);
+}
+
+double restantesOrdenDeMaquina(const Maquina& maquina) {
+    return totalOrdenDeMaquina(maquina) - hechasOrdenDeMaquina(maquina);
+}
+
+std::shared_ptr<OrdenProduccion> ordenRunningDe(const Maquina& maquina) {
+    if (maquina.usoOrden.isEmpty()) return nullptr;
+    for (const auto& o : listaOrdenes)
+        if (o->estado == u"Running" && o->maquina == maquina.nombre && o->numeroOrden == maquina.usoOrden) return o;
+    return nullptr;
+}
+
+QStringList maquinasConOrden(const QString& numero, const QString& excluir) {
+    const QString buscado = minusculas(recortar(numero));
+    if (buscado.isEmpty()) return {};
+    const QString fuera = minusculas(recortar(excluir));
+    QStringList r;
+    for (const auto& m : listaMaquinas) {
+        if (!m->enUso || minusculas(recortar(m->usoOrden)) != buscado) continue;
+        if (!fuera.isEmpty() && minusculas(recortar(m->nombre)) == fuera) continue;
+        r.append(m->nombre);
+    }
+    return r;
+}
+
+QList<CorridaHistorial> _agruparCorridas(const Registros& registros) {
+    // The three texts as one key, never joined: ("A|B", "C") and ("A", "B|C") are two runs.
+    using Clave = std::tuple<QString, QString, QString>;
+    std::map<Clave, qsizetype> lugar;
+    QList<Registros> grupos;
+    for (const auto& p : registros) {
+        auto [it, nuevo] = lugar.try_emplace(Clave{p->maquina, p->orden, p->moldeCodigo}, grupos.size());
+        if (nuevo) grupos.append(Registros());
+        grupos[it->second].append(p);
+    }
+    QList<CorridaHistorial> corridas;
+    corridas.reserve(grupos.size());
+    for (Registros& g : grupos) {
+        std::stable_sort(g.begin(), g.end(), [](const auto& a, const auto& b) { return a->fechaHora < b->fechaHora; });
+        const RegistroProduccion& primero = *g.first();
+        CorridaHistorial c;
+        c.maquina = primero.maquina;
+        c.orden = primero.orden;
+        c.moldeCodigo = primero.moldeCodigo;
+        c.materialCodigo = primero.materialCodigo;
+        c.inicio = primero.fechaHora;
+        c.fin = g.last()->fechaHora;
+        c.registros = g.size();
+        for (const auto& p : g) {
+            c.piezas += p->piezas;
+            c.scrap += p->scrap;
+        }
+        corridas.append(c);
+    }
+    std::stable_sort(corridas.begin(), corridas.end(), [](const auto& a, const auto& b) { return a.fin > b.fin; });
+    return corridas;
+}
+
+QList<CorridaHistorial> historialDeMaquina(const QString& nombre) {
+    Registros r;
+    for (const auto& p : produccion)
+        if (p->maquina == nombre) r.append(p);
+    return _agruparCorridas(r);
+}
