@@ -6,6 +6,10 @@
 
 #include <services/registry.h>
 
+#include <docstore/store.h>
+
+#include <QCoro/QCoroTask>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 #include <cmath>
@@ -460,6 +464,33 @@ private:
     static constexpr const char* kProd =
         "fechaHora:S maquina:S orden:S moldeCodigo:S materialCodigo:S shots:I disparoGramos:D cavidades:I piezas:D "
         "scrap:D consumidoLb:D usuario:S turno:S registradoEn:S operador:S razonScrap:S horaInicio:S horaFin:S";
+
+    // Whole reals stay reals, and every key keeps its place, through a real store file.
+    void idaYVueltaPorElAlmacen() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const docstore::OpenResult abierto = QCoro::waitFor(docstore::Store::open(
+            docstore::StoreOptions{docstore::Backend::Sqlite, dir.filePath(QStringLiteral("store.sqlite"))}));
+        QVERIFY2(abierto.store, qPrintable(abierto.error));
+        empresaIdActual = QStringLiteral("planta");
+        OrdenProduccion orden;
+        orden.id = QStringLiteral("ORD-1");
+        orden.numeroOrden = QStringLiteral("4512");
+        orden.requeridoLb = 1500.0;
+        orden.disparoGramos = 12.0;
+        const Map escrito = Nube::_ordenMap(orden);
+        const docstore::DocumentRef ref(*Nube::col(QStringLiteral("ordenes")), orden.id);
+        QVERIFY(!QCoro::waitFor(abierto.store->set(ref, escrito)));
+        const docstore::DocumentResult leido = QCoro::waitFor(abierto.store->get(ref, docstore::Source::Server));
+        QVERIFY(!leido.error);
+        QVERIFY(leido.doc.exists);
+        QCOMPARE(tipos(leido.doc.data), tipos(escrito));
+        QVERIFY(leido.doc.data == escrito);
+        QVERIFY(leido.doc.data.value(QStringLiteral("requeridoLb")).isDouble());
+        const OrdenProduccion vuelta = Nube::_ordenDe(orden.id, leido.doc.data);
+        QCOMPARE(vuelta.requeridoLb, 1500.0);
+        QCOMPARE(vuelta.numeroOrden, QStringLiteral("4512"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCloud)
