@@ -44,6 +44,7 @@ PantallaAccesos::PantallaAccesos(QWidget* parent) : QWidget(parent) {
 
     m_pila = new QStackedWidget;
     auto* cargando = new QWidget;
+    cargando->setObjectName(QStringLiteral("cargando"));
     auto* lc = new QVBoxLayout(cargando);
     auto* barra = new QProgressBar;
     barra->setObjectName(QStringLiteral("cargandoAccesos"));
