@@ -3,6 +3,10 @@
 #include <model/registros.h>
 
 #include <docstore/value.h>
+#include <docstore/store.h>
+
+#include <QCoro/QCoroTask>
+#include <functional>
 
 #include <QString>
 #include <optional>
@@ -48,4 +52,72 @@ public:
     static docstore::Map _edicionMap(const EdicionTurno& r);
     static docstore::Map _eventoMap(const EventoOperador& r);
     static docstore::Map _usuarioMap(const Usuario& r);
+    // ---- Sync: full load, live listeners, writers, photos, verified shift writes ----
+    // (state that screens read, nubeLista and the rest, is in cloud/sync.h)
+public:
+    // Reads the company's collections into the lists; ends either way (see nubeLista, nubeError).
+    static QCoro::Task<> cargarTodo();
+    // Registers the one change callback and opens the ten listeners unless they are open.
+    static void escuchar(std::function<void()> alCambiar);
+    static void dejarDeEscuchar();
+    // Lets a started write run to its end with its outcome ignored.
+    static void _ignorar(docstore::WriteHandle escritura);
+    // A record that a refill took out of its list because its document was deleted; such a
+    // record is never written back.
+    static bool _retirado(const void* registro);
+
+    // Photos of an item ("mat", "mol", "maq" and its key). sincronizarFotos answers the
+    // positions in the list of the photos the store will not hold (too large, or past the third).
+    static QList<int> sincronizarFotos(const QString& tipo, const QString& codigo, const QList<QByteArray>& fotos);
+    static void borrarFotosDe(const QString& tipo, const QString& codigo);
+    static void _recibirFotos(const QList<docstore::DocumentSnapshot>& docs);
+    static void _adjuntarFotos(const QList<docstore::DocumentSnapshot>& docs);
+    static void _aplicarFotosLocal(const QString& tipo, const QString& codigo, const QList<QByteArray>& fotos);
+    static QCoro::Task<> _cargarFotosEnFondo();
+
+    // Writers: nothing is sent while nubeLista is false or the key is empty; not waited for.
+    static void guardarMaquina(const Maquina& maquina);
+    static void guardarMolde(const Molde& molde);
+    static void guardarMaterial(const MaterialDravont& material);
+    static void guardarOrden(const OrdenProduccion& orden);
+    static void guardarUsuario(const Usuario& usuario);
+    static void guardarMovimiento(const Movimiento& movimiento);
+    static void guardarEventoOperador(const EventoOperador& evento);
+    static void guardarEdicionTurno(const EdicionTurno& edicion);
+    static void guardarEventoMaquina(const QString& evento, const QString& maquina, const QString& motivo,
+                                     const QString& orden, const QString& usuario,
+                                     const QString& moldeDestino = QString(), double sobranteLb = 0,
+                                     const QString& sobranteUbicacion = QString());
+    static void guardarAcceso(const QString& rol, const QString& usuario);
+    static void guardarSolicitud(const QString& codigo, const QString& grado, const QString& nombre,
+                                 const QString& proveedor, const QString& usuario);
+
+    // Deletions, by the key as the record holds it.
+    static void borrarSoloMaterial(const QString& codigo);
+    // Deletes the material, its photos and (waited for here, in one batch) its movements.
+    static QCoro::Task<> borrarMaterial(QString codigo);
+    static void borrarSoloMaquina(const QString& nombre);
+    static void borrarMaquina(const QString& nombre);
+    static void borrarMolde(const QString& codigo);
+    static void borrarUsuario(const QString& nombre);
+
+    // The newest 100 access entries, live; an inactive subscription without a store or company.
+    static docstore::Subscription accesosStream(docstore::Store::QueryHandler alRecibir,
+                                                docstore::Store::ErrorHandler alFallar = {});
+
+    // Shift records whose writes are confirmed by reading the server's copy back.
+    static QCoro::Task<bool> guardarProduccionVerificado(std::shared_ptr<RegistroProduccion> registro);
+    static QCoro::Task<bool> actualizarProduccionVerificado(std::shared_ptr<RegistroProduccion> registro);
+
+    struct FotoPendiente {
+        QString codigo;
+        QList<QByteArray> fotos;
+        QString tipo;
+    };
+    static QList<docstore::Subscription> _subs;
+    // Photo sets changed before photos were first received, in the order first queued.
+    static QList<std::pair<QString, FotoPendiente>> _fotosPendientes;
+    // Tests: awaited before each server read of the verified writes (1 for the first read).
+    static std::function<QCoro::Task<>(int lectura)> _antesDeLeerPrueba;
 };
+

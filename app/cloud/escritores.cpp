@@ -1,0 +1,136 @@
+#include "almacen.h"
+#include "nube.h"
+#include "sync.h"
+
+#include <model/fechahora.h>
+#include <model/reloj.h>
+
+using docstore::Map;
+using docstore::Value;
+
+namespace {
+
+// Where a write goes, or none: before the store has answered, without a store or a company.
+std::optional<nube::Destino> paraEscribir(const QString& coleccion) {
+    if (!nubeLista) return std::nullopt;
+    return nube::destino(coleccion);
+}
+
+// A whole-document write under a key; an empty id never names a document.
+void fijar(const QString& coleccion, const QString& id, const Map& doc) {
+    if (id.isEmpty()) return;
+    if (const auto d = paraEscribir(coleccion)) Nube::_ignorar(d->store->set(d->doc(id), doc));
+}
+
+void anadir(const QString& coleccion, const Map& doc) {
+    if (const auto d = paraEscribir(coleccion)) Nube::_ignorar(d->store->add(docstore::CollectionRef(d->coleccion), doc).written);
+}
+
+void borrar(const QString& coleccion, const QString& id) {
+    if (id.isEmpty()) return;
+    if (const auto d = paraEscribir(coleccion)) Nube::_ignorar(d->store->remove(d->doc(id)));
+}
+
+QString ahoraIso() { return escribirIso(FechaHora::ahora()); }
+
+} // namespace
+
+void Nube::guardarMaquina(const Maquina& m) {
+    if (!_retirado(&m)) fijar(QStringLiteral("maquinas"), _idSeguro(m.nombre), _maqMap(m));
+}
+void Nube::guardarMolde(const Molde& m) {
+    if (!_retirado(&m)) fijar(QStringLiteral("moldes"), _idSeguro(m.codigo), _moldeMap(m));
+}
+void Nube::guardarMaterial(const MaterialDravont& m) {
+    if (!_retirado(&m)) fijar(QStringLiteral("materiales"), _idSeguro(m.codigo), _matMap(m));
+}
+void Nube::guardarOrden(const OrdenProduccion& o) {
+    if (!_retirado(&o)) fijar(QStringLiteral("ordenes"), o.id, _ordenMap(o));
+}
+void Nube::guardarUsuario(const Usuario& u) {
+    if (!_retirado(&u)) fijar(QStringLiteral("usuarios"), _idSeguro(u.nombre), _usuarioMap(u));
+}
+void Nube::guardarMovimiento(const Movimiento& m) { anadir(QStringLiteral("movimientos"), _movMap(m)); }
+void Nube::guardarEventoOperador(const EventoOperador& e) { anadir(QStringLiteral("eventosOperador"), _eventoMap(e)); }
+void Nube::guardarEdicionTurno(const EdicionTurno& e) { anadir(QStringLiteral("edicionesProduccion"), _edicionMap(e)); }
+
+void Nube::guardarEventoMaquina(const QString& evento, const QString& maquina, const QString& motivo,
+                                const QString& orden, const QString& usuario, const QString& moldeDestino,
+                                double sobranteLb, const QString& sobranteUbicacion) {
+    anadir(QStringLiteral("eventosMaquina"), Map{{QStringLiteral("maquina"), maquina},
+                                                 {QStringLiteral("evento"), evento},
+                                                 {QStringLiteral("orden"), orden},
+                                                 {QStringLiteral("motivo"), motivo},
+                                                 {QStringLiteral("usuario"), usuario},
+                                                 {QStringLiteral("fechaHora"), ahoraIso()},
+                                                 {QStringLiteral("moldeDestino"), moldeDestino},
+                                                 {QStringLiteral("sobranteLb"), Value(double(sobranteLb))},
+                                                 {QStringLiteral("sobranteUbicacion"), sobranteUbicacion}});
+}
+
+void Nube::guardarAcceso(const QString& rol, const QString& usuario) {
+    anadir(QStringLiteral("accesos"), Map{{QStringLiteral("usuario"), usuario},
+                                          {QStringLiteral("rol"), rol},
+                                          {QStringLiteral("fechaHora"), ahoraIso()},
+                                          {QStringLiteral("origen"), QStringLiteral("app")}});
+}
+
+void Nube::guardarSolicitud(const QString& codigo, const QString& grado, const QString& nombre,
+                            const QString& proveedor, const QString& usuario) {
+    if (_idSeguro(codigo).isEmpty()) return;
+    // One clock reading gives both the id's milliseconds and the request time.
+    const qint64 micros = reloj::ahoraMicros();
+    const QString id = QStringLiteral("temp_") + _idSeguro(codigo) + u'_' + QString::number(micros / 1000);
+    fijar(QStringLiteral("solicitudes"), id,
+          Map{{QStringLiteral("tipo"), QStringLiteral("temperatura")},
+              {QStringLiteral("codigo"), codigo},
+              {QStringLiteral("material"), nombre},
+              {QStringLiteral("grado"), grado},
+              {QStringLiteral("proveedor"), proveedor},
+              {QStringLiteral("estado"), QStringLiteral("pendiente")},
+              {QStringLiteral("fechaSolicitud"), escribirIso(FechaHora::desdeMicros(micros))},
+              {QStringLiteral("solicitadoPor"), usuario},
+              {QStringLiteral("resultadoTemperatura"), Value()},
+              {QStringLiteral("resultadoFuente"), QString()},
+              {QStringLiteral("fechaResolucion"), QString()},
+              {QStringLiteral("notaResultado"), QString()}});
+}
+
+void Nube::borrarSoloMaterial(const QString& codigo) { borrar(QStringLiteral("materiales"), _idSeguro(codigo)); }
+
+QCoro::Task<> Nube::borrarMaterial(QString codigo) {
+    borrarSoloMaterial(codigo);
+    borrarFotosDe(QStringLiteral("mat"), codigo);
+    if (_idSeguro(codigo).isEmpty()) co_return;
+    const auto d = paraEscribir(QStringLiteral("movimientos"));
+    if (!d) co_return;
+    const std::shared_ptr<docstore::Store> store = d->store; // kept open while this waits
+    const docstore::QueryResult r =
+        co_await store->get(docstore::Query(d->coleccion).where(QStringLiteral("codigo"), Value(codigo)));
+    if (r.error) co_return;
+    // One batch, however many movements: all of them go, or none.
+    docstore::WriteBatch lote = store->batch();
+    for (const auto& m : r.docs) lote.remove(d->doc(m.id));
+    co_await lote.commit(); // its failure leaves the movements; nothing is told
+}
+
+void Nube::borrarSoloMaquina(const QString& nombre) { borrar(QStringLiteral("maquinas"), _idSeguro(nombre)); }
+
+void Nube::borrarMaquina(const QString& nombre) {
+    borrarSoloMaquina(nombre);
+    borrarFotosDe(QStringLiteral("maq"), nombre);
+}
+
+void Nube::borrarMolde(const QString& codigo) {
+    borrar(QStringLiteral("moldes"), _idSeguro(codigo));
+    borrarFotosDe(QStringLiteral("mol"), codigo);
+}
+
+void Nube::borrarUsuario(const QString& nombre) { borrar(QStringLiteral("usuarios"), _idSeguro(nombre)); }
+
+docstore::Subscription Nube::accesosStream(docstore::Store::QueryHandler alRecibir, docstore::Store::ErrorHandler alFallar) {
+    const auto d = nube::destino(QStringLiteral("accesos"));
+    if (!d) return {};
+    return d->store->listen(docstore::Query(d->coleccion).orderByDescending(QStringLiteral("fechaHora")).limit(100),
+                            std::move(alRecibir), std::move(alFallar));
+}

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "almacen.h"
+
+#include <model/registros.h>
+
+#include <docstore/types.h>
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+// Refilling a process-wide list in place from a read or snapshot of its collection: the record
+// of a document id that is still there stays the same object and takes the stored fields, new
+// ids get new records, records of deleted documents leave the list. Only documents that changed
+// are decoded again.
+namespace relleno {
+
+// The document id of every record that a refill placed in a list. A record whose key was changed
+// on this device (a rename) is known by the id its key now gives.
+template <typename R>
+class Indice {
+public:
+    QString idDe(const std::shared_ptr<R>& r, const QString& natural) const {
+        auto it = m_.constFind(r.get());
+        if (it != m_.constEnd() && !it->registro.expired() && it->natural == natural) return it->id;
+        return natural;
+    }
+    // The record came from the store (so its disappearance there is a deletion).
+    bool conocido(const R* r) const {
+        auto it = m_.constFind(r);
+        return it != m_.constEnd() && !it->registro.expired();
+    }
+    void anotar(const std::shared_ptr<R>& r, const QString& id, const QString& natural) {
+        m_.insert(r.get(), Entrada{id, natural, r});
+    }
+    void quitar(const R* r) { m_.remove(r); }
+    void vaciar() { m_.clear(); }
+    void reservar(qsizetype n) { m_.reserve(n); }
+
+private:
+    struct Entrada {
+        QString id;
+        QString natural;
+        std::weak_ptr<R> registro; // also keeps the address from being reused while listed here
+    };
+    QHash<const R*, Entrada> m_;
+};
+
+// How one kind of record is refilled.
+template <typename R>
+struct Reglas {
+    // The id a record's own fields give ("" when the store generates it).
+    std::function<QString(const R&)> natural;
+    // Overwrites every field from the document.
+    std::function<void(R&, const QString& id, const docstore::Map&)> decodificar;
+    // The list's order (null: as the store delivers the documents).
+    std::function<bool(const R&, const R&)> antes;
+    // Records with photos: the key their photo list is carried under, and the list itself.
+    std::function<QString(const R&)> claveFotos;
+    std::function<ListaFotos&(R&)> fotos;
+};
+
+// Documents come in ascending id order; finds one by id.
+inline const docstore::DocumentSnapshot* buscar(const QList<docstore::DocumentSnapshot>& docs, const QString& id) {
+    auto it = std::lower_bound(docs.cbegin(), docs.cend(), id,
+                               [](const docstore::DocumentSnapshot& d, const QString& v) { return d.id < v; });
+    if (it != docs.cend() && it->id == id) return &*it;
+    for (const auto& d : docs) // the order was not the expected one after all
+        if (d.id == id) return &d;
+    return nullptr;
+}
+
+template <typename R>
+void ordenar(QList<std::shared_ptr<R>>& l, const Reglas<R>& reglas) {
+    if (!reglas.antes) return;
+    std::stable_sort(l.begin(), l.end(), [&](const auto& a, const auto& b) { return reglas.antes(*a, *b); });
+}
+
+template <typename R>
+void soltar(Indice<R>& indice, const std::shared_ptr<R>& r) {
+    if (indice.conocido(r.get())) nube::retirar(r);
+    indice.quitar(r.get());
+}
+
+// The whole list from the documents, in their order (then sorted). With `cambiados`, documents
+// outside it keep their record as it is; without, every document is decoded. With
+// `llevarFotos`, decoded records take the photo list that a record of the same key held.
+template <typename R>
+void rellenarTodo(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const QList<docstore::DocumentSnapshot>& docs,
+                  const QStringList* cambiados, const Reglas<R>& reglas, bool llevarFotos) {
+    QHash<QString, std::shared_ptr<R>> porId;
+    porId.reserve(lista.size());
+    QHash<QString, ListaFotos> fotosPorClave;
+    for (const auto& r : lista) {
+        const QString id = indice.idDe(r, reglas.natural(*r));
+        if (!id.isEmpty() && !porId.contains(id)) porId.insert(id, r);
+        if (llevarFotos && reglas.fotos) fotosPorClave.insert(reglas.claveFotos(*r), reglas.fotos(*r));
+    }
+    QSet<QString> cambio;
+    if (cambiados) cambio = QSet<QString>(cambiados->cbegin(), cambiados->cend());
+    QList<std::shared_ptr<R>> nueva;
+    nueva.reserve(docs.size());
+    for (const auto& d : docs) {
+        std::shared_ptr<R> r = porId.take(d.id);
+        if (!r || !cambiados || cambio.contains(d.id)) {
+            if (!r) r = std::make_shared<R>();
+            reglas.decodificar(*r, d.id, d.data);
+            if (llevarFotos && reglas.fotos) {
+                auto f = fotosPorClave.constFind(reglas.claveFotos(*r));
+                if (f != fotosPorClave.constEnd()) reglas.fotos(*r) = *f;
+            }
+        }
+        indice.anotar(r, d.id, reglas.natural(*r));
+        nueva.append(std::move(r));
+    }
+    for (const auto& r : std::as_const(porId)) soltar(indice, r);
+    ordenar(nueva, reglas);
+    lista = std::move(nueva);
+}
+
+// Only what changed: records of changed ids are taken out, decoded again and merged back into
+// the ordered list. For the long time-ordered lists, where a change must cost what changed.
+template <typename R>
+void rellenarCambios(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const QList<docstore::DocumentSnapshot>& docs,
+                     const QStringList& cambiados, const Reglas<R>& reglas) {
+    const QSet<QString> cambio(cambiados.cbegin(), cambiados.cend());
+    QHash<QString, std::shared_ptr<R>> porId;
+    QList<std::shared_ptr<R>> quedan;
+    quedan.reserve(lista.size());
+    for (const auto& r : lista) {
+        const QString id = indice.idDe(r, reglas.natural(*r));
+        if (id.isEmpty()) continue; // made here and not stored yet: the store's copy comes as its own
+        if (cambio.contains(id)) {
+            if (!porId.contains(id)) porId.insert(id, r);
+            continue;
+        }
+        quedan.append(r);
+    }
+    QList<std::shared_ptr<R>> nuevos;
+    for (const QString& id : cambio) {
+        std::shared_ptr<R> r = porId.take(id);
+        const docstore::DocumentSnapshot* d = buscar(docs, id);
+        if (!d) {
+            if (r) soltar(indice, r);
+            continue;
+        }
+        if (!r) r = std::make_shared<R>();
+        reglas.decodificar(*r, d->id, d->data);
+        indice.anotar(r, d->id, reglas.natural(*r));
+        nuevos.append(std::move(r));
+    }
+    ordenar(nuevos, reglas);
+    QList<std::shared_ptr<R>> nueva;
+    nueva.reserve(quedan.size() + nuevos.size());
+    auto menor = [&](const auto& a, const auto& b) { return reglas.antes(*a, *b); };
+    std::merge(std::make_move_iterator(quedan.begin()), std::make_move_iterator(quedan.end()),
+               std::make_move_iterator(nuevos.begin()), std::make_move_iterator(nuevos.end()),
+               std::back_inserter(nueva), menor);
+    lista = std::move(nueva);
+}
+
+} // namespace relleno

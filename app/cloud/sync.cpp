@@ -1,0 +1,329 @@
+#include "sync.h"
+
+#include "almacen.h"
+#include "nube.h"
+#include "relleno.h"
+
+#include <model/listas.h>
+#include <services/registry.h>
+#include <services/storeservice.h>
+
+#include <QHash>
+
+using docstore::DocumentSnapshot;
+using docstore::Map;
+using docstore::QuerySnapshot;
+
+bool nubeLista = false;
+QString nubeError;
+bool escuchando = false;
+std::function<void()> alCambiar;
+bool fotosRecibidas = false;
+bool cargandoFotos = false;
+
+QList<docstore::Subscription> Nube::_subs;
+
+namespace nube {
+
+std::shared_ptr<docstore::Store> almacen() {
+    services::DocumentStoreService* s = services::registry().documentStore();
+    return s ? s->store() : nullptr;
+}
+
+std::optional<Destino> destino(const QString& coleccion) {
+    std::shared_ptr<docstore::Store> s = almacen();
+    const std::optional<QString> c = Nube::col(coleccion);
+    if (!s || !c) return std::nullopt;
+    return Destino{std::move(s), *c};
+}
+
+namespace {
+QHash<const void*, std::weak_ptr<void>> retirados;
+} // namespace
+
+void retirar(const std::shared_ptr<void>& registro) {
+    if (retirados.size() > 1024) // forget those nobody holds any more
+        for (auto it = retirados.begin(); it != retirados.end();) it = it->expired() ? retirados.erase(it) : ++it;
+    retirados.insert(registro.get(), registro);
+}
+
+void olvidarRetirados() { retirados.clear(); }
+
+bool esRetirado(const void* registro) {
+    auto it = retirados.constFind(registro);
+    return it != retirados.constEnd() && !it->expired();
+}
+
+} // namespace nube
+
+bool Nube::_retirado(const void* registro) { return nube::esRetirado(registro); }
+
+void Nube::_ignorar(docstore::WriteHandle escritura) {
+    // The handle's state lives on in the store until the write ends; nothing waits for it.
+    escritura.then([](const docstore::Error&) {});
+}
+
+namespace {
+
+using relleno::Indice;
+using relleno::Reglas;
+
+Indice<MaterialDravont> idxMateriales;
+Indice<Movimiento> idxMovimientos;
+Indice<RegistroProduccion> idxProduccion;
+Indice<EdicionTurno> idxEdiciones;
+Indice<Molde> idxMoldes;
+Indice<Maquina> idxMaquinas;
+Indice<OrdenProduccion> idxOrdenes;
+Indice<EventoOperador> idxEventos;
+Indice<Usuario> idxUsuarios;
+
+QString sinId(const auto&) { return QString(); }
+
+const Reglas<MaterialDravont>& reglasMaterial() {
+    static const Reglas<MaterialDravont> r{
+        [](const MaterialDravont& m) { return Nube::_idSeguro(m.codigo); },
+        [](MaterialDravont& m, const QString&, const Map& d) { m = Nube::_matDe(d); },
+        nullptr,
+        [](const MaterialDravont& m) { return m.codigo; },
+        [](MaterialDravont& m) -> ListaFotos& { return m.fotos; }};
+    return r;
+}
+const Reglas<Molde>& reglasMolde() {
+    static const Reglas<Molde> r{[](const Molde& m) { return Nube::_idSeguro(m.codigo); },
+                                 [](Molde& m, const QString&, const Map& d) { m = Nube::_moldeDe(d); }, nullptr,
+                                 [](const Molde& m) { return m.codigo; },
+                                 [](Molde& m) -> ListaFotos& { return m.fotos; }};
+    return r;
+}
+const Reglas<Maquina>& reglasMaquina() {
+    static const Reglas<Maquina> r{[](const Maquina& m) { return Nube::_idSeguro(m.nombre); },
+                                   [](Maquina& m, const QString&, const Map& d) { m = Nube::_maqDe(d); }, nullptr,
+                                   [](const Maquina& m) { return m.nombre; },
+                                   [](Maquina& m) -> ListaFotos& { return m.fotos; }};
+    return r;
+}
+const Reglas<Movimiento>& reglasMovimiento() {
+    static const Reglas<Movimiento> r{sinId<Movimiento>,
+                                      [](Movimiento& m, const QString&, const Map& d) { m = Nube::_movDe(d); },
+                                      [](const Movimiento& a, const Movimiento& b) { return a.fechaHora > b.fechaHora; },
+                                      {}, {}};
+    return r;
+}
+const Reglas<RegistroProduccion>& reglasProduccion() {
+    static const Reglas<RegistroProduccion> r{
+        [](const RegistroProduccion& p) { return p.docId; },
+        [](RegistroProduccion& p, const QString& id, const Map& d) { p = Nube::_prodDe(d, id); },
+        [](const RegistroProduccion& a, const RegistroProduccion& b) { return a.fechaHora > b.fechaHora; },
+        {}, {}};
+    return r;
+}
+const Reglas<EdicionTurno>& reglasEdicion() {
+    static const Reglas<EdicionTurno> r{sinId<EdicionTurno>,
+                                        [](EdicionTurno& e, const QString&, const Map& d) { e = Nube::_edicionDe(d); },
+                                        [](const EdicionTurno& a, const EdicionTurno& b) { return a.editadoEn > b.editadoEn; },
+                                        {}, {}};
+    return r;
+}
+const Reglas<OrdenProduccion>& reglasOrden() {
+    static const Reglas<OrdenProduccion> r{
+        [](const OrdenProduccion& o) { return o.id; },
+        [](OrdenProduccion& o, const QString& id, const Map& d) { o = Nube::_ordenDe(id, d); },
+        // Creation-time texts, greatest first: ISO texts sort newest first, an empty one last.
+        [](const OrdenProduccion& a, const OrdenProduccion& b) { return a.fechaCreacion > b.fechaCreacion; },
+        {}, {}};
+    return r;
+}
+const Reglas<EventoOperador>& reglasEvento() {
+    static const Reglas<EventoOperador> r{sinId<EventoOperador>,
+                                          [](EventoOperador& e, const QString&, const Map& d) { e = Nube::_eventoDe(d); },
+                                          [](const EventoOperador& a, const EventoOperador& b) { return a.fechaHora > b.fechaHora; },
+                                          {}, {}};
+    return r;
+}
+const Reglas<Usuario>& reglasUsuario() {
+    static const Reglas<Usuario> r{[](const Usuario& u) { return Nube::_idSeguro(u.nombre); },
+                                   [](Usuario& u, const QString& id, const Map& d) { u = Nube::_usuarioDe(id, d); },
+                                   nullptr, {}, {}};
+    return r;
+}
+
+// Full load: every document decoded, no photos carried (the next photo application fills them).
+template <typename R>
+void cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, const QList<DocumentSnapshot>& docs,
+                 const Reglas<R>& reglas) {
+    idx.vaciar();
+    idx.reservar(docs.size());
+    relleno::rellenarTodo(lista, idx, docs, nullptr, reglas, false);
+}
+
+// A snapshot of a list kept in store order (short lists): rebuilt whole, changed ids decoded.
+template <typename R>
+void aplicarEntera(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, const QuerySnapshot& s, const Reglas<R>& reglas,
+                   bool llevarFotos) {
+    relleno::rellenarTodo(lista, idx, s.docs, &s.changedIds, reglas, llevarFotos);
+}
+
+// A snapshot of a long time-ordered list: only the changed records move.
+template <typename R>
+void aplicarCambios(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, const QuerySnapshot& s, const Reglas<R>& reglas,
+                    bool primera) {
+    if (primera) {
+        idx.vaciar();
+        idx.reservar(s.docs.size());
+        relleno::rellenarTodo(lista, idx, s.docs, nullptr, reglas, false);
+    } else {
+        relleno::rellenarCambios(lista, idx, s.docs, s.changedIds, reglas);
+    }
+}
+
+void cambio() {
+    nubeLista = true;
+    if (alCambiar) {
+        const std::function<void()> f = alCambiar; // the callback may replace itself
+        f();
+    }
+}
+
+// A snapshot handler per collection, in the order the listeners open.
+using Manejador = std::function<void(const QuerySnapshot&, bool primera)>;
+
+QList<std::pair<QString, Manejador>> manejadores() {
+    return {
+        {QStringLiteral("materiales"),
+         [](const QuerySnapshot& s, bool) { aplicarEntera(materiales, idxMateriales, s, reglasMaterial(), true); }},
+        {QStringLiteral("movimientos"),
+         [](const QuerySnapshot& s, bool p) { aplicarCambios(movimientos, idxMovimientos, s, reglasMovimiento(), p); }},
+        {QStringLiteral("produccion"),
+         [](const QuerySnapshot& s, bool p) { aplicarCambios(produccion, idxProduccion, s, reglasProduccion(), p); }},
+        {QStringLiteral("edicionesProduccion"),
+         [](const QuerySnapshot& s, bool p) { aplicarCambios(edicionesTurnos, idxEdiciones, s, reglasEdicion(), p); }},
+        {QStringLiteral("moldes"),
+         [](const QuerySnapshot& s, bool) { aplicarEntera(listaMoldes, idxMoldes, s, reglasMolde(), true); }},
+        {QStringLiteral("maquinas"),
+         [](const QuerySnapshot& s, bool) { aplicarEntera(listaMaquinas, idxMaquinas, s, reglasMaquina(), true); }},
+        {QStringLiteral("ordenes"),
+         [](const QuerySnapshot& s, bool) { aplicarEntera(listaOrdenes, idxOrdenes, s, reglasOrden(), false); }},
+        {QStringLiteral("eventosOperador"),
+         [](const QuerySnapshot& s, bool p) { aplicarCambios(listaEventosOperador, idxEventos, s, reglasEvento(), p); }},
+        {QStringLiteral("usuarios"),
+         [](const QuerySnapshot& s, bool) {
+             if (!s.docs.isEmpty()) aplicarEntera(listaUsuarios, idxUsuarios, s, reglasUsuario(), false);
+         }},
+        {QStringLiteral("fotos"), [](const QuerySnapshot& s, bool) { Nube::_recibirFotos(s.docs); }},
+    };
+}
+
+struct FalloCarga {
+    QString texto;
+};
+
+QCoro::Task<QList<DocumentSnapshot>> leer(const nube::Destino& d) {
+    docstore::QueryResult r = co_await d.store->get(docstore::Query(d.coleccion));
+    if (r.error) throw FalloCarga{r.error.message};
+    co_return std::move(r.docs);
+}
+
+QCoro::Task<QList<DocumentSnapshot>> leerColeccion(const QString& nombre) {
+    const std::optional<nube::Destino> d = nube::destino(nombre);
+    if (!d) {
+        if (!nube::almacen()) throw FalloCarga{QStringLiteral("The cloud store is not open.")};
+        throw FalloCarga{QStringLiteral("No company is set on this device.")};
+    }
+    co_return co_await leer(*d);
+}
+
+QCoro::Task<> cargarUsuarios() {
+    const QList<DocumentSnapshot> docs = co_await leerColeccion(QStringLiteral("usuarios"));
+    if (!docs.isEmpty()) {
+        cargarLista(listaUsuarios, idxUsuarios, docs, reglasUsuario());
+        co_return;
+    }
+    // An empty company: its users are the accounts this device holds (the built-in ones).
+    const std::optional<nube::Destino> d = nube::destino(QStringLiteral("usuarios"));
+    if (!d) throw FalloCarga{QStringLiteral("No company is set on this device.")};
+    const QList<std::shared_ptr<Usuario>> cuentas = listaUsuarios;
+    for (const auto& u : cuentas) {
+        const QString id = Nube::_idSeguro(u->nombre);
+        if (id.isEmpty()) continue;
+        const docstore::Error e = co_await d->store->set(d->doc(id), Nube::_usuarioMap(*u));
+        if (e) throw FalloCarga{e.message};
+    }
+}
+
+} // namespace
+
+QCoro::Task<> Nube::cargarTodo() {
+    try {
+        co_await cargarUsuarios();
+        cargarLista(materiales, idxMateriales, co_await leerColeccion(QStringLiteral("materiales")), reglasMaterial());
+        cargarLista(movimientos, idxMovimientos, co_await leerColeccion(QStringLiteral("movimientos")),
+                    reglasMovimiento());
+        cargarLista(produccion, idxProduccion, co_await leerColeccion(QStringLiteral("produccion")),
+                    reglasProduccion());
+        try { // a failed read of the edits keeps the ones held
+            cargarLista(edicionesTurnos, idxEdiciones, co_await leerColeccion(QStringLiteral("edicionesProduccion")),
+                        reglasEdicion());
+        } catch (const FalloCarga&) {
+        }
+        cargarLista(listaMoldes, idxMoldes, co_await leerColeccion(QStringLiteral("moldes")), reglasMolde());
+        cargarLista(listaMaquinas, idxMaquinas, co_await leerColeccion(QStringLiteral("maquinas")), reglasMaquina());
+        cargarLista(listaOrdenes, idxOrdenes, co_await leerColeccion(QStringLiteral("ordenes")), reglasOrden());
+        cargarLista(listaEventosOperador, idxEventos, co_await leerColeccion(QStringLiteral("eventosOperador")),
+                    reglasEvento());
+    } catch (const FalloCarga& f) {
+        nubeError = f.texto;
+        nubeLista = false;
+        co_return;
+    }
+    nubeLista = true;
+    _cargarFotosEnFondo(); // not waited for
+}
+
+void Nube::escuchar(std::function<void()> callback) {
+    alCambiar = std::move(callback);
+    if (escuchando) return;
+    escuchando = true;
+    const std::shared_ptr<docstore::Store> store = nube::almacen();
+    for (const auto& [nombre, manejador] : manejadores()) {
+        const std::optional<QString> c = col(nombre);
+        if (!store || !c) continue; // nothing to listen to without a store and a company
+        auto primera = std::make_shared<bool>(true);
+        _subs.append(store->listen(
+            docstore::Query(*c),
+            [manejador, primera](const QuerySnapshot& s) {
+                const bool p = *primera;
+                *primera = false;
+                manejador(s, p);
+                cambio();
+            },
+            [](const docstore::Error&) {}));
+    }
+}
+
+void Nube::dejarDeEscuchar() {
+    const QList<docstore::Subscription> subs = std::move(_subs);
+    _subs.clear();
+    for (docstore::Subscription s : subs) s.cancel();
+    escuchando = false;
+    alCambiar = nullptr;
+}
+
+void reiniciarNube() {
+    Nube::dejarDeEscuchar();
+    nubeLista = false;
+    nubeError.clear();
+    fotosRecibidas = false;
+    cargandoFotos = false;
+    Nube::_fotosPendientes.clear();
+    idxMateriales.vaciar();
+    idxMovimientos.vaciar();
+    idxProduccion.vaciar();
+    idxEdiciones.vaciar();
+    idxMoldes.vaciar();
+    idxMaquinas.vaciar();
+    idxOrdenes.vaciar();
+    idxEventos.vaciar();
+    idxUsuarios.vaciar();
+    nube::olvidarRetirados();
+}

@@ -1,0 +1,122 @@
+#include "almacen.h"
+#include "lectura.h"
+#include "nube.h"
+#include "sync.h"
+
+#include <model/reloj.h>
+
+#include <QCoro/QCoroTimer>
+#include <QTimer>
+#include <chrono>
+
+using docstore::DocumentResult;
+using docstore::Map;
+using docstore::Value;
+using namespace std::chrono_literals;
+
+std::function<QCoro::Task<>(int)> Nube::_antesDeLeerPrueba;
+
+namespace {
+
+const qint64 kLimiteEscrituraMs = 10000;
+const qint64 kPlazoMs = 10000;
+const auto kPausa = 600ms;
+// Waits wake at least this often to look at the monotonic clock again.
+const qint64 kVigiliaMs = 100;
+
+// Wakes when the operation ends or after `ms`, whichever comes first; true when it ended.
+template <typename T>
+QCoro::Task<bool> terminaOEspera(docstore::Completion<T> c, qint64 ms) {
+    docstore::Completion<bool> despierta;
+    c.then([despierta](const T&) { despierta.complete(true); });
+    QTimer::singleShot(std::chrono::milliseconds(ms), [despierta] { despierta.complete(false); });
+    co_return co_await despierta;
+}
+
+// The operation's result, or none once the monotonic clock has passed `limite`.
+template <typename T>
+QCoro::Task<std::optional<T>> hasta(docstore::Completion<T> c, qint64 limite) {
+    while (!c.isDone()) {
+        const qint64 resta = limite - reloj::monotonicoMs();
+        if (resta <= 0) co_return std::nullopt;
+        co_await terminaOEspera(c, std::min(resta, kVigiliaMs));
+    }
+    co_return c.result();
+}
+
+// A server read as an operation that can be waited for with a limit (the read itself runs on).
+docstore::Completion<DocumentResult> leerServidor(std::shared_ptr<docstore::Store> store, docstore::DocumentRef ref) {
+    docstore::Completion<DocumentResult> c;
+    [](std::shared_ptr<docstore::Store> s, docstore::DocumentRef r, docstore::Completion<DocumentResult> c) -> QCoro::Task<> {
+        c.complete(co_await s->get(r, docstore::Source::Server));
+    }(std::move(store), std::move(ref), c);
+    return c;
+}
+
+bool mismoNumero(const std::optional<double>& a, const std::optional<double>& b) { return a && b && *a == *b; }
+
+QString textoGuardado(const Map& m, const QString& clave) {
+    return lectura::textoDe(m.value(clave)).value_or(QString());
+}
+
+// The eleven values the update compares, stored against written; the first difference ends it.
+bool coincide(const Map& guardado, const Map& escrito) {
+    for (const char* k : {"shots", "disparoGramos", "cavidades", "piezas", "scrap"}) {
+        const QString clave = QLatin1String(k);
+        const bool entero = clave == u"shots" || clave == u"cavidades";
+        const Value g = guardado.value(clave), e = escrito.value(clave);
+        const bool igual = entero ? (Nube::_numI(g) && Nube::_numI(e) && *Nube::_numI(g) == *Nube::_numI(e))
+                                  : mismoNumero(Nube::_numD(g), Nube::_numD(e));
+        if (!igual) return false;
+    }
+    for (const char* k : {"turno", "operador", "razonScrap", "fechaHora", "horaInicio", "horaFin"}) {
+        const QString clave = QLatin1String(k);
+        if (textoGuardado(guardado, clave) != textoGuardado(escrito, clave)) return false;
+    }
+    return true;
+}
+
+// Reads the server's copy every pause until `confirma` holds or the deadline has passed. Each
+// read is given only the time left, so the whole wait always ends.
+QCoro::Task<bool> confirmar(std::shared_ptr<docstore::Store> store, docstore::DocumentRef ref,
+                            std::function<bool(const docstore::DocumentSnapshot&)> confirma) {
+    const qint64 plazo = reloj::monotonicoMs() + kPlazoMs;
+    for (int lectura = 1;; ++lectura) {
+        if (Nube::_antesDeLeerPrueba) co_await Nube::_antesDeLeerPrueba(lectura);
+        const std::optional<DocumentResult> r = co_await hasta(leerServidor(store, ref), plazo);
+        if (!r || r->error) co_return false;
+        if (r->doc.exists && confirma(r->doc)) co_return true;
+        if (reloj::monotonicoMs() > plazo) co_return false;
+        co_await QCoro::sleepFor(kPausa);
+    }
+}
+
+} // namespace
+
+QCoro::Task<bool> Nube::guardarProduccionVerificado(std::shared_ptr<RegistroProduccion> registro) {
+    if (!nubeLista || !registro) co_return false;
+    const std::optional<nube::Destino> d = nube::destino(QStringLiteral("produccion"));
+    if (!d) co_return false;
+    const std::shared_ptr<docstore::Store> store = d->store;
+    if (registro->docId.isEmpty()) registro->docId = docstore::Store::newId();
+    const docstore::DocumentRef ref = d->doc(registro->docId);
+    const std::optional<docstore::Error> e =
+        co_await hasta(store->set(ref, _prodMap(*registro)), reloj::monotonicoMs() + kLimiteEscrituraMs);
+    if (!e || *e) co_return false;
+    co_return co_await confirmar(store, ref, [](const docstore::DocumentSnapshot&) { return true; });
+}
+
+QCoro::Task<bool> Nube::actualizarProduccionVerificado(std::shared_ptr<RegistroProduccion> registro) {
+    if (!nubeLista || !registro || registro->docId.isEmpty()) co_return false;
+    const std::optional<nube::Destino> d = nube::destino(QStringLiteral("produccion"));
+    if (!d) co_return false;
+    const std::shared_ptr<docstore::Store> store = d->store;
+    const docstore::DocumentRef ref = d->doc(registro->docId);
+    // What is compared is what was written, whatever happens to the record meanwhile.
+    const Map escrito = _prodMap(*registro);
+    const std::optional<docstore::Error> e =
+        co_await hasta(store->update(ref, escrito), reloj::monotonicoMs() + kLimiteEscrituraMs);
+    if (!e || *e) co_return false;
+    co_return co_await confirmar(store, ref,
+                                 [escrito](const docstore::DocumentSnapshot& doc) { return coincide(doc.data, escrito); });
+}
