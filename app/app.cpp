@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include <model/listas.h>
+#include <shell/empresa.h>
 #include <shell/empresaid.h>
 #include <shell/estado.h>
 #include <shell/myapp.h>
@@ -38,6 +39,7 @@ QCoro::Task<void> arrancar(QPointer<QMainWindow> ventana) {
         co_return;
     }
     leerEmpresaId();
+    leerNombreEmpresa();
     const QString deArgumentos = empresaDeArgumentos(QCoreApplication::arguments());
     if (!deArgumentos.isEmpty()) fijarEmpresaId(deArgumentos);
     ventana->setCentralWidget(new MyApp);

@@ -34,6 +34,12 @@ public:
         auto it = m_.constFind(r);
         return it != m_.constEnd() && !it->registro.expired();
     }
+    // Known to the store under another key than the one it now holds: renamed here, its new
+    // document not delivered yet.
+    bool renombrado(const R* r, const QString& natural) const {
+        auto it = m_.constFind(r);
+        return it != m_.constEnd() && !it->registro.expired() && it->natural != natural;
+    }
     void anotar(const std::shared_ptr<R>& r, const QString& id, const QString& natural) {
         m_.insert(r.get(), Entrada{id, natural, r});
     }
@@ -117,7 +123,13 @@ void rellenarTodo(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const QLi
         indice.anotar(r, d.id, reglas.natural(*r));
         nueva.append(std::move(r));
     }
-    for (const auto& r : std::as_const(porId)) soltar(indice, r);
+    for (auto it = porId.cbegin(); it != porId.cend(); ++it) {
+        const std::shared_ptr<R>& r = it.value();
+        if (cambiados && !cambio.contains(it.key()) && indice.renombrado(r.get(), reglas.natural(*r)))
+            nueva.append(r); // stays until its new document arrives
+        else
+            soltar(indice, r);
+    }
     ordenar(nueva, reglas);
     lista = std::move(nueva);
 }

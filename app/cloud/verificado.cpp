@@ -78,8 +78,11 @@ bool coincide(const Map& guardado, const Map& escrito) {
 
 // Reads the server's copy every pause until `confirma` holds or the deadline has passed. Each
 // read is given only the time left, so the whole wait always ends.
-QCoro::Task<bool> confirmar(std::shared_ptr<docstore::Store> store, docstore::DocumentRef ref,
-                            std::function<bool(const docstore::DocumentSnapshot&)> confirma) {
+using Confirma = std::function<bool(const docstore::DocumentSnapshot&)>;
+
+// The caller waits for it, so its arguments outlive it.
+QCoro::Task<bool> confirmar(const std::shared_ptr<docstore::Store>& store, const docstore::DocumentRef& ref,
+                            const Confirma& confirma) {
     const qint64 plazo = reloj::monotonicoMs() + kPlazoMs;
     for (int lectura = 1;; ++lectura) {
         if (Nube::_antesDeLeerPrueba) co_await Nube::_antesDeLeerPrueba(lectura);
@@ -103,7 +106,9 @@ QCoro::Task<bool> Nube::guardarProduccionVerificado(std::shared_ptr<RegistroProd
     const std::optional<docstore::Error> e =
         co_await hasta(store->set(ref, _prodMap(*registro)), reloj::monotonicoMs() + kLimiteEscrituraMs);
     if (!e || *e) co_return false;
-    co_return co_await confirmar(store, ref, [](const docstore::DocumentSnapshot&) { return true; });
+    // Built apart: a lambda made inside a co_await expression is destroyed twice by GCC 12.
+    const Confirma existe = [](const docstore::DocumentSnapshot&) { return true; };
+    co_return co_await confirmar(store, ref, existe);
 }
 
 QCoro::Task<bool> Nube::actualizarProduccionVerificado(std::shared_ptr<RegistroProduccion> registro) {
@@ -117,6 +122,6 @@ QCoro::Task<bool> Nube::actualizarProduccionVerificado(std::shared_ptr<RegistroP
     const std::optional<docstore::Error> e =
         co_await hasta(store->update(ref, escrito), reloj::monotonicoMs() + kLimiteEscrituraMs);
     if (!e || *e) co_return false;
-    co_return co_await confirmar(store, ref,
-                                 [escrito](const docstore::DocumentSnapshot& doc) { return coincide(doc.data, escrito); });
+    const Confirma igual = [escrito](const docstore::DocumentSnapshot& doc) { return coincide(doc.data, escrito); };
+    co_return co_await confirmar(store, ref, igual);
 }

@@ -44,6 +44,14 @@ void animar(QWidget* w, bool ida, std::function<void()> alTerminar) {
 
 bool estaMostrada(const QWidget* pantalla) { return pantalla && pantalla->property(kMostrada).toBool(); }
 
+bool enPantallaMostrada(const QWidget* w) {
+    for (const QWidget* p = w; p; p = p->parentWidget()) {
+        const QVariant v = p->property(kMostrada);
+        if (v.isValid()) return v.toBool();
+    }
+    return w != nullptr;
+}
+
 Navegador::Navegador(QWidget* parent) : QWidget(parent) {}
 
 Navegador::~Navegador() {

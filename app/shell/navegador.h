@@ -72,3 +72,5 @@ inline Navegador* navegador() { return navKey.data(); }
 
 // True while the screen is on the navigator's stack.
 bool estaMostrada(const QWidget* pantalla);
+// True unless the widget is gone or stands on a screen that has left the stack.
+bool enPantallaMostrada(const QWidget* w);

@@ -1,5 +1,6 @@
 #include "primerapantalla.h"
 
+#include "empresa.h"
 #include "empresaid.h"
 #include "idioma.h"
 #include "navegador.h"
@@ -48,10 +49,17 @@ QLabel* encabezado(const QString& texto) {
 PantallaEntradaProvisional::PantallaEntradaProvisional(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pantallaEntrada"));
     auto* col = columnaCentrada(this, 520);
+    col->addWidget(logoEncabezado85(logoLoginBytes(), 76), 0, Qt::AlignHCenter);
     col->addWidget(encabezado(QStringLiteral("Dravont Materials System")), 0, Qt::AlignHCenter);
-    auto* empresa = new QLabel(empresaIdActual);
-    empresa->setAlignment(Qt::AlignCenter);
-    col->addWidget(empresa);
+    auto* barra = new QWidget;
+    barra->setFixedSize(120, 3);
+    barra->setStyleSheet(QStringLiteral("background: %1;").arg(tema::rojo.name()));
+    col->addWidget(barra, 0, Qt::AlignHCenter);
+    QFont f = font();
+    f.setPointSize(15);
+    auto* nombre = nombreEmpresa85(f, tema::blanco(0.7));
+    qobject_cast<QLabel*>(nombre)->setAlignment(Qt::AlignCenter);
+    col->addWidget(nombre);
 }
 
 PantallaEmpresaInicial::PantallaEmpresaInicial(QWidget* parent) : QWidget(parent) {

@@ -88,7 +88,12 @@ void appendValue(QString& out, const Value& v) {
     case Value::Type::Null:
     case Value::Type::Delete: out.append(QLatin1String("null")); break;
     case Value::Type::Bool: out.append(v.toBool() ? QLatin1String("true") : QLatin1String("false")); break;
-    case Value::Type::Int: out.append(QString::number(v.toInt())); break;
+    case Value::Type::Int: {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v.toInt());
+        out.append(QLatin1String(buf, r.ptr - buf));
+        break;
+    }
     case Value::Type::Double: appendDouble(out, v.toDouble()); break;
     case Value::Type::String: appendString(out, v.toString()); break;
     case Value::Type::Map: appendMap(out, v.toMap()); break;

@@ -20,6 +20,7 @@
 #include <services/registry.h>
 #include <services/storeservice.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QLabel>
 #include <QRegularExpression>
@@ -640,5 +641,14 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestShell)
+int ejecutarPruebasEmpresa(int argc, char** argv);
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TestShell shell;
+    int r = QTest::qExec(&shell, argc, argv);
+    r |= ejecutarPruebasEmpresa(argc, argv);
+    return r;
+}
 #include "test_shell.moc"
+

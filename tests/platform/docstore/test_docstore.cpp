@@ -8,11 +8,14 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <unistd.h>
 
 using namespace docstore;
 
@@ -73,7 +76,6 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        if (m_backend == Backend::Postgres && pgUri().isEmpty()) QSKIP("DRAVONT_TEST_PG_URI is not set");
         QVERIFY(m_dir.isValid());
         QString error;
         m_store = openStore(m_backend, location(), &error);
@@ -545,7 +547,6 @@ class TestPostgresStore : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        if (pgUri().isEmpty()) QSKIP("DRAVONT_TEST_PG_URI is not set");
         QVERIFY(!qEnvironmentVariable("PG_BIN").isEmpty());
     }
 
@@ -569,14 +570,17 @@ private Q_SLOTS:
     // The restart runs on a server of its own, so other tests using the shared one go on.
     void serverRestartLosesNothing() {
         QVERIFY(m_dir.isValid());
-        if (geteuid() == 0) QVERIFY(runAsServerUser(QStringLiteral("true"), {}) || true);
         m_data = m_dir.filePath(QStringLiteral("data"));
         m_log = m_dir.filePath(QStringLiteral("server.log"));
         if (geteuid() == 0) QVERIFY(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("postgres"), m_dir.path()}) == 0);
         QVERIFY(runAsServerUser(qEnvironmentVariable("PG_BIN") + QStringLiteral("/initdb"),
                                 {QStringLiteral("-D"), m_data, QStringLiteral("-U"), QStringLiteral("postgres"),
                                  QStringLiteral("-A"), QStringLiteral("trust")}));
-        m_port = 20000 + int(QCoreApplication::applicationPid() % 20000);
+        {
+            QTcpServer probe; // a free port for the server of this case
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            m_port = probe.serverPort();
+        }
         QVERIFY(serverCtl(QStringLiteral("start")));
         const QString uri = QStringLiteral("postgresql://postgres@127.0.0.1:%1/postgres").arg(m_port);
 
@@ -621,6 +625,26 @@ private Q_SLOTS:
                     {QStringLiteral("e"), Value::deleteField()}};
         QCOMPARE(encodeJson(m), QStringLiteral("{\"b\":1500.0,\"a\":1500,\"c\":0.1,\"d\":\"\\\"x\\\"\\n\"}"));
     }
+    // Both readers (UTF-16 from the drivers, UTF-8 from the engine) agree, also when keys
+    // change place or come escaped from one document to the next.
+    void readsAlikeFromBothEncodings() {
+        const QStringList texts = {
+            QStringLiteral("{\"a\":1,\"b\":\"x\"}"), QStringLiteral("{\"b\":1.5,\"a\":null}"),
+            QStringLiteral("{\"a\\u0062\":true, \"\u00e9\" : {\"a\":-0.0}}"), QStringLiteral("{\"a\":1,\"b\":\"x\"}")};
+        const QList<QStringList> keys = {{QStringLiteral("a"), QStringLiteral("b")},
+                                         {QStringLiteral("b"), QStringLiteral("a")},
+                                         {QStringLiteral("ab"), QStringLiteral("\u00e9")},
+                                         {QStringLiteral("a"), QStringLiteral("b")}};
+        for (int i = 0; i < texts.size(); ++i) {
+            const std::optional<Map> wide = decodeJson(QStringView(texts[i]));
+            const QByteArray utf8 = texts[i].toUtf8();
+            const std::optional<Map> narrow = decodeJson(QByteArrayView(utf8));
+            QVERIFY(wide && narrow);
+            QCOMPARE(wide->keys(), keys[i]);
+            QVERIFY(*wide == *narrow);
+        }
+    }
+
     void refusesWhatIsNotADocument_data() {
         QTest::addColumn<QString>("text");
         for (const char* t : {"", "[]", "{", "{\"a\":}", "{\"a\":1,}", "{\"a\":[1]}", "{\"a\":1} x", "{\"a\":\"\\u12\"}"})
@@ -628,7 +652,8 @@ private Q_SLOTS:
     }
     void refusesWhatIsNotADocument() {
         QFETCH(QString, text);
-        QVERIFY(!decodeJson(text));
+        QVERIFY(!decodeJson(QStringView(text)));
+        QVERIFY(!decodeJson(QByteArrayView(text.toUtf8())));
     }
 };
 
@@ -669,11 +694,16 @@ int main(int argc, char** argv) {
         status |= QTest::qExec(&t, argc, argv);
     }
     {
-        TestStoreContract t(Backend::Postgres);
+        TestSqliteStore t;
         status |= QTest::qExec(&t, argc, argv);
     }
+    // The server cases may be left out only when no server was named; named, they must pass.
+    if (pgUri().isEmpty()) {
+        std::fprintf(stderr, "PostgreSQL cases skipped: DRAVONT_TEST_PG_URI is not set\n");
+        return status;
+    }
     {
-        TestSqliteStore t;
+        TestStoreContract t(Backend::Postgres);
         status |= QTest::qExec(&t, argc, argv);
     }
     {

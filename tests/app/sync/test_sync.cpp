@@ -1,0 +1,573 @@
+#include <cloud/nube.h>
+#include <cloud/sync.h>
+
+#include <model/listas.h>
+#include <model/reloj.h>
+
+#include <docstore/store.h>
+#include <services/registry.h>
+#include <services/storeservice.h>
+
+#include <QCoro/QCoroTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+#include <chrono>
+
+using namespace docstore;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString S(const char* s) { return QString::fromUtf8(s); }
+QString pgUri() { return qEnvironmentVariable("DRAVONT_TEST_PG_URI"); }
+
+struct ServicioPrueba final : services::DocumentStoreService {
+    std::shared_ptr<Store> s;
+    std::shared_ptr<Store> store() const override { return s; }
+};
+
+std::shared_ptr<Store> abrir(Backend b, const QString& lugar) {
+    OpenResult r = QCoro::waitFor(Store::open(StoreOptions{b, lugar}));
+    if (!r.store) qWarning() << r.error;
+    return r.store;
+}
+
+void registrar(std::shared_ptr<Store> s) {
+    auto servicio = std::make_shared<ServicioPrueba>();
+    servicio->s = std::move(s);
+    services::registry().registerDocumentStore(servicio);
+}
+
+Map material(const QString& codigo, double cantidad) {
+    return Map{{S("codigo"), codigo}, {S("nombre"), S("PP")}, {S("grado"), S("H")}, {S("cantidad"), Value(cantidad)}};
+}
+
+Map movimiento(const QString& codigo, const QString& fecha) {
+    return Map{{S("fechaHora"), fecha}, {S("codigo"), codigo}, {S("tipo"), S("OUT")}, {S("cantidad"), Value(5.0)}};
+}
+
+// The writes of one store, in call order.
+struct Grabadora {
+    QList<WriteRecord> escrituras;
+    void conectar(Store& s) {
+        s.setWriteObserver([this](const WriteRecord& w) { escrituras.append(w); });
+    }
+    QStringList ids() const {
+        QStringList r;
+        for (const auto& w : escrituras) r << (w.kind == WriteKind::Delete ? S("-") : S("+")) + w.ref.id();
+        return r;
+    }
+};
+
+} // namespace
+
+// Every case runs against each backend.
+class TestSync : public QObject {
+    Q_OBJECT
+public:
+    explicit TestSync(Backend b) : m_backend(b) {}
+
+private:
+    Backend m_backend;
+    QTemporaryDir m_dir;
+    std::shared_ptr<Store> m_store; // this device
+    std::shared_ptr<Store> m_otro;  // a second device on the same file or server
+    Grabadora m_grab;
+
+    QString lugar() const { return m_backend == Backend::Sqlite ? m_dir.filePath(S("s.sqlite")) : pgUri(); }
+    QString col(const char* nombre) const { return *Nube::col(S(nombre)); }
+    Error poner(Store& s, const char* c, const QString& id, const Map& m) {
+        return QCoro::waitFor(s.set(Store::doc(col(c), id), m));
+    }
+    QList<DocumentSnapshot> leer(const char* c) {
+        return QCoro::waitFor(m_store->get(Query(col(c)), Source::Server)).docs;
+    }
+    void cargar() { QCoro::waitFor(Nube::cargarTodo()); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (m_backend == Backend::Postgres && pgUri().isEmpty()) QSKIP("DRAVONT_TEST_PG_URI is not set");
+        services::DeploymentSettings d;
+        d.adminInitialPassword = S("1111");
+        d.superAdminInitialPassword = S("2222");
+        services::registry().setDeployment(d);
+        m_store = abrir(m_backend, lugar());
+        m_otro = abrir(m_backend, lugar());
+        // With the server named, a failure to use it fails the run.
+        QVERIFY(m_store);
+        QVERIFY(m_otro);
+        m_grab.conectar(*m_store);
+    }
+    void init() {
+        reiniciarNube();
+        reiniciarModelo();
+        reloj::reiniciarReloj();
+        registrar(m_store);
+        empresaIdActual = QUuid::createUuid().toString(QUuid::Id128); // a fresh company per case
+        m_grab.escrituras.clear();
+        Nube::_antesDeLeerPrueba = nullptr;
+    }
+    void cleanup() {
+        reiniciarNube();
+        reloj::reiniciarReloj();
+        Nube::_antesDeLeerPrueba = nullptr;
+    }
+    void cleanupTestCase() {
+        reiniciarNube();
+        services::registry().registerDocumentStore(nullptr);
+        m_store.reset();
+        m_otro.reset();
+    }
+
+    // ---- full load ----
+
+    void cargaSiembraUsuariosEnEmpresaVacia() {
+        const auto antes = listaUsuarios;
+        cargar();
+        QVERIFY2(nubeLista, qPrintable(nubeError));
+        QCOMPARE(m_grab.ids(), (QStringList{S("+admin"), S("+vemrik")}));
+        const auto docs = leer("usuarios");
+        QCOMPARE(docs.size(), 2);
+        QCOMPARE(docs[0].data.keys(), (QStringList{S("nombre"), S("contrasena"), S("rol"), S("idioma"), S("ultimaMaquina")}));
+        QCOMPARE(listaUsuarios, antes);
+    }
+
+    void cargaLlenaYOrdena() {
+        QVERIFY(poner(*m_otro, "usuarios", S("ana"), {{S("nombre"), S("ana")}, {S("rol"), S("Editor")}}).ok());
+        QVERIFY(poner(*m_otro, "materiales", S("B"), material(S("B"), 1)).ok());
+        QVERIFY(poner(*m_otro, "materiales", S("A"), material(S("A"), 2)).ok());
+        QVERIFY(poner(*m_otro, "movimientos", S("m1"), movimiento(S("A"), S("2025-01-01T08:00:00.000"))).ok());
+        QVERIFY(poner(*m_otro, "movimientos", S("m2"), movimiento(S("A"), S("2025-03-01T08:00:00.000"))).ok());
+        QVERIFY(poner(*m_otro, "ordenes", S("o1"), {{S("numeroOrden"), S("1")}, {S("fechaCreacion"), QString()}}).ok());
+        QVERIFY(poner(*m_otro, "ordenes", S("o2"), {{S("numeroOrden"), S("2")}, {S("fechaCreacion"), S("2025-01-01T00:00:00.000")}}).ok());
+        QVERIFY(poner(*m_otro, "produccion", S("p1"), {{S("maquina"), S("M1")}, {S("fechaHora"), S("2025-01-01T00:00:00.000")}}).ok());
+        cargar();
+        QVERIFY2(nubeLista, qPrintable(nubeError));
+        QCOMPARE(m_grab.escrituras.size(), 0); // the company has users: nothing seeded
+        QCOMPARE(listaUsuarios.size(), 1);
+        QCOMPARE(materiales.size(), 2);
+        QCOMPARE(materiales[0]->codigo, S("A")); // as the store delivers: ascending id
+        QCOMPARE(movimientos[0]->fechaHora > movimientos[1]->fechaHora, true);
+        QCOMPARE(listaOrdenes[0]->id, S("o2")); // an empty creation time sorts last
+        QCOMPARE(listaOrdenes[1]->id, S("o1"));
+        QCOMPARE(produccion[0]->docId, S("p1"));
+
+        // A second load keeps the record objects of ids still there.
+        const auto a = materiales[0];
+        QVERIFY(poner(*m_otro, "materiales", S("A"), material(S("A"), 9)).ok());
+        cargar();
+        QCOMPARE(materiales[0].get(), a.get());
+        QCOMPARE(a->cantidad, 9.0);
+    }
+
+    void cargaFallidaLuegoInstantanea() {
+        services::registry().registerDocumentStore(nullptr);
+        cargar();
+        QVERIFY(!nubeLista);
+        QVERIFY(!nubeError.isEmpty());
+        const QString error = nubeError;
+        registrar(m_store);
+        int llamadas = 0;
+        Nube::escuchar([&] { ++llamadas; });
+        QTRY_VERIFY(nubeLista);
+        QTRY_COMPARE(llamadas, 10);
+        QCOMPARE(nubeError, error);
+
+        empresaIdActual.clear();
+        cargar();
+        QVERIFY(!nubeLista);
+        QCOMPARE(nubeError, S("No company is set on this device."));
+    }
+
+    // ---- write policy ----
+
+    void nadaSeEnviaAntesDeQueRespondaLaNube() {
+        auto m = std::make_shared<MaterialDravont>();
+        m->codigo = S("X-1");
+        materiales.append(m);
+        Nube::guardarMaterial(*m);
+        Nube::guardarMovimiento(Movimiento{});
+        Nube::sincronizarFotos(S("mat"), S("X-1"), {QByteArray("jpg")});
+        QCOMPARE(QCoro::waitFor(Nube::guardarProduccionVerificado(std::make_shared<RegistroProduccion>())), false);
+        cargar();
+        QVERIFY(nubeLista);
+        QCOMPARE(m_grab.ids(), (QStringList{S("+admin"), S("+vemrik")})); // only the seeding
+        QVERIFY(leer("materiales").isEmpty());
+        m_grab.escrituras.clear();
+        auto otra = std::make_shared<MaterialDravont>();
+        otra->codigo = S("X-1");
+        Nube::guardarMaterial(*otra); // written again: now it is sent
+        QCOMPARE(m_grab.ids(), QStringList{S("+X-1")});
+    }
+
+    // ---- listeners ----
+
+    void escucharDosVecesYDejar() {
+        int primero = 0, segundo = 0;
+        Nube::escuchar([&] { ++primero; });
+        QCOMPARE(Nube::_subs.size(), 10);
+        QVERIFY(escuchando);
+        QTRY_COMPARE(primero, 10);
+        Nube::escuchar([&] { ++segundo; });
+        QCOMPARE(Nube::_subs.size(), 10);
+        QVERIFY(poner(*m_otro, "materiales", S("A"), material(S("A"), 1)).ok());
+        QTRY_COMPARE(segundo, 1);
+        QCOMPARE(primero, 10);
+        // An empty users collection leaves the built-in accounts in place.
+        QCOMPARE(listaUsuarios.size(), 2);
+
+        Nube::dejarDeEscuchar();
+        QVERIFY(!escuchando);
+        QVERIFY(!alCambiar);
+        QVERIFY(Nube::_subs.isEmpty());
+        int tercero = 0;
+        Nube::escuchar([&] { ++tercero; });
+        QCOMPARE(Nube::_subs.size(), 10);
+        QTRY_COMPARE(tercero, 10);
+        QCOMPARE(segundo, 1);
+    }
+
+    void cambioDeOtroDispositivoEnSuSitio() {
+        QVERIFY(poner(*m_otro, "materiales", S("A"), material(S("A"), 10)).ok());
+        QVERIFY(poner(*m_otro, "materiales", S("B"), material(S("B"), 20)).ok());
+        QVERIFY(poner(*m_otro, "movimientos", S("m1"), movimiento(S("A"), S("2025-01-01T08:00:00.000"))).ok());
+        cargar();
+        int cambios = 0;
+        Nube::escuchar([&] { ++cambios; });
+        QTRY_VERIFY(cambios >= 10);
+        const auto a = materiales[0], b = materiales[1];
+        const auto m1 = movimientos[0];
+        a->fotos->append(QByteArray("foto local"));
+
+        // Another device changes A's stock; this one edits A's location from a screen.
+        QVERIFY(poner(*m_otro, "materiales", S("A"), material(S("A"), 3)).ok());
+        QTRY_COMPARE(a->cantidad, 3.0);
+        QCOMPARE(materiales[0].get(), a.get());
+        QCOMPARE(materiales[1].get(), b.get());
+        QCOMPARE(a->fotos->size(), 1); // the photos stay on the record
+        a->ubicacion = S("R-2");
+        Nube::guardarMaterial(*a);
+        QTRY_COMPARE(leer("materiales")[0].data.value(S("ubicacion")).toString(), S("R-2"));
+        QCOMPARE(leer("materiales")[0].data.value(S("cantidad")).toDouble(), 3.0);
+
+        // A new movement elsewhere goes to the head; the others stay the same objects.
+        QVERIFY(poner(*m_otro, "movimientos", S("m2"), movimiento(S("B"), S("2025-05-01T08:00:00.000"))).ok());
+        QTRY_COMPARE(movimientos.size(), 2);
+        QCOMPARE(movimientos[0]->codigo, S("B"));
+        QCOMPARE(movimientos[1].get(), m1.get());
+
+        // B deleted elsewhere: it leaves the list and a screen holding it cannot write it back.
+        QVERIFY(!QCoro::waitFor(m_otro->remove(Store::doc(col("materiales"), S("B")))));
+        QTRY_COMPARE(materiales.size(), 1);
+        m_grab.escrituras.clear();
+        b->cantidad = 99;
+        Nube::guardarMaterial(*b);
+        QVERIFY(m_grab.escrituras.isEmpty());
+        QVERIFY(Nube::_retirado(b.get()));
+    }
+
+    void renombrarEnEsteDispositivo() {
+        QVERIFY(poner(*m_otro, "maquinas", S("M-1"), {{S("nombre"), S("M-1")}}).ok());
+        cargar();
+        int cambios = 0;
+        Nube::escuchar([&] { ++cambios; });
+        QTRY_VERIFY(cambios >= 10);
+        const auto m = listaMaquinas[0];
+        Nube::borrarSoloMaquina(S("M-1"));
+        m->nombre = S("M-2");
+        Nube::guardarMaquina(*m);
+        QTRY_VERIFY(leer("maquinas").size() == 1 && leer("maquinas")[0].id == S("M-2"));
+        QTest::qWait(1500); // both changes have reached the listener
+        QCOMPARE(listaMaquinas.size(), 1);
+        QCOMPARE(listaMaquinas[0].get(), m.get());
+        QVERIFY(!Nube::_retirado(m.get()));
+    }
+
+    // ---- photos ----
+
+    void fotosPorRanura_data() {
+        QTest::addColumn<QList<int>>("tamanos");
+        QTest::addColumn<QStringList>("escrituras");
+        QTest::addColumn<QList<int>>("fuera");
+        QTest::newRow("una") << QList<int>{10} << QStringList{S("+mat_A-1_0"), S("-mat_A-1_1"), S("-mat_A-1_2")} << QList<int>{};
+        QTest::newRow("cuatro") << QList<int>{1, 2, 3, 4}
+                                << QStringList{S("+mat_A-1_0"), S("+mat_A-1_1"), S("+mat_A-1_2")} << QList<int>{3};
+        // 712,500 bytes are 950,000 base64 characters; one byte more makes 950,004.
+        QTest::newRow("justo al limite") << QList<int>{712500}
+                                         << QStringList{S("+mat_A-1_0"), S("-mat_A-1_1"), S("-mat_A-1_2")} << QList<int>{};
+        QTest::newRow("demasiado grande") << QList<int>{712501}
+                                          << QStringList{S("-mat_A-1_0"), S("-mat_A-1_1"), S("-mat_A-1_2")} << QList<int>{0};
+    }
+    void fotosPorRanura() {
+        QFETCH(QList<int>, tamanos);
+        QFETCH(QStringList, escrituras);
+        QFETCH(QList<int>, fuera);
+        nubeLista = true;
+        fotosRecibidas = true;
+        QList<QByteArray> fotos;
+        for (int t : tamanos) fotos.append(QByteArray(t, 'x'));
+        QCOMPARE(Nube::sincronizarFotos(S("mat"), S("A/1"), fotos), fuera);
+        QCOMPARE(m_grab.ids(), escrituras);
+        if (!m_grab.escrituras.isEmpty() && m_grab.escrituras[0].kind == WriteKind::Set) {
+            const Map& d = m_grab.escrituras[0].data;
+            QCOMPARE(d.keys(), (QStringList{S("tipo"), S("codigo"), S("indice"), S("datos")}));
+            QCOMPARE(d.value(S("codigo")).toString(), S("A/1"));
+            QCOMPARE(QByteArray::fromBase64(d.value(S("datos")).toString().toLatin1()), fotos[0]);
+        }
+    }
+
+    void colaDeFotosHastaLasPrimeras() {
+        auto mat = std::make_shared<MaterialDravont>();
+        mat->codigo = S("A");
+        materiales.append(mat);
+        QVERIFY(poner(*m_otro, "materiales", S("A"), material(S("A"), 1)).ok()); // so the refill keeps it
+        QVERIFY(poner(*m_otro, "fotos", S("mat_B_0"),
+                      {{S("tipo"), S("mat")}, {S("codigo"), S("B")}, {S("indice"), Value(0)}, {S("datos"), S("eHg=")}}).ok());
+        nubeLista = true; // the store has answered; no photos yet
+        Nube::sincronizarFotos(S("mat"), S("A"), {QByteArray("uno")});
+        Nube::borrarFotosDe(S("mat"), S("B"));
+        Nube::sincronizarFotos(S("mat"), S("A"), {QByteArray("dos")}); // replaces the first, in its place
+        QVERIFY(m_grab.escrituras.isEmpty());
+        QCOMPARE(Nube::_fotosPendientes.size(), 2);
+
+        Nube::escuchar([] {});
+        QTRY_VERIFY(fotosRecibidas);
+        QVERIFY(Nube::_fotosPendientes.isEmpty());
+        QCOMPARE(m_grab.ids(), (QStringList{S("+mat_A_0"), S("-mat_A_1"), S("-mat_A_2"), S("-mat_B_0"), S("-mat_B_1"),
+                                            S("-mat_B_2")}));
+        QCOMPARE(*mat->fotos, QList<QByteArray>{QByteArray("dos")});
+        QTRY_VERIFY(leer("fotos").size() == 1);
+    }
+
+    void adjuntarFotos() {
+        auto mat = std::make_shared<MaterialDravont>();
+        mat->codigo = S("C1");
+        auto mol = std::make_shared<Molde>();
+        mol->codigo = S("C1");
+        auto sin = std::make_shared<MaterialDravont>();
+        sin->codigo = S("C2");
+        sin->fotos->append(QByteArray("borrada en otro dispositivo"));
+        auto malo = std::make_shared<Maquina>();
+        malo->nombre = S("M");
+        malo->fotos->append(QByteArray("vieja"));
+        materiales = {mat, sin};
+        listaMoldes = {mol};
+        listaMaquinas = {malo};
+        auto doc = [](const char* tipo, const char* codigo, std::optional<int> indice, const char* datos) {
+            Map m{{S("tipo"), S(tipo)}, {S("codigo"), S(codigo)}, {S("datos"), S(datos)}};
+            if (indice) m.insert(S("indice"), Value(*indice));
+            return DocumentSnapshot{S("x"), m, true};
+        };
+        Nube::_adjuntarFotos({doc("mat", "C1", 1, "Yg=="), doc("mat", "C1", std::nullopt, "YQ=="),
+                              doc("mat", "C1", 0, "Yw=="), doc("mol", "C1", 2, "ZA=="), doc("maq", "M", 0, "no%base64"),
+                              doc("mat", "C1", 2, ""), doc("logo", "empresa", 0, "ZQ==")});
+        QCOMPARE(*mat->fotos, (QList<QByteArray>{QByteArray("c"), QByteArray("b")})); // slot 0 twice: one image
+        QCOMPARE(*mol->fotos, QList<QByteArray>{QByteArray("d")});
+        QVERIFY(malo->fotos->isEmpty());
+        QVERIFY(sin->fotos->isEmpty()); // no photo documents: no photos
+    }
+
+    // ---- writers and deletions ----
+
+    void escritores() {
+        nubeLista = true;
+        reloj::fijarAhoraPrueba(1741205373123000LL);
+        MaterialDravont m;
+        m.codigo = S(" A/B ");
+        Nube::guardarMaterial(m);
+        OrdenProduccion o;
+        o.id = S(" ORD 1 ");
+        Nube::guardarOrden(o);
+        Nube::guardarEventoMaquina(S("liberacion"), S("M1"), S("fin"), S("77"), S("ana"));
+        Nube::guardarSolicitud(S("A/B"), S("H"), S("PP"), S("Prov"), S("ana"));
+        Nube::guardarSolicitud(S("A/B"), S("H"), S("PP"), S("Prov"), S("luis"));
+        // Empty keys and an empty company address nothing.
+        Nube::guardarMaterial(MaterialDravont{});
+        Nube::borrarMolde(S("  "));
+        Nube::guardarSolicitud(S(""), S(""), S(""), S(""), S(""));
+        QCOMPARE(m_grab.escrituras.size(), 5);
+        QCOMPARE(m_grab.escrituras[0].ref.id(), S("A-B"));
+        QCOMPARE(m_grab.escrituras[0].data.value(S("codigo")).toString(), S(" A/B "));
+        QCOMPARE(m_grab.escrituras[1].ref.id(), S(" ORD 1 "));
+        const Map& ev = m_grab.escrituras[2].data;
+        QCOMPARE(ev.keys(), (QStringList{S("maquina"), S("evento"), S("orden"), S("motivo"), S("usuario"), S("fechaHora"),
+                                         S("moldeDestino"), S("sobranteLb"), S("sobranteUbicacion")}));
+        QVERIFY(ev.value(S("sobranteLb")).isDouble());
+        QCOMPARE(ev.value(S("moldeDestino")).toString(), QString());
+        QCOMPARE(m_grab.escrituras[3].ref.id(), S("temp_A-B_1741205373123"));
+        QCOMPARE(m_grab.escrituras[4].ref, m_grab.escrituras[3].ref); // same millisecond: one document
+        QVERIFY(m_grab.escrituras[3].data.value(S("resultadoTemperatura")).isNull());
+        empresaIdActual.clear();
+        m_grab.escrituras.clear();
+        Nube::guardarMaterial(m);
+        QVERIFY(m_grab.escrituras.isEmpty());
+    }
+
+    void borrarMaterialConSusMovimientos() {
+        for (int i = 0; i < 30; ++i)
+            QVERIFY(poner(*m_otro, "movimientos", S("a%1").arg(i), movimiento(S("A-1"), S("2025-01-01"))).ok());
+        QVERIFY(poner(*m_otro, "movimientos", S("otra"), movimiento(S("a-1"), S("2025-01-01"))).ok());
+        QVERIFY(poner(*m_otro, "materiales", S("A-1"), material(S("A-1"), 1)).ok());
+        nubeLista = true;
+        fotosRecibidas = true;
+        QCoro::waitFor(Nube::borrarMaterial(S("A-1")));
+        QCOMPARE(m_grab.escrituras.size(), 4 + 30);
+        QCOMPARE(m_grab.ids().mid(0, 4), (QStringList{S("-A-1"), S("-mat_A-1_0"), S("-mat_A-1_1"), S("-mat_A-1_2")}));
+        for (int i = 4; i < m_grab.escrituras.size(); ++i) QVERIFY(m_grab.escrituras[i].inBatch);
+        QCOMPARE(leer("movimientos").size(), 1); // another letter case is another code
+        QVERIFY(leer("materiales").isEmpty());
+        // Without movements an empty batch is committed and the deletion still ends.
+        QCoro::waitFor(Nube::borrarMaterial(S("Z")));
+        QCoro::waitFor(Nube::borrarMaterial(S(" ")));
+    }
+
+    void accesosLosCienMasNuevos() {
+        for (int i = 0; i < 105; ++i)
+            QVERIFY(poner(*m_otro, "accesos", S("x%1").arg(104 - i, 3, 10, QChar(u'0')),
+                          {{S("usuario"), S("u")}, {S("fechaHora"), S("2025-01-01T%1").arg(i, 5, 10, QChar(u'0'))}})
+                        .ok());
+        QList<QuerySnapshot> recibidos;
+        Subscription s = Nube::accesosStream([&](const QuerySnapshot& q) { recibidos.append(q); });
+        QTRY_COMPARE(recibidos.size(), 1);
+        QCOMPARE(recibidos[0].docs.size(), 100);
+        QCOMPARE(recibidos[0].docs[0].data.value(S("fechaHora")).toString(), S("2025-01-01T00104"));
+        for (int i = 1; i < 100; ++i)
+            QVERIFY(recibidos[0].docs[i - 1].data.value(S("fechaHora")).toString() >=
+                    recibidos[0].docs[i].data.value(S("fechaHora")).toString());
+        s.cancel();
+        empresaIdActual.clear();
+        QVERIFY(!Nube::accesosStream([](const QuerySnapshot&) {}).isActive());
+    }
+
+    // ---- verified shift writes ----
+
+    void guardadoVerificado() {
+        auto r = std::make_shared<RegistroProduccion>();
+        QVERIFY(!QCoro::waitFor(Nube::guardarProduccionVerificado(r)));
+        QVERIFY(r->docId.isEmpty()); // the store has not answered: nothing touched
+        nubeLista = true;
+        r->maquina = S("M1");
+        QVERIFY(QCoro::waitFor(Nube::guardarProduccionVerificado(r)));
+        QVERIFY(!r->docId.isEmpty());
+        const QString id = r->docId;
+        QVERIFY(QCoro::waitFor(Nube::guardarProduccionVerificado(r))); // a repeat writes the same document
+        QCOMPARE(r->docId, id);
+        QCOMPARE(leer("produccion").size(), 1);
+    }
+
+    void documentoQueApareceEnLaTerceraLectura() {
+        nubeLista = true;
+        auto r = std::make_shared<RegistroProduccion>();
+        int lecturas = 0;
+        Store* otro = m_otro.get();
+        const QString c = col("produccion");
+        Nube::_antesDeLeerPrueba = [&, otro, c](int n) -> QCoro::Task<> {
+            lecturas = n;
+            const DocumentRef ref = Store::doc(c, r->docId);
+            if (n == 1) co_await otro->remove(ref);
+            if (n == 3) co_await otro->set(ref, Nube::_prodMap(*r));
+        };
+        QVERIFY(QCoro::waitFor(Nube::guardarProduccionVerificado(r)));
+        QCOMPARE(lecturas, 3);
+    }
+
+    void actualizacionVerificada() {
+        nubeLista = true;
+        auto r = std::make_shared<RegistroProduccion>();
+        QVERIFY(!QCoro::waitFor(Nube::actualizarProduccionVerificado(r))); // no document id
+        r->shots = 12;
+        r->consumidoLb = 4;
+        QVERIFY(QCoro::waitFor(Nube::guardarProduccionVerificado(r)));
+        // The server's copy holds shots as text and another consumidoLb: still confirmed.
+        Store* otro = m_otro.get();
+        const QString c = col("produccion");
+        Nube::_antesDeLeerPrueba = [&, otro, c](int n) -> QCoro::Task<> {
+            if (n != 1) co_return;
+            Map m = Nube::_prodMap(*r);
+            m.insert(S("shots"), S("12.0"));
+            m.insert(S("consumidoLb"), Value(1.0));
+            co_await otro->set(Store::doc(c, r->docId), m);
+        };
+        r->consumidoLb = 7;
+        QVERIFY(QCoro::waitFor(Nube::actualizarProduccionVerificado(r)));
+
+        // A stored time in another form never confirms: false once the deadline has passed.
+        reloj::fijarMonotonicoPrueba(1000);
+        Nube::_antesDeLeerPrueba = [&, otro, c](int n) -> QCoro::Task<> {
+            if (n == 1) {
+                Map m = Nube::_prodMap(*r);
+                m.insert(S("fechaHora"), S("2025-01-01 00:00"));
+                co_await otro->set(Store::doc(c, r->docId), m);
+            }
+            if (n == 2) reloj::avanzarPrueba(10001);
+        };
+        QVERIFY(!QCoro::waitFor(Nube::actualizarProduccionVerificado(r)));
+
+        // The document deleted meanwhile: the update fails.
+        Nube::_antesDeLeerPrueba = nullptr;
+        QVERIFY(!QCoro::waitFor(m_otro->remove(Store::doc(c, r->docId))));
+        QVERIFY(!QCoro::waitFor(Nube::actualizarProduccionVerificado(r)));
+        QVERIFY(leer("produccion").isEmpty());
+    }
+
+    void escrituraQueNoConfirmaYLecturaQueNoResponde() {
+        if (m_backend != Backend::Sqlite) return; // the file lock is a SQLite matter
+        nubeLista = true;
+        reloj::fijarMonotonicoPrueba(0);
+        // Another program holds the file's write lock, so this device's write cannot commit.
+        QSqlDatabase bloqueo = QSqlDatabase::addDatabase(S("QSQLITE"), S("bloqueo"));
+        bloqueo.setDatabaseName(lugar());
+        QVERIFY(bloqueo.open());
+        QSqlQuery q(bloqueo);
+        QVERIFY(q.exec(S("BEGIN EXCLUSIVE")));
+        auto r = std::make_shared<RegistroProduccion>();
+        auto tarea = Nube::guardarProduccionVerificado(r);
+        QTest::qWait(300);
+        QVERIFY(!tarea.isReady());
+        reloj::avanzarPrueba(10001);
+        QVERIFY(!QCoro::waitFor(std::move(tarea)));
+        QVERIFY(!r->docId.isEmpty());
+        const QString id = r->docId;
+        QVERIFY(q.exec(S("ROLLBACK")));
+
+        // The retry writes the same document; its first read is held up behind a write that
+        // waits for the lock, and only the time left before the deadline is given to it.
+        Nube::_antesDeLeerPrueba = [&](int n) -> QCoro::Task<> {
+            if (n == 1) {
+                q.exec(S("BEGIN EXCLUSIVE"));
+                Nube::_ignorar(m_store->set(Store::doc(col("config"), S("x")), Map{}));
+                QTimer::singleShot(300, [] { reloj::avanzarPrueba(10001); });
+            }
+            co_return;
+        };
+        QVERIFY(!QCoro::waitFor(Nube::guardarProduccionVerificado(r)));
+        QCOMPARE(r->docId, id);
+        QVERIFY(q.exec(S("ROLLBACK")));
+        Nube::_antesDeLeerPrueba = nullptr;
+        QVERIFY(QCoro::waitFor(Nube::guardarProduccionVerificado(r)));
+        QCOMPARE(leer("produccion").size(), 1);
+        q = QSqlQuery();
+        bloqueo.close();
+        bloqueo = QSqlDatabase();
+        QSqlDatabase::removeDatabase(S("bloqueo"));
+    }
+};
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int status = 0;
+    {
+        TestSync sqlite(Backend::Sqlite);
+        status |= QTest::qExec(&sqlite, argc, argv);
+    }
+    {
+        TestSync postgres(Backend::Postgres);
+        status |= QTest::qExec(&postgres, argc, argv);
+    }
+    return status;
+}
+
+#include "test_sync.moc"
