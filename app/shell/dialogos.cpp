@@ -17,7 +17,6 @@ QPointer<CapaDialogos> capaDialogosKey;
 
 Dialogo::Dialogo(const QString& titulo, bool descartable, QWidget* parent)
     : QFrame(parent), m_descartable(descartable) {
-    setObjectName(QStringLiteral("tarjetaDialogo"));
     setAttribute(Qt::WA_StyledBackground);
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(24, 20, 24, 16);
@@ -41,9 +40,10 @@ Dialogo::Dialogo(const QString& titulo, bool descartable, QWidget* parent)
     raiz->addLayout(m_acciones);
 }
 
-QPushButton* Dialogo::agregarAccion(const QString& texto, std::function<void()> alPulsar) {
+QPushButton* Dialogo::agregarAccion(const QString& texto, std::function<void()> alPulsar, bool peligro) {
     auto* b = new QPushButton(texto);
-    b->setObjectName(QStringLiteral("accionDialogo"));
+    b->setProperty("accionDialogo", true);
+    b->setProperty("peligro", peligro);
     b->setFlat(true);
     connect(b, &QPushButton::clicked, this, [alPulsar = std::move(alPulsar)] {
         if (alPulsar) alPulsar();

@@ -35,8 +35,9 @@ public:
 
     bool descartable() const { return m_descartable; }
     QVBoxLayout* cuerpo() const { return m_cuerpo; }
-    // A button of the action row, right-aligned, in call order.
-    QPushButton* agregarAccion(const QString& texto, std::function<void()> alPulsar);
+    // A button of the action row, right-aligned, in call order; `peligro` shows it in red
+    // (Remove actions).
+    QPushButton* agregarAccion(const QString& texto, std::function<void()> alPulsar, bool peligro = false);
     // The one red line of a rejected input; the dialog stays open. Empty text hides it.
     void mostrarError(const QString& texto);
     QString error() const;

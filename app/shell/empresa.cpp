@@ -145,6 +145,14 @@ void EmpresaEnVivo::seguirLogo(const QString& logoId) {
 
 namespace {
 
+// The live profile for a header; none (nothing read) without a company identifier.
+EmpresaEnVivo* seguirEmpresa(QWidget* dueno, bool conLogo, std::function<void()> alCambiar) {
+    if (empresaIdActual.isEmpty()) return nullptr;
+    auto* vivo = new EmpresaEnVivo(conLogo, dueno);
+    QObject::connect(vivo, &EmpresaEnVivo::cambio, dueno, std::move(alCambiar));
+    return vivo;
+}
+
 class NombreEmpresa final : public EtiquetaRecortada {
 public:
     NombreEmpresa(const QFont& fuente, const QColor& color) {
@@ -153,10 +161,7 @@ public:
         QPalette p = palette();
         p.setColor(QPalette::WindowText, color);
         setPalette(p);
-        if (!empresaIdActual.isEmpty()) {
-            m_vivo = new EmpresaEnVivo(false, this);
-            connect(m_vivo, &EmpresaEnVivo::cambio, this, [this] { mostrar(); });
-        }
+        m_vivo = seguirEmpresa(this, false, [this] { mostrar(); });
         mostrar();
     }
 
@@ -177,10 +182,7 @@ public:
         : m_incorporada(std::move(incorporada)), m_alto(alto), m_vistaPrevia(vistaPrevia) {
         setObjectName(vistaPrevia ? QStringLiteral("vistaLogoEmpresa") : QStringLiteral("logoEncabezado"));
         setAlignment(Qt::AlignCenter);
-        if (!empresaIdActual.isEmpty()) {
-            m_vivo = new EmpresaEnVivo(true, this);
-            connect(m_vivo, &EmpresaEnVivo::cambio, this, [this] { mostrar(); });
-        }
+        m_vivo = seguirEmpresa(this, true, [this] { mostrar(); });
         mostrar();
     }
 
@@ -260,11 +262,22 @@ void avisar(const QPointer<SeccionLogoEmpresa>& seccion, const QString& texto) {
     if (seccion && enPantallaMostrada(seccion)) mostrarSnackBar(texto);
 }
 
-// Awaits a write; false when it failed or could not be sent.
-QCoro::Task<bool> escrito(std::optional<docstore::WriteHandle> h) {
-    if (!h) co_return false;
-    const docstore::Error e = co_await *h;
-    co_return e.ok();
+// Writes the logo document (none: deletes it), then merges logoId into the profile, each
+// waited for; false at the first failure. The profile names the logo only once it is stored.
+QCoro::Task<bool> cambiarLogo(std::optional<docstore::Map> documento, docstore::Value logoId) {
+    const auto store = almacen();
+    const auto logo = refEn(QStringLiteral("fotos"), idLogoEmpresa());
+    const auto perfil = refEn(QStringLiteral("config"), idPerfilEmpresa());
+    if (!store || !logo || !perfil) co_return false;
+    docstore::Map cambio;
+    cambio.insert(QStringLiteral("logoId"), std::move(logoId));
+    // Named handles: temporaries inside a co_await expression are not safe with this compiler.
+    const docstore::WriteHandle foto = documento ? store->set(*logo, *documento) : store->remove(*logo);
+    const docstore::Error e1 = co_await foto;
+    if (!e1.ok()) co_return false;
+    const docstore::WriteHandle enPerfil = store->set(*perfil, cambio, docstore::SetOptions{true});
+    const docstore::Error e2 = co_await enPerfil;
+    co_return e2.ok();
 }
 
 } // namespace
@@ -290,23 +303,12 @@ QCoro::Task<void> SeccionLogoEmpresa::_subirLogo85() {
         avisar(self, textoIdioma("That image is too large; pick a smaller one", "Esa imagen es muy grande; elige una más chica"));
         co_return;
     }
-    const auto store = almacen();
-    const auto logo = refEn(QStringLiteral("fotos"), idLogoEmpresa());
-    const auto perfil = refEn(QStringLiteral("config"), idPerfilEmpresa());
-    if (!store || !logo || !perfil) {
-        avisar(self, fallo);
-        co_return;
-    }
     docstore::Map documento;
     documento.insert(QStringLiteral("tipo"), QStringLiteral("logo"));
     documento.insert(QStringLiteral("codigo"), QStringLiteral("empresa"));
     documento.insert(QStringLiteral("indice"), 0);
     documento.insert(QStringLiteral("datos"), datos);
-    docstore::Map conLogo;
-    conLogo.insert(QStringLiteral("logoId"), idLogoEmpresa());
-    bool ok = co_await escrito(store->set(*logo, documento));
-    // The profile points at the logo only once the logo is stored.
-    if (ok) ok = co_await escrito(store->set(*perfil, conLogo, docstore::SetOptions{true}));
+    const bool ok = co_await cambiarLogo(documento, idLogoEmpresa());
     avisar(self, ok ? textoIdioma("Logo saved", "Logo guardado") : fallo);
 }
 
@@ -315,17 +317,7 @@ QCoro::Task<void> SeccionLogoEmpresa::_quitarLogo85() {
     const QString hecho = textoIdioma("Logo removed", "Logo quitado");
     const QString fallo = textoIdioma("Could not remove the logo. Check the connection.",
                                       "No se pudo quitar el logo. Revisa la conexión.");
-    const auto store = almacen();
-    const auto logo = refEn(QStringLiteral("fotos"), idLogoEmpresa());
-    const auto perfil = refEn(QStringLiteral("config"), idPerfilEmpresa());
-    if (!store || !logo || !perfil) {
-        avisar(self, fallo);
-        co_return;
-    }
-    docstore::Map sinLogo;
-    sinLogo.insert(QStringLiteral("logoId"), docstore::Value::deleteField());
-    bool ok = co_await escrito(store->remove(*logo));
-    if (ok) ok = co_await escrito(store->set(*perfil, sinLogo, docstore::SetOptions{true}));
+    const bool ok = co_await cambiarLogo(std::nullopt, docstore::Value::deleteField());
     avisar(self, ok ? hecho : fallo);
 }
 

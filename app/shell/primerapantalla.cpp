@@ -37,11 +37,10 @@ QVBoxLayout* columnaCentrada(QWidget* pantalla, int ancho) {
 QLabel* encabezado(const QString& texto) {
     auto* l = new QLabel(texto);
     QFont f = l->font();
-    f.setPointSize(20);
+    f.setPointSize(18);
     f.setBold(true);
     l->setFont(f);
     l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
     return l;
 }
 

@@ -22,7 +22,12 @@ QToolButton* miniatura(const QByteArray& foto) {
     b->setIconSize(QSize(SeccionFotos::lado, SeccionFotos::lado));
     b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     b->setCursor(Qt::PointingHandCursor);
-    b->setIcon(QIcon(imagen::cubrir(imagen::decodificar(foto), b->size(), 10)));
+    // The same picture while the screen is covered by a dialog (disabled), not a grey one.
+    const QPixmap pm = imagen::cubrir(imagen::decodificar(foto), b->size(), 10);
+    QIcon icono;
+    icono.addPixmap(pm, QIcon::Normal);
+    icono.addPixmap(pm, QIcon::Disabled);
+    b->setIcon(icono);
     return b;
 }
 
@@ -93,9 +98,9 @@ QCoro::Task<void> SeccionFotos::abrirVisor(int posicion) {
     l->setPixmap(imagen::ajustar(imagen::decodificar(foto), espacio, 10));
     d->cuerpo()->addWidget(l);
     if (editable) {
-        QPushButton* quitar = d->agregarAccion(textoIdioma("Remove photo", "Quitar foto"), [d] { d->responder(true); });
+        QPushButton* quitar =
+            d->agregarAccion(textoIdioma("Remove photo", "Quitar foto"), [d] { d->responder(true); }, true);
         quitar->setObjectName(QStringLiteral("quitarFoto"));
-        quitar->setStyleSheet(QStringLiteral("color: %1;").arg(tema::rojo.name()));
     }
     d->agregarAccion(textoIdioma("Close", "Cerrar"), [d] { d->cerrarSinRespuesta(); });
 

@@ -23,7 +23,9 @@ int kDocs = 100000;
 int kBatch = 500;
 int kRoundTrips = 1000;
 
-double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+double ms(const QElapsedTimer& t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 void line(const char* what, double ours, double engine, const char* engineWhat) {
     std::printf("  %-34s %10.1f ms   engine %10.1f ms (%s)   ratio %.2f\n", what, ours, engine, engineWhat,
@@ -57,8 +59,10 @@ QSqlDatabase rawConnection(Backend b, const QString& location, const QString& na
     }
     if (!db.open()) qFatal("raw connection: %s", qPrintable(db.lastError().text()));
     QSqlQuery q(db);
-    if (b == Backend::Sqlite) q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-    else q.exec(QStringLiteral("SET client_min_messages TO warning"));
+    if (b == Backend::Sqlite)
+        q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    else
+        q.exec(QStringLiteral("SET client_min_messages TO warning"));
     return db;
 }
 
@@ -66,14 +70,17 @@ QSqlDatabase rawConnection(Backend b, const QString& location, const QString& na
 double rawWrites(QSqlDatabase& db, Backend b, int perTransaction) {
     QSqlQuery q(db);
     q.exec(QStringLiteral("DROP TABLE IF EXISTS bench_raw"));
-    q.exec(QStringLiteral("CREATE TABLE bench_raw (collection TEXT, id TEXT, data TEXT, rev BIGINT, deleted INTEGER, "
-                          "PRIMARY KEY (collection, id))"));
+    q.exec(QStringLiteral(
+        "CREATE TABLE bench_raw (collection TEXT, id TEXT, data TEXT, rev BIGINT, deleted INTEGER, "
+        "PRIMARY KEY (collection, id))"));
     QSqlQuery ins(db);
-    ins.prepare(QStringLiteral("INSERT INTO bench_raw VALUES (?, ?, ?, ?, 0) ON CONFLICT (collection, id) DO UPDATE "
-                               "SET data = excluded.data, rev = excluded.rev"));
+    ins.prepare(
+        QStringLiteral("INSERT INTO bench_raw VALUES (?, ?, ?, ?, 0) ON CONFLICT (collection, id) DO UPDATE "
+                       "SET data = excluded.data, rev = excluded.rev"));
     const QString begin = b == Backend::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
-    const QString json = QStringLiteral("{\"codigo\":\"MAT-1\",\"nombre\":\"Polipropileno\",\"cantidad\":1501.0,"
-                                        "\"anio\":2024,\"enUso\":false,\"nota\":null}");
+    const QString json =
+        QStringLiteral("{\"codigo\":\"MAT-1\",\"nombre\":\"Polipropileno\",\"cantidad\":1501.0,"
+                       "\"anio\":2024,\"enUso\":false,\"nota\":null}");
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < kDocs; i += perTransaction) {
@@ -95,13 +102,17 @@ double rawWrites(QSqlDatabase& db, Backend b, int perTransaction) {
 double engineRead(Backend b, const QString& location, const QString& collection) {
     QProcess p;
     p.setStandardOutputFile(QProcess::nullDevice());
-    const QString sql = QStringLiteral("SELECT id, data FROM docstore_documents WHERE collection = '%1' AND deleted = 0 ORDER BY id")
-                            .arg(collection);
+    const QString sql =
+        QStringLiteral(
+            "SELECT id, data FROM docstore_documents WHERE collection = '%1' AND deleted = 0 ORDER BY id")
+            .arg(collection);
     QElapsedTimer t;
     t.start();
-    if (b == Backend::Sqlite) p.start(QStringLiteral("sqlite3"), {location, sql});
-    else p.start(QStringLiteral("psql"), {location, QStringLiteral("-qAt"), QStringLiteral("-c"),
-                                          QStringLiteral("COPY (%1) TO STDOUT").arg(sql)});
+    if (b == Backend::Sqlite)
+        p.start(QStringLiteral("sqlite3"), {location, sql});
+    else
+        p.start(QStringLiteral("psql"), {location, QStringLiteral("-qAt"), QStringLiteral("-c"),
+                                         QStringLiteral("COPY (%1) TO STDOUT").arg(sql)});
     p.waitForFinished(-1);
     if (p.exitCode() != 0) qFatal("engine read failed: %s", p.readAllStandardError().constData());
     return ms(t);
@@ -144,7 +155,8 @@ Spread bareNotifyRoundTrip(const QString& uri) {
         upd.exec();
         notify.exec(QStringLiteral("NOTIFY bench_bare"));
         qa.exec(QStringLiteral("COMMIT"));
-        while (got != i) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        while (got != i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         times << ms(t);
     }
     b.driver()->unsubscribeFromNotification(QStringLiteral("bench_bare"));
@@ -167,21 +179,25 @@ void runBackend(Backend b, const QString& location) {
     QElapsedTimer t;
     t.start();
     WriteHandle last;
-    for (int i = 0; i < kDocs; ++i) last = a.set(singles.doc(QString::number(i)), smallDoc(i));
+    for (int i = 0; i < kDocs; ++i)
+        last = a.set(singles.doc(QString::number(i)), smallDoc(i));
     if (Error e = QCoro::waitFor(last)) qFatal("write: %s", qPrintable(e.message));
     const double single = ms(t);
-    line(qPrintable(QStringLiteral("%1 single writes").arg(kDocs)), single, rawWrites(raw, b, 1), "bare driver, one transaction each");
+    line(qPrintable(QStringLiteral("%1 single writes").arg(kDocs)), single, rawWrites(raw, b, 1),
+         "bare driver, one transaction each");
 
     const CollectionRef batched(base + QStringLiteral("/batched"));
     t.restart();
     for (int i = 0; i < kDocs; i += kBatch) {
         WriteBatch batch = a.batch();
-        for (int j = i; j < std::min(kDocs, i + kBatch); ++j) batch.set(batched.doc(QString::number(j)), smallDoc(j));
+        for (int j = i; j < std::min(kDocs, i + kBatch); ++j)
+            batch.set(batched.doc(QString::number(j)), smallDoc(j));
         last = batch.commit();
     }
     if (Error e = QCoro::waitFor(last)) qFatal("batch: %s", qPrintable(e.message));
     const double batches = ms(t);
-    line(qPrintable(QStringLiteral("%1 writes in batches of 500").arg(kDocs)), batches, rawWrites(raw, b, kBatch), "bare driver, same batches");
+    line(qPrintable(QStringLiteral("%1 writes in batches of 500").arg(kDocs)), batches,
+         rawWrites(raw, b, kBatch), "bare driver, same batches");
 
     // Full read of the collection.
     double best = 1e18, bestEngine = 1e18;
@@ -210,7 +226,8 @@ void runBackend(Backend b, const QString& location) {
     for (int i = 0; i < trips; ++i) {
         t.restart();
         a.set(live.doc(QStringLiteral("x")), {{QStringLiteral("n"), Value(i)}});
-        while (seen != i) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        while (seen != i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         times << ms(t);
     }
     sub.cancel();
@@ -245,7 +262,9 @@ int main(int argc, char** argv) {
     runBackend(Backend::Sqlite, dir.filePath(QStringLiteral("bench.sqlite")));
     const QString uri = qEnvironmentVariable("DRAVONT_TEST_PG_URI");
     if (app.arguments().contains(QStringLiteral("--sqlite-only"))) return 0;
-    if (uri.isEmpty()) std::printf("PostgreSQL: DRAVONT_TEST_PG_URI is not set; skipped\n");
-    else runBackend(Backend::Postgres, uri);
+    if (uri.isEmpty())
+        std::printf("PostgreSQL: DRAVONT_TEST_PG_URI is not set; skipped\n");
+    else
+        runBackend(Backend::Postgres, uri);
     return 0;
 }

@@ -11,10 +11,10 @@ namespace docstore {
 
 // The result of an operation that ends later, on the owner thread: co_await it (from a
 // QCoro::Task or QCoro::waitFor), attach a callback, or drop it. Copies share one result.
-template <typename T>
-class Completion {
+template <typename T> class Completion {
 public:
-    Completion() : m_state(std::make_shared<State>()) {}
+    Completion()
+        : m_state(std::make_shared<State>()) {}
     static Completion ready(T value) {
         Completion c;
         c.complete(std::move(value));
@@ -27,8 +27,10 @@ public:
 
     // Runs f with the result once done (at once when it already is).
     void then(std::function<void(const T&)> f) const {
-        if (isDone()) f(*m_state->result);
-        else m_state->callbacks.push_back(std::move(f));
+        if (isDone())
+            f(*m_state->result);
+        else
+            m_state->callbacks.push_back(std::move(f));
     }
 
     // Ends the operation; later calls are ignored. Resumes whoever waits.
@@ -38,8 +40,10 @@ public:
         auto waiters = std::move(m_state->waiters);
         auto callbacks = std::move(m_state->callbacks);
         const std::shared_ptr<State> keep = m_state;
-        for (auto& f : callbacks) f(*keep->result);
-        for (auto h : waiters) h.resume();
+        for (auto& f : callbacks)
+            f(*keep->result);
+        for (auto h : waiters)
+            h.resume();
     }
 
     bool await_ready() const noexcept { return isDone(); }

@@ -28,7 +28,8 @@ Map merged(const Map& base, const Map& patch, bool deep) {
             out.remove(key);
         } else if (deep && v.isMap()) {
             const Value* old = out.find(key);
-            out.insert(key, old && old->isMap() ? merged(old->toMap(), v.toMap(), true) : withoutDeleteMarkers(v.toMap()));
+            out.insert(key, old && old->isMap() ? merged(old->toMap(), v.toMap(), true)
+                                                : withoutDeleteMarkers(v.toMap()));
         } else {
             out.insert(key, v);
         }
@@ -40,25 +41,32 @@ Map merged(const Map& base, const Map& patch, bool deep) {
 
 Error checkWrite(WriteKind kind, const DocumentRef& ref, const Map& data) {
     if (ref.collectionPath().isEmpty() || ref.id().isEmpty())
-        return Error::make(ErrorCode::InvalidArgument, QStringLiteral("A document needs a collection path and an id."));
-    if (kind == WriteKind::Set && holdsDeleteMarker(data))
         return Error::make(ErrorCode::InvalidArgument,
-                           QStringLiteral("The field-delete marker can only be used in a merge or an update."));
+                           QStringLiteral("A document needs a collection path and an id."));
+    if (kind == WriteKind::Set && holdsDeleteMarker(data))
+        return Error::make(
+            ErrorCode::InvalidArgument,
+            QStringLiteral("The field-delete marker can only be used in a merge or an update."));
     if (kind == WriteKind::Update) {
         for (const auto& [key, v] : data)
             if (v.isMap() && holdsDeleteMarker(v.toMap()))
-                return Error::make(ErrorCode::InvalidArgument,
-                                   QStringLiteral("An update takes the field-delete marker only for a top-level key."));
+                return Error::make(
+                    ErrorCode::InvalidArgument,
+                    QStringLiteral("An update takes the field-delete marker only for a top-level key."));
     }
     return {};
 }
 
 Map applyWrite(WriteKind kind, const std::optional<Map>& stored, const Map& data) {
     switch (kind) {
-    case WriteKind::Set: return data;
-    case WriteKind::Merge: return merged(stored.value_or(Map()), data, true);
-    case WriteKind::Update: return merged(stored.value_or(Map()), data, false);
-    case WriteKind::Delete: return {};
+    case WriteKind::Set:
+        return data;
+    case WriteKind::Merge:
+        return merged(stored.value_or(Map()), data, true);
+    case WriteKind::Update:
+        return merged(stored.value_or(Map()), data, false);
+    case WriteKind::Delete:
+        return {};
     }
     return {};
 }
@@ -67,7 +75,8 @@ QString newDocumentId() {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     QString id(20, Qt::Uninitialized);
     auto* rng = QRandomGenerator::system();
-    for (int i = 0; i < 20; ++i) id[i] = QLatin1Char(alphabet[rng->bounded(62)]);
+    for (int i = 0; i < 20; ++i)
+        id[i] = QLatin1Char(alphabet[rng->bounded(62)]);
     return id;
 }
 

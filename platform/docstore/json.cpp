@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <cmath>
-#include <limits>
 
 namespace docstore {
 
@@ -33,13 +33,24 @@ void appendString(QString& out, const QString& s) {
         flush(i);
         plainFrom = i + 1;
         switch (c) {
-        case u'"': out.append(QLatin1String("\\\"")); break;
-        case u'\\': out.append(QLatin1String("\\\\")); break;
-        case u'\n': out.append(QLatin1String("\\n")); break;
-        case u'\r': out.append(QLatin1String("\\r")); break;
-        case u'\t': out.append(QLatin1String("\\t")); break;
+        case u'"':
+            out.append(QLatin1String("\\\""));
+            break;
+        case u'\\':
+            out.append(QLatin1String("\\\\"));
+            break;
+        case u'\n':
+            out.append(QLatin1String("\\n"));
+            break;
+        case u'\r':
+            out.append(QLatin1String("\\r"));
+            break;
+        case u'\t':
+            out.append(QLatin1String("\\t"));
+            break;
         default: {
-            const char e[6] = {'\\', 'u', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15]};
+            const char e[6] = {'\\',       'u', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15],
+                               hex[c & 15]};
             out.append(QLatin1String(e, 6));
         }
         }
@@ -86,44 +97,50 @@ void appendMap(QString& out, const Map& m) {
 void appendValue(QString& out, const Value& v) {
     switch (v.type()) {
     case Value::Type::Null:
-    case Value::Type::Delete: out.append(QLatin1String("null")); break;
-    case Value::Type::Bool: out.append(v.toBool() ? QLatin1String("true") : QLatin1String("false")); break;
+    case Value::Type::Delete:
+        out.append(QLatin1String("null"));
+        break;
+    case Value::Type::Bool:
+        out.append(v.toBool() ? QLatin1String("true") : QLatin1String("false"));
+        break;
     case Value::Type::Int: {
         char buf[24];
         const auto r = std::to_chars(buf, buf + sizeof buf, v.toInt());
         out.append(QLatin1String(buf, r.ptr - buf));
         break;
     }
-    case Value::Type::Double: appendDouble(out, v.toDouble()); break;
-    case Value::Type::String: appendString(out, v.toString()); break;
-    case Value::Type::Map: appendMap(out, v.toMap()); break;
+    case Value::Type::Double:
+        appendDouble(out, v.toDouble());
+        break;
+    case Value::Type::String:
+        appendString(out, v.toString());
+        break;
+    case Value::Type::Map:
+        appendMap(out, v.toMap());
+        break;
     }
 }
 
 // Keys repeat from one document to the next: the top-level keys of the last documents read
 // on this thread are kept, so a key that matches costs no new string.
-template <typename Char>
-struct KeyCache {
-    std::vector<std::pair<std::basic_string<Char>, QString>> slots;
-};
+template <typename Char> struct KeyCache { std::vector<std::pair<std::basic_string<Char>, QString>> slots; };
 
-template <typename Char>
-QString makeString(const Char* p, qsizetype n);
-template <>
-QString makeString<char16_t>(const char16_t* p, qsizetype n) {
+template <typename Char> QString makeString(const Char* p, qsizetype n);
+template <> QString makeString<char16_t>(const char16_t* p, qsizetype n) {
     return QString(reinterpret_cast<const QChar*>(p), n);
 }
-template <>
-QString makeString<char>(const char* p, qsizetype n) {
+template <> QString makeString<char>(const char* p, qsizetype n) {
     return QString::fromUtf8(p, n);
 }
 
 // A small recursive-descent reader, over UTF-16 (text from the drivers) or UTF-8 (rows read
-// straight from the engine); strings without escapes are made in one piece.
-template <typename Char>
-class Reader {
+// straight from the engine); a string without escapes is made in one go.
+template <typename Char> class Reader {
 public:
-    Reader(const Char* b, qsizetype n) : p(b), end(b + n), keys(t_keys.slots) {}
+    Reader(const Char* b, qsizetype n)
+        : p(b)
+        , end(b + n)
+        , keys(t_keys.slots) {}
 
     std::optional<Map> document() {
         skip();
@@ -144,7 +161,8 @@ private:
     std::vector<std::pair<std::basic_string<Char>, QString>>& keys;
 
     void skip() {
-        while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+        while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+            ++p;
     }
     bool literal(const char* word, int n) {
         if (end - p < n) return false;
@@ -162,7 +180,8 @@ private:
         auto& slots = keys;
         if (stop < start || std::find(start, stop, Char('\\')) != stop) return true;
         const std::basic_string_view<Char> raw(start, size_t(stop - start));
-        if (size_t(index) < slots.size() && slots[index].first == raw) key = slots[index].second;
+        if (size_t(index) < slots.size() && slots[index].first == raw)
+            key = slots[index].second;
         else {
             if (slots.size() <= size_t(index)) slots.resize(index + 1);
             slots[index] = {std::basic_string<Char>(raw), key};
@@ -215,7 +234,8 @@ private:
         if (p == end || *p != '"') return false;
         ++p;
         const Char* start = p;
-        while (p != end && *p != '"' && *p != '\\') ++p;
+        while (p != end && *p != '"' && *p != '\\')
+            ++p;
         if (p == end) return false;
         s = makeString(start, p - start);
         if (*p == '"') { // the usual case: no escapes
@@ -229,20 +249,37 @@ private:
             }
             if (*p != '\\') {
                 const Char* run = p;
-                while (p != end && *p != '"' && *p != '\\') ++p;
+                while (p != end && *p != '"' && *p != '\\')
+                    ++p;
                 s.append(makeString(run, p - run));
                 continue;
             }
             if (++p == end) return false;
             switch (U(*p)) {
-            case '"': s.append(QLatin1Char('"')); break;
-            case '\\': s.append(QLatin1Char('\\')); break;
-            case '/': s.append(QLatin1Char('/')); break;
-            case 'b': s.append(QChar(u'\b')); break;
-            case 'f': s.append(QChar(u'\f')); break;
-            case 'n': s.append(QChar(u'\n')); break;
-            case 'r': s.append(QChar(u'\r')); break;
-            case 't': s.append(QChar(u'\t')); break;
+            case '"':
+                s.append(QLatin1Char('"'));
+                break;
+            case '\\':
+                s.append(QLatin1Char('\\'));
+                break;
+            case '/':
+                s.append(QLatin1Char('/'));
+                break;
+            case 'b':
+                s.append(QChar(u'\b'));
+                break;
+            case 'f':
+                s.append(QChar(u'\f'));
+                break;
+            case 'n':
+                s.append(QChar(u'\n'));
+                break;
+            case 'r':
+                s.append(QChar(u'\r'));
+                break;
+            case 't':
+                s.append(QChar(u'\t'));
+                break;
             case 'u': {
                 if (end - p < 5) return false;
                 int code = 0;
@@ -255,7 +292,8 @@ private:
                 p += 4;
                 break;
             }
-            default: return false;
+            default:
+                return false;
             }
             ++p;
         }
@@ -310,11 +348,21 @@ private:
             v = Value(std::move(s));
             return true;
         }
-        case 't': v = Value(true); return literal("true", 4);
-        case 'f': v = Value(false); return literal("false", 5);
-        case 'n': v = Value(); return literal("null", 4);
-        case 'N': v = Value(std::numeric_limits<double>::quiet_NaN()); return literal("NaN", 3);
-        case 'I': v = Value(std::numeric_limits<double>::infinity()); return literal("Infinity", 8);
+        case 't':
+            v = Value(true);
+            return literal("true", 4);
+        case 'f':
+            v = Value(false);
+            return literal("false", 5);
+        case 'n':
+            v = Value();
+            return literal("null", 4);
+        case 'N':
+            v = Value(std::numeric_limits<double>::quiet_NaN());
+            return literal("NaN", 3);
+        case 'I':
+            v = Value(std::numeric_limits<double>::infinity());
+            return literal("Infinity", 8);
         case '-':
             if (end - p > 1 && p[1] == 'I') {
                 ++p;
@@ -322,13 +370,13 @@ private:
                 return literal("Infinity", 8);
             }
             return readNumber(v);
-        default: return readNumber(v);
+        default:
+            return readNumber(v);
         }
     }
 };
 
-template <typename Char>
-thread_local KeyCache<Char> Reader<Char>::t_keys;
+template <typename Char> thread_local KeyCache<Char> Reader<Char>::t_keys;
 
 } // namespace
 
@@ -343,6 +391,8 @@ std::optional<Map> decodeJson(QStringView text) {
     return Reader<char16_t>(reinterpret_cast<const char16_t*>(text.data()), text.size()).document();
 }
 
-std::optional<Map> decodeJson(QByteArrayView utf8) { return Reader<char>(utf8.data(), utf8.size()).document(); }
+std::optional<Map> decodeJson(QByteArrayView utf8) {
+    return Reader<char>(utf8.data(), utf8.size()).document();
+}
 
 } // namespace docstore

@@ -26,21 +26,26 @@ const QStringList kTables = {
     QStringLiteral("CREATE INDEX IF NOT EXISTS docstore_documents_rev ON docstore_documents (rev)"),
     QStringLiteral("CREATE OR REPLACE FUNCTION docstore_notify() RETURNS trigger LANGUAGE plpgsql AS $$ "
                    "BEGIN PERFORM pg_notify('docstore_changes', NEW.collection); RETURN NULL; END $$"),
-    QStringLiteral("CREATE OR REPLACE TRIGGER docstore_documents_notify AFTER INSERT OR UPDATE ON docstore_documents "
-                   "FOR EACH ROW EXECUTE FUNCTION docstore_notify()"),
+    QStringLiteral(
+        "CREATE OR REPLACE TRIGGER docstore_documents_notify AFTER INSERT OR UPDATE ON docstore_documents "
+        "FOR EACH ROW EXECUTE FUNCTION docstore_notify()"),
     QStringLiteral("INSERT INTO docstore_meta (key, value) VALUES ('format', '1') ON CONFLICT DO NOTHING"),
 };
 
 } // namespace
 
 PostgresBackend::PostgresBackend(QString uri)
-    : m_uri(std::move(uri)), m_listenName(m_connectionName + QStringLiteral("-listen")) {}
+    : m_uri(std::move(uri))
+    , m_listenName(m_connectionName + QStringLiteral("-listen")) {}
 
-PostgresBackend::~PostgresBackend() { PostgresBackend::close(); }
+PostgresBackend::~PostgresBackend() {
+    PostgresBackend::close();
+}
 
 QString PostgresBackend::parseUri(const QString& uri, Params* p) {
     const QUrl url(uri, QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != QLatin1String("postgresql") && url.scheme() != QLatin1String("postgres")))
+    if (!url.isValid() ||
+        (url.scheme() != QLatin1String("postgresql") && url.scheme() != QLatin1String("postgres")))
         return QStringLiteral("The store URI is not a postgresql:// URI.");
     p->host = url.host();
     p->port = url.port(5432);
@@ -66,7 +71,8 @@ QString PostgresBackend::parseUri(const QString& uri, Params* p) {
 
 SqlStatus PostgresBackend::connect(QSqlDatabase& db, const QString& name) {
     Params p;
-    if (const QString e = parseUri(m_uri, &p); !e.isEmpty()) return {Error::make(ErrorCode::InvalidArgument, e), false};
+    if (const QString e = parseUri(m_uri, &p); !e.isEmpty())
+        return {Error::make(ErrorCode::InvalidArgument, e), false};
     db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
     db.setHostName(p.host);
     db.setPort(p.port);
@@ -77,7 +83,8 @@ SqlStatus PostgresBackend::connect(QSqlDatabase& db, const QString& name) {
     if (!db.open()) {
         // The driver's text names the host; it never holds the password.
         const QString why = db.lastError().databaseText().trimmed();
-        return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store server cannot be reached: %1").arg(why)),
+        return {Error::make(ErrorCode::Unavailable,
+                            QStringLiteral("The store server cannot be reached: %1").arg(why)),
                 true};
     }
     QSqlQuery q(db);
@@ -90,15 +97,18 @@ SqlStatus PostgresBackend::open() {
     if (SqlStatus s = connect(m_db, m_connectionName); !s.ok()) return s;
     {
         QSqlQuery q(m_db);
-        if (!q.exec(QLatin1String(kSetupLock))) return failure(QStringLiteral("Could not set up the store"), q);
+        if (!q.exec(QLatin1String(kSetupLock)))
+            return failure(QStringLiteral("Could not set up the store"), q);
         QString format;
         if (q.exec(QStringLiteral("SELECT value FROM docstore_meta WHERE key = 'format'")) && q.next())
             format = q.value(0).toString();
         SqlStatus s;
-        if (format.isEmpty()) s = createTables(kTables);
+        if (format.isEmpty())
+            s = createTables(kTables);
         else if (format != QLatin1String(kFormatVersion))
-            s = {Error::make(ErrorCode::InvalidArgument,
-                             QStringLiteral("The store server holds data of another format (%1).").arg(format)),
+            s = {Error::make(
+                     ErrorCode::InvalidArgument,
+                     QStringLiteral("The store server holds data of another format (%1).").arg(format)),
                  false};
         q.exec(QLatin1String(kSetupUnlock));
         if (!s.ok()) return s;
@@ -110,7 +120,8 @@ SqlStatus PostgresBackend::open() {
         if (onNotice) onNotice();
     });
     if (!driver->subscribeToNotification(QLatin1String(kChannel)))
-        return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store server does not deliver change notices.")),
+        return {Error::make(ErrorCode::Unavailable,
+                            QStringLiteral("The store server does not deliver change notices.")),
                 true};
     prepareStatements();
     return {};

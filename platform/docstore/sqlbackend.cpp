@@ -11,9 +11,12 @@
 
 namespace docstore {
 
-SqlBackend::SqlBackend() : m_connectionName(QStringLiteral("docstore-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+SqlBackend::SqlBackend()
+    : m_connectionName(QStringLiteral("docstore-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
 
-SqlBackend::~SqlBackend() { SqlBackend::close(); }
+SqlBackend::~SqlBackend() {
+    SqlBackend::close();
+}
 
 void SqlBackend::close() {
     m_maxRev.reset();
@@ -55,9 +58,10 @@ void SqlBackend::prepareStatements() {
     m_readDoc = make("SELECT data, rev, deleted FROM docstore_documents WHERE collection = ? AND id = ?");
     // The next revision is read inside the statement: the writers' lock is already held, so
     // no other writer can take the same number.
-    m_upsert = make("INSERT INTO docstore_documents (collection, id, data, rev, deleted) VALUES (?, ?, ?, "
-                    "(SELECT COALESCE(MAX(rev), 0) + 1 FROM docstore_documents), 0) "
-                    "ON CONFLICT (collection, id) DO UPDATE SET data = excluded.data, rev = excluded.rev, deleted = 0");
+    m_upsert = make(
+        "INSERT INTO docstore_documents (collection, id, data, rev, deleted) VALUES (?, ?, ?, "
+        "(SELECT COALESCE(MAX(rev), 0) + 1 FROM docstore_documents), 0) "
+        "ON CONFLICT (collection, id) DO UPDATE SET data = excluded.data, rev = excluded.rev, deleted = 0");
     m_tombstone = make("UPDATE docstore_documents SET data = NULL, deleted = 1, "
                        "rev = (SELECT COALESCE(MAX(rev), 0) + 1 FROM docstore_documents) "
                        "WHERE collection = ? AND id = ? AND deleted = 0");
@@ -66,8 +70,10 @@ void SqlBackend::prepareStatements() {
 }
 
 SqlStatus SqlBackend::maxRevision(qint64* rev) {
-    if (!m_maxRev) return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
-    if (!m_maxRev->exec() || !m_maxRev->next()) return failure(QStringLiteral("Could not read the store"), *m_maxRev);
+    if (!m_maxRev)
+        return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
+    if (!m_maxRev->exec() || !m_maxRev->next())
+        return failure(QStringLiteral("Could not read the store"), *m_maxRev);
     *rev = m_maxRev->value(0).toLongLong();
     m_maxRev->finish();
     return {};
@@ -75,7 +81,8 @@ SqlStatus SqlBackend::maxRevision(qint64* rev) {
 
 SqlStatus SqlBackend::readDocument(const DocumentRef& ref, std::optional<StoredRow>* row) {
     row->reset();
-    if (!m_readDoc) return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
+    if (!m_readDoc)
+        return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
     m_readDoc->addBindValue(ref.collectionPath());
     m_readDoc->addBindValue(ref.id());
     if (!m_readDoc->exec()) return failure(QStringLiteral("Could not read a document"), *m_readDoc);
@@ -101,8 +108,7 @@ SqlStatus SqlBackend::readDocument(const DocumentRef& ref, std::optional<StoredR
     return {};
 }
 
-template <typename Text>
-void SqlBackend::decodeRows(QList<StoredRow>* rows, const QList<Text>& texts) {
+template <typename Text> void SqlBackend::decodeRows(QList<StoredRow>* rows, const QList<Text>& texts) {
     const qsizetype n = rows->size();
     QList<char> bad(n, 0);
     auto decodeRange = [&](qsizetype from, qsizetype to) {
@@ -110,14 +116,16 @@ void SqlBackend::decodeRows(QList<StoredRow>* rows, const QList<Text>& texts) {
             StoredRow& r = (*rows)[i];
             if (r.deleted) continue;
             std::optional<Map> m = decodeJson(texts.at(i));
-            if (m) r.data = std::move(*m);
-            else bad[i] = 1;
+            if (m)
+                r.data = std::move(*m);
+            else
+                bad[i] = 1;
         }
     };
     // Large reads are decoded on several threads; measured on the full-read benchmark.
     const qsizetype kPerThread = 4096;
-    const int threads = int(std::min<qsizetype>(std::max(1u, std::min(4u, std::thread::hardware_concurrency())),
-                                                (n + kPerThread - 1) / kPerThread));
+    const int threads = int(std::min<qsizetype>(
+        std::max(1u, std::min(4u, std::thread::hardware_concurrency())), (n + kPerThread - 1) / kPerThread));
     if (threads <= 1) {
         decodeRange(0, n);
     } else {
@@ -126,7 +134,8 @@ void SqlBackend::decodeRows(QList<StoredRow>* rows, const QList<Text>& texts) {
         for (int t = 1; t < threads; ++t)
             pool.emplace_back(decodeRange, std::min(n, t * chunk), std::min(n, (t + 1) * chunk));
         decodeRange(0, std::min(n, chunk));
-        for (std::thread& th : pool) th.join();
+        for (std::thread& th : pool)
+            th.join();
     }
     // An unreadable row (written by other software) is left out rather than failing the read.
     if (bad.contains(1)) {
@@ -160,24 +169,29 @@ SqlStatus SqlBackend::readRows(QSqlQuery& q, bool withCollection, QList<StoredRo
 
 SqlStatus SqlBackend::readCollection(const QString& collection, QList<StoredRow>* rows) {
     rows->clear();
-    if (!m_readCollection) return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
+    if (!m_readCollection)
+        return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
     m_readCollection->addBindValue(collection);
-    if (!m_readCollection->exec()) return failure(QStringLiteral("Could not read a collection"), *m_readCollection);
+    if (!m_readCollection->exec())
+        return failure(QStringLiteral("Could not read a collection"), *m_readCollection);
     SqlStatus s = readRows(*m_readCollection, false, rows);
-    for (StoredRow& r : *rows) r.collection = collection;
+    for (StoredRow& r : *rows)
+        r.collection = collection;
     return s;
 }
 
 SqlStatus SqlBackend::changesSince(qint64 rev, QList<StoredRow>* rows) {
     rows->clear();
-    if (!m_changes) return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
+    if (!m_changes)
+        return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
     m_changes->addBindValue(rev);
     if (!m_changes->exec()) return failure(QStringLiteral("Could not read the changes"), *m_changes);
     return readRows(*m_changes, true, rows);
 }
 
 SqlStatus SqlBackend::commit(const QList<WriteOp>& ops) {
-    if (!m_upsert) return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
+    if (!m_upsert)
+        return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
     QSqlQuery tx(m_db);
     if (!beginWrite(tx)) return failure(QStringLiteral("Could not start a write"), tx);
     auto rollback = [&](SqlStatus s) {
@@ -202,15 +216,18 @@ SqlStatus SqlBackend::commit(const QList<WriteOp>& ops) {
             if (!stored) continue;
             m_tombstone->addBindValue(ref.collectionPath());
             m_tombstone->addBindValue(ref.id());
-            if (!m_tombstone->exec()) return rollback(failure(QStringLiteral("Could not delete a document"), *m_tombstone));
+            if (!m_tombstone->exec())
+                return rollback(failure(QStringLiteral("Could not delete a document"), *m_tombstone));
             continue;
         }
         m_upsert->addBindValue(ref.collectionPath());
         m_upsert->addBindValue(ref.id());
         m_upsert->addBindValue(encodeJson(applyWrite(op.kind, stored, op.data)));
-        if (!m_upsert->exec()) return rollback(failure(QStringLiteral("Could not write a document"), *m_upsert));
+        if (!m_upsert->exec())
+            return rollback(failure(QStringLiteral("Could not write a document"), *m_upsert));
     }
-    if (!tx.exec(QStringLiteral("COMMIT"))) return rollback(failure(QStringLiteral("Could not commit a write"), tx));
+    if (!tx.exec(QStringLiteral("COMMIT")))
+        return rollback(failure(QStringLiteral("Could not commit a write"), tx));
     return {};
 }
 

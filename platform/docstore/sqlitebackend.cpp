@@ -4,13 +4,13 @@
 #include "sqlitelib.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QVariant>
 #include <deque>
 #include <future>
 #include <memory>
 #include <vector>
-#include <QFileInfo>
-#include <QSqlError>
-#include <QVariant>
 
 namespace docstore {
 
@@ -18,21 +18,24 @@ namespace {
 
 const QStringList kTables = {
     QStringLiteral("CREATE TABLE IF NOT EXISTS docstore_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)"),
-    QStringLiteral("CREATE TABLE IF NOT EXISTS docstore_documents (collection TEXT NOT NULL, id TEXT NOT NULL, "
-                   "data TEXT, rev INTEGER NOT NULL, deleted INTEGER NOT NULL DEFAULT 0, "
-                   "PRIMARY KEY (collection, id))"),
+    QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS docstore_documents (collection TEXT NOT NULL, id TEXT NOT NULL, "
+        "data TEXT, rev INTEGER NOT NULL, deleted INTEGER NOT NULL DEFAULT 0, "
+        "PRIMARY KEY (collection, id))"),
     QStringLiteral("CREATE INDEX IF NOT EXISTS docstore_documents_rev ON docstore_documents (rev)"),
     QStringLiteral("INSERT OR IGNORE INTO docstore_meta (key, value) VALUES ('format', '1')"),
 };
 
 QString notOurs(const QString& file) {
-    return QStringLiteral("The file %1 is not a store of this program, or it is damaged; it was left as it is.")
+    return QStringLiteral(
+               "The file %1 is not a store of this program, or it is damaged; it was left as it is.")
         .arg(file);
 }
 
 } // namespace
 
-SqliteBackend::SqliteBackend(QString file) : m_file(std::move(file)) {}
+SqliteBackend::SqliteBackend(QString file)
+    : m_file(std::move(file)) {}
 
 Error SqliteBackend::checkExistingFile() {
     const QFileInfo info(m_file);
@@ -40,11 +43,13 @@ Error SqliteBackend::checkExistingFile() {
     if (!info.isFile()) return Error::make(ErrorCode::InvalidArgument, notOurs(m_file));
     QFile f(m_file);
     if (!f.open(QIODevice::ReadOnly))
-        return Error::make(ErrorCode::Unavailable, QStringLiteral("The store file %1 cannot be read.").arg(m_file));
+        return Error::make(ErrorCode::Unavailable,
+                           QStringLiteral("The store file %1 cannot be read.").arg(m_file));
     const QByteArray header = f.read(16);
     f.close();
     if (header.isEmpty()) return {}; // an empty file is a new database
-    if (header != QByteArray("SQLite format 3\0", 16)) return Error::make(ErrorCode::InvalidArgument, notOurs(m_file));
+    if (header != QByteArray("SQLite format 3\0", 16))
+        return Error::make(ErrorCode::InvalidArgument, notOurs(m_file));
 
     const QString name = m_connectionName + QStringLiteral("-check");
     Error result;
@@ -60,12 +65,13 @@ Error SqliteBackend::checkExistingFile() {
             if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
                 result = Error::make(ErrorCode::InvalidArgument, notOurs(m_file));
             } else {
-                while (q.next()) tables << q.value(0).toString();
+                while (q.next())
+                    tables << q.value(0).toString();
                 if (!tables.isEmpty()) {
                     if (!tables.contains(QStringLiteral("docstore_meta")) ||
                         !tables.contains(QStringLiteral("docstore_documents")) ||
-                        !q.exec(QStringLiteral("SELECT value FROM docstore_meta WHERE key = 'format'")) || !q.next() ||
-                        q.value(0).toString() != QLatin1String(kFormatVersion))
+                        !q.exec(QStringLiteral("SELECT value FROM docstore_meta WHERE key = 'format'")) ||
+                        !q.next() || q.value(0).toString() != QLatin1String(kFormatVersion))
                         result = Error::make(ErrorCode::InvalidArgument, notOurs(m_file));
                 }
             }
@@ -83,11 +89,12 @@ SqlStatus SqliteBackend::open() {
     m_db.setDatabaseName(m_file);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
     if (!m_db.open())
-        return {Error::make(ErrorCode::Unavailable,
-                            QStringLiteral("The store file %1 cannot be opened: %2").arg(m_file, m_db.lastError().text())),
+        return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store file %1 cannot be opened: %2")
+                                                        .arg(m_file, m_db.lastError().text())),
                 false};
     QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.exec(QStringLiteral("PRAGMA synchronous = NORMAL")))
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
+        !q.exec(QStringLiteral("PRAGMA synchronous = NORMAL")))
         return failure(QStringLiteral("The store file cannot be set up"), q);
     if (SqlStatus s = createTables(kTables); !s.ok()) return s;
     prepareStatements();
@@ -136,9 +143,12 @@ struct RowChunk {
         bad.assign(rows.size(), 0);
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (rows[i].deleted) continue;
-            std::optional<Map> m = decodeJson(QByteArrayView(texts.constData() + spans[i].first, spans[i].second));
-            if (m) rows[i].data = std::move(*m);
-            else bad[i] = 1; // written by other software: left out rather than failing the read
+            std::optional<Map> m =
+                decodeJson(QByteArrayView(texts.constData() + spans[i].first, spans[i].second));
+            if (m)
+                rows[i].data = std::move(*m);
+            else
+                bad[i] = 1; // written by other software: left out rather than failing the read
         }
     }
 };
@@ -151,7 +161,8 @@ const size_t kDecodeThreads = 4;
 void SqliteBackend::rawRows(void* stmt, bool withCollection, QList<StoredRow>* rows, SqlStatus* status) {
     const SqliteLib* lib = SqliteLib::get();
     auto text = [&](int col) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(lib->columnText(stmt, col)), lib->columnBytes(stmt, col));
+        return QString::fromUtf8(reinterpret_cast<const char*>(lib->columnText(stmt, col)),
+                                 lib->columnBytes(stmt, col));
     };
     std::vector<std::unique_ptr<RowChunk>> chunks;
     std::deque<std::future<void>> decoding;
@@ -185,15 +196,17 @@ void SqliteBackend::rawRows(void* stmt, bool withCollection, QList<StoredRow>* r
     }
     lib->reset(stmt);
     if (!chunks.empty()) chunks.back()->decode();
-    for (auto& f : decoding) f.get();
+    for (auto& f : decoding)
+        f.get();
     if (rc != SqliteLib::kDone) {
-        *status = {Error::make(ErrorCode::Internal,
-                               QStringLiteral("Could not read the store: %1").arg(QString::fromUtf8(lib->errmsg(m_rawDb)))),
+        *status = {Error::make(ErrorCode::Internal, QStringLiteral("Could not read the store: %1")
+                                                        .arg(QString::fromUtf8(lib->errmsg(m_rawDb)))),
                    false};
         return;
     }
     qsizetype total = 0;
-    for (const auto& c : chunks) total += c->rows.size();
+    for (const auto& c : chunks)
+        total += c->rows.size();
     rows->reserve(total);
     for (const auto& c : chunks)
         for (qsizetype i = 0; i < c->rows.size(); ++i)
@@ -208,7 +221,8 @@ SqlStatus SqliteBackend::readCollection(const QString& collection, QList<StoredR
     SqliteLib::get()->bindText(st, 1, key.constData(), int(key.size()), SqliteLib::transient());
     SqlStatus s;
     rawRows(st, false, rows, &s);
-    for (StoredRow& r : *rows) r.collection = collection;
+    for (StoredRow& r : *rows)
+        r.collection = collection;
     return s;
 }
 
@@ -222,6 +236,8 @@ SqlStatus SqliteBackend::changesSince(qint64 rev, QList<StoredRow>* rows) {
     return s;
 }
 
-bool SqliteBackend::beginWrite(QSqlQuery& q) { return q.exec(QStringLiteral("BEGIN IMMEDIATE")); }
+bool SqliteBackend::beginWrite(QSqlQuery& q) {
+    return q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
 
 } // namespace docstore

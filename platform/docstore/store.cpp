@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QPointer>
 #include <QThread>
 
 namespace docstore {
@@ -26,33 +25,29 @@ struct StoreCore {
 
     Backend backend = Backend::Sqlite;
     QThread thread;
-    Worker* worker = nullptr;   // lives on thread
-    QObject* owner = nullptr;   // lives on the owner thread; answers are posted to it
+    Worker* worker = nullptr; // lives on thread
+    QObject* owner = nullptr; // lives on the owner thread; answers are posted to it
     quint64 nextId = 1;
     QHash<quint64, std::function<void()>> pending; // cancels an unanswered operation
     QHash<quint64, ListenerEntry> listeners;
     std::function<void(const WriteRecord&)> observer;
 
     // Runs f on the worker thread, after everything posted before it.
-    template <typename F>
-    void onWorker(F f) {
+    template <typename F> void onWorker(F f) {
         QMetaObject::invokeMethod(worker, std::move(f), Qt::QueuedConnection);
     }
     // Posts f to the owner thread (callable from the worker).
-    template <typename F>
-    void onOwner(F f) {
+    template <typename F> void onOwner(F f) {
         QMetaObject::invokeMethod(owner, std::move(f), Qt::QueuedConnection);
     }
 
     // An operation answered later: registered so that closing the store can end it.
-    template <typename T>
-    quint64 track(const Completion<T>& c, T cancelled) {
+    template <typename T> quint64 track(const Completion<T>& c, T cancelled) {
         const quint64 id = nextId++;
         pending.insert(id, [c, cancelled] { c.complete(cancelled); });
         return id;
     }
-    template <typename T>
-    void answer(quint64 id, const Completion<T>& c, T value) {
+    template <typename T> void answer(quint64 id, const Completion<T>& c, T value) {
         pending.remove(id);
         c.complete(std::move(value));
     }
@@ -60,9 +55,11 @@ struct StoreCore {
     void deliver(quint64 id, const QuerySnapshot& snap) {
         auto it = listeners.constFind(id);
         if (it == listeners.constEnd()) return; // cancelled meanwhile
-        const ListenerEntry entry = *it; // the handler may cancel itself
-        if (entry.onDocument) entry.onDocument(snap.docs.value(0));
-        else if (entry.onQuery) entry.onQuery(snap);
+        const ListenerEntry entry = *it;        // the handler may cancel itself
+        if (entry.onDocument)
+            entry.onDocument(snap.docs.value(0));
+        else if (entry.onQuery)
+            entry.onQuery(snap);
     }
 
     void fail(quint64 id, const Error& e) {
@@ -75,7 +72,8 @@ struct StoreCore {
     ~StoreCore() {
         if (worker) {
             Worker* w = worker;
-            QMetaObject::invokeMethod(w, [w] { w->stop(); }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                w, [w] { w->stop(); }, Qt::BlockingQueuedConnection);
             thread.quit();
             thread.wait();
             delete w;
@@ -83,7 +81,8 @@ struct StoreCore {
         // Answers already posted are handed over; what is left ends as cancelled.
         QCoreApplication::sendPostedEvents(owner, QEvent::MetaCall);
         const auto left = std::move(pending);
-        for (const auto& cancel : left) cancel();
+        for (const auto& cancel : left)
+            cancel();
         listeners.clear();
         delete owner;
     }
@@ -92,12 +91,12 @@ struct StoreCore {
 namespace {
 
 Error cancelledError() {
-    return Error::make(ErrorCode::Cancelled, QStringLiteral("The store was closed before the operation ended."));
+    return Error::make(ErrorCode::Cancelled,
+                       QStringLiteral("The store was closed before the operation ended."));
 }
 
 // A read on the worker; its answer comes back on the owner thread.
-template <typename Result, typename Read>
-QCoro::Task<Result> askWorker(StoreCore* raw, Read read) {
+template <typename Result, typename Read> QCoro::Task<Result> askWorker(StoreCore* raw, Read read) {
     Completion<Result> c;
     Result cancelled;
     cancelled.error = cancelledError();
@@ -115,7 +114,8 @@ QCoro::Task<OpenResult> Store::open(StoreOptions options) {
     std::unique_ptr<SqlBackend> backend;
     int pollMs = 250;
     if (options.backend == Backend::Sqlite) {
-        if (options.location.isEmpty()) co_return OpenResult{nullptr, QStringLiteral("No store file was named.")};
+        if (options.location.isEmpty())
+            co_return OpenResult{nullptr, QStringLiteral("No store file was named.")};
         backend = std::make_unique<SqliteBackend>(options.location);
     } else {
         PostgresBackend::Params params;
@@ -167,13 +167,18 @@ QCoro::Task<OpenResult> Store::open(const services::DeploymentSettings& settings
 
 Store::~Store() = default;
 
-Backend Store::backend() const { return m_core->backend; }
+Backend Store::backend() const {
+    return m_core->backend;
+}
 
-void Store::setWriteObserver(std::function<void(const WriteRecord&)> observer) { m_core->observer = std::move(observer); }
+void Store::setWriteObserver(std::function<void(const WriteRecord&)> observer) {
+    m_core->observer = std::move(observer);
+}
 
 WriteHandle Store::send(StoreCore& core, QList<WriteOp> ops, bool inBatch) {
     if (core.observer)
-        for (const WriteOp& op : ops) core.observer(WriteRecord{op.kind, op.ref, op.data, inBatch});
+        for (const WriteOp& op : ops)
+            core.observer(WriteRecord{op.kind, op.ref, op.data, inBatch});
     WriteHandle h;
     const quint64 id = core.track(h, cancelledError());
     StoreCore* raw = &core;
@@ -208,14 +213,18 @@ WriteHandle Store::remove(const DocumentRef& ref) {
     return send(*m_core, {WriteOp{WriteKind::Delete, ref, {}}}, false);
 }
 
-WriteBatch Store::batch() { return WriteBatch(m_core); }
+WriteBatch Store::batch() {
+    return WriteBatch(m_core);
+}
 
 QCoro::Task<DocumentResult> Store::get(DocumentRef ref, Source source) {
-    return askWorker<DocumentResult>(m_core.get(), [ref, source](Worker& w) { return w.readDocument(ref, source); });
+    return askWorker<DocumentResult>(m_core.get(),
+                                     [ref, source](Worker& w) { return w.readDocument(ref, source); });
 }
 
 QCoro::Task<QueryResult> Store::get(Query query, Source source) {
-    return askWorker<QueryResult>(m_core.get(), [query, source](Worker& w) { return w.readQuery(query, source); });
+    return askWorker<QueryResult>(m_core.get(),
+                                  [query, source](Worker& w) { return w.readQuery(query, source); });
 }
 
 Subscription Store::listen(const Query& query, QueryHandler handler, ErrorHandler onError) {
@@ -268,7 +277,8 @@ WriteBatch& WriteBatch::remove(const DocumentRef& ref) {
 
 WriteHandle WriteBatch::commit() {
     if (m_committed)
-        return WriteHandle::ready(Error::make(ErrorCode::InvalidArgument, QStringLiteral("The batch was already committed.")));
+        return WriteHandle::ready(
+            Error::make(ErrorCode::InvalidArgument, QStringLiteral("The batch was already committed.")));
     m_committed = true;
     const std::shared_ptr<StoreCore> core = m_core.lock();
     if (!core) return WriteHandle::ready(cancelledError());

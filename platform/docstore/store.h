@@ -58,7 +58,9 @@ public:
 
 private:
     friend class Store;
-    Subscription(std::weak_ptr<StoreCore> core, quint64 id) : m_core(std::move(core)), m_id(id) {}
+    Subscription(std::weak_ptr<StoreCore> core, quint64 id)
+        : m_core(std::move(core))
+        , m_id(id) {}
     std::weak_ptr<StoreCore> m_core;
     quint64 m_id = 0;
 };
@@ -75,7 +77,8 @@ public:
 
 private:
     friend class Store;
-    explicit WriteBatch(std::weak_ptr<StoreCore> core) : m_core(std::move(core)) {}
+    explicit WriteBatch(std::weak_ptr<StoreCore> core)
+        : m_core(std::move(core)) {}
     std::weak_ptr<StoreCore> m_core;
     QList<WriteOp> m_ops;
     Error m_invalid;

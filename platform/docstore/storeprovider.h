@@ -15,7 +15,8 @@ namespace docstore {
 class StoreProvider final : public services::DocumentStoreService, public services::StoreCore {
 public:
     StoreProvider() = default;
-    explicit StoreProvider(services::DeploymentSettings settings) : m_settings(std::move(settings)) {}
+    explicit StoreProvider(services::DeploymentSettings settings)
+        : m_settings(std::move(settings)) {}
 
     std::shared_ptr<Store> store() const override { return m_store; }
     QCoro::Task<QString> initialize() override;

@@ -8,13 +8,19 @@ namespace {
 
 int kindRank(const Value& v) {
     switch (v.type()) {
-    case Value::Type::Null: return 0;
-    case Value::Type::Bool: return 1;
+    case Value::Type::Null:
+        return 0;
+    case Value::Type::Bool:
+        return 1;
     case Value::Type::Int:
-    case Value::Type::Double: return 2;
-    case Value::Type::String: return 3;
-    case Value::Type::Map: return 4;
-    case Value::Type::Delete: return 5;
+    case Value::Type::Double:
+        return 2;
+    case Value::Type::String:
+        return 3;
+    case Value::Type::Map:
+        return 4;
+    case Value::Type::Delete:
+        return 5;
     }
     return 5;
 }
@@ -51,15 +57,19 @@ int compareValues(const Value& a, const Value& b) {
     const int ra = kindRank(a), rb = kindRank(b);
     if (ra != rb) return ra < rb ? -1 : 1;
     switch (a.type()) {
-    case Value::Type::Bool: return int(a.toBool()) - int(b.toBool());
+    case Value::Type::Bool:
+        return int(a.toBool()) - int(b.toBool());
     case Value::Type::Int:
-    case Value::Type::Double: return compareNumbers(a, b);
+    case Value::Type::Double:
+        return compareNumbers(a, b);
     case Value::Type::String: {
         const int c = a.toString().compare(b.toString());
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    case Value::Type::Map: return compareMaps(a.toMap(), b.toMap());
-    default: return 0;
+    case Value::Type::Map:
+        return compareMaps(a.toMap(), b.toMap());
+    default:
+        return 0;
     }
 }
 

@@ -38,7 +38,9 @@ struct SetOptions {
 class DocumentRef {
 public:
     DocumentRef() = default;
-    DocumentRef(QString collectionPath, QString id) : m_collection(std::move(collectionPath)), m_id(std::move(id)) {}
+    DocumentRef(QString collectionPath, QString id)
+        : m_collection(std::move(collectionPath))
+        , m_id(std::move(id)) {}
     const QString& collectionPath() const { return m_collection; }
     const QString& id() const { return m_id; }
     QString path() const { return m_collection + QLatin1Char('/') + m_id; }
@@ -60,7 +62,8 @@ struct Filter {
 class Query {
 public:
     Query() = default;
-    explicit Query(QString collectionPath) : m_collection(std::move(collectionPath)) {}
+    explicit Query(QString collectionPath)
+        : m_collection(std::move(collectionPath)) {}
 
     Query where(const QString& field, const Value& value) const {
         Query q = *this;
@@ -98,7 +101,8 @@ private:
 class CollectionRef : public Query {
 public:
     CollectionRef() = default;
-    explicit CollectionRef(QString path) : Query(std::move(path)) {}
+    explicit CollectionRef(QString path)
+        : Query(std::move(path)) {}
     const QString& path() const { return collectionPath(); }
     DocumentRef doc(const QString& id) const { return DocumentRef(collectionPath(), id); }
 };

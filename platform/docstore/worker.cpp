@@ -10,7 +10,8 @@ const int kRetryFirstMs = 200;
 const int kRetryMaxMs = 2000;
 
 Error offline() {
-    return Error::make(ErrorCode::Unavailable, QStringLiteral("The store server cannot be reached just now."));
+    return Error::make(ErrorCode::Unavailable,
+                       QStringLiteral("The store server cannot be reached just now."));
 }
 
 // Filters, orders and limits documents given in ascending id order.
@@ -23,7 +24,9 @@ QList<DocumentSnapshot> select(const Query& q, QList<DocumentSnapshot> docs) {
         for (DocumentSnapshot& d : docs)
             if (q.matches(d.data)) out.append(std::move(d));
     }
-    auto before = [&q](const DocumentSnapshot& a, const DocumentSnapshot& b) { return q.before(a.id, a.data, b.id, b.data); };
+    auto before = [&q](const DocumentSnapshot& a, const DocumentSnapshot& b) {
+        return q.before(a.id, a.data, b.id, b.data);
+    };
     if (!q.orderField().isEmpty() || !std::is_sorted(out.begin(), out.end(), before))
         std::stable_sort(out.begin(), out.end(), before);
     if (q.limitCount() > 0 && out.size() > q.limitCount()) out.resize(q.limitCount());
@@ -33,7 +36,9 @@ QList<DocumentSnapshot> select(const Query& q, QList<DocumentSnapshot> docs) {
 } // namespace
 
 Worker::Worker(std::unique_ptr<SqlBackend> backend, int pollMs, SnapshotSink sink, ErrorSink errors)
-    : m_backend(std::move(backend)), m_sink(std::move(sink)), m_errors(std::move(errors)) {
+    : m_backend(std::move(backend))
+    , m_sink(std::move(sink))
+    , m_errors(std::move(errors)) {
     m_poll.setParent(this);
     m_retry.setParent(this);
     m_poll.setInterval(pollMs);
@@ -44,10 +49,13 @@ Worker::Worker(std::unique_ptr<SqlBackend> backend, int pollMs, SnapshotSink sin
     m_backend->onNotice = [this] {
         if (m_refreshQueued) return;
         m_refreshQueued = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_refreshQueued = false;
-            refresh();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_refreshQueued = false;
+                refresh();
+            },
+            Qt::QueuedConnection);
     };
 }
 
@@ -73,7 +81,8 @@ void Worker::stop() {
     while (!m_queue.empty()) {
         PendingWrite w = std::move(m_queue.front());
         m_queue.pop_front();
-        w.done(Error::make(ErrorCode::Cancelled, QStringLiteral("The store was closed before the write was sent.")));
+        w.done(Error::make(ErrorCode::Cancelled,
+                           QStringLiteral("The store was closed before the write was sent.")));
     }
     m_backend->close();
     m_connected = false;
@@ -127,16 +136,22 @@ void Worker::refresh() {
         if (c != m_collections.end() && c->loaded) {
             auto d = c->docs.find(r.id);
             if (d == c->docs.end() || d->rev < r.rev) {
-                if (r.deleted) c->docs.remove(r.id);
-                else c->docs.insert(r.id, CachedDoc{r.rev, r.data});
+                if (r.deleted)
+                    c->docs.remove(r.id);
+                else
+                    c->docs.insert(r.id, CachedDoc{r.rev, r.data});
                 touched.insert(r.collection);
             }
         }
         for (auto& [id, l] : m_listeners) {
-            if (!l.isDocument || !l.currentKnown || l.ref.id() != r.id || l.ref.collectionPath() != r.collection) continue;
+            if (!l.isDocument || !l.currentKnown || l.ref.id() != r.id ||
+                l.ref.collectionPath() != r.collection)
+                continue;
             if (l.current && l.current->rev >= r.rev) continue;
-            if (r.deleted) l.current.reset();
-            else l.current = CachedDoc{r.rev, r.data};
+            if (r.deleted)
+                l.current.reset();
+            else
+                l.current = CachedDoc{r.rev, r.data};
         }
     }
     for (auto& [id, l] : m_listeners) {
@@ -145,8 +160,10 @@ void Worker::refresh() {
 }
 
 bool Worker::settle(const SqlStatus& s) {
-    if (s.connectionLost) connectionLost();
-    else if (!s.ok()) m_loadError = s.error;
+    if (s.connectionLost)
+        connectionLost();
+    else if (!s.ok())
+        m_loadError = s.error;
     return s.ok();
 }
 
@@ -154,7 +171,8 @@ bool Worker::loadCollection(CollectionCache& cache, const QString& path) {
     QList<StoredRow> rows;
     if (!settle(m_backend->readCollection(path, &rows))) return false;
     cache.docs.clear();
-    for (StoredRow& r : rows) cache.docs.insert(r.id, CachedDoc{r.rev, std::move(r.data)});
+    for (StoredRow& r : rows)
+        cache.docs.insert(r.id, CachedDoc{r.rev, std::move(r.data)});
     cache.loaded = true;
     return true;
 }
@@ -206,8 +224,10 @@ void Worker::listenDocument(quint64 id, const DocumentRef& ref) {
     l.ref = ref;
     Listener& stored = m_listeners.emplace(id, std::move(l)).first->second;
     if (!m_connected) return;
-    if (feedReady && loadDocument(stored)) deliver(id, stored);
-    else if (m_connected) m_errors(id, m_loadError);
+    if (feedReady && loadDocument(stored))
+        deliver(id, stored);
+    else if (m_connected)
+        m_errors(id, m_loadError);
 }
 
 void Worker::unlisten(quint64 id) {
@@ -223,7 +243,8 @@ void Worker::unlisten(quint64 id) {
 QList<DocumentSnapshot> Worker::evaluate(const Query& q, const QMap<QString, CachedDoc>& docs) const {
     QList<DocumentSnapshot> all;
     all.reserve(docs.size());
-    for (auto it = docs.cbegin(); it != docs.cend(); ++it) all.append({it.key(), it->data, true});
+    for (auto it = docs.cbegin(); it != docs.cend(); ++it)
+        all.append({it.key(), it->data, true});
     return select(q, std::move(all));
 }
 
@@ -245,7 +266,8 @@ void Worker::deliver(quint64 id, Listener& l) {
             const qint64 rev = c->docs.value(d.id).rev;
             revs.insert(d.id, rev);
             auto old = l.deliveredRevs.constFind(d.id);
-            if (!l.delivered || old == l.deliveredRevs.constEnd() || *old != rev) snap.changedIds.append(d.id);
+            if (!l.delivered || old == l.deliveredRevs.constEnd() || *old != rev)
+                snap.changedIds.append(d.id);
         }
         for (auto it = l.deliveredRevs.cbegin(); it != l.deliveredRevs.cend(); ++it)
             if (!revs.contains(it.key())) snap.changedIds.append(it.key());
@@ -290,8 +312,10 @@ void Worker::reconnect() {
     }
     m_connected = true;
     if (max < m_lastRev) { // another database behind the same name: start over from what it holds
-        for (CollectionCache& c : m_collections) c.loaded = false;
-        for (auto& [id, l] : m_listeners) l.currentKnown = false;
+        for (CollectionCache& c : m_collections)
+            c.loaded = false;
+        for (auto& [id, l] : m_listeners)
+            l.currentKnown = false;
         m_lastRev = max;
     }
     refresh(); // catch up from the last revision held
@@ -303,7 +327,8 @@ DocumentResult Worker::readDocument(const DocumentRef& ref, Source source) {
     DocumentResult r;
     r.doc.id = ref.id();
     if (ref.collectionPath().isEmpty() || ref.id().isEmpty()) {
-        r.error = Error::make(ErrorCode::InvalidArgument, QStringLiteral("A document needs a collection path and an id."));
+        r.error = Error::make(ErrorCode::InvalidArgument,
+                              QStringLiteral("A document needs a collection path and an id."));
         return r;
     }
     if (m_connected) {
@@ -322,7 +347,8 @@ DocumentResult Worker::readDocument(const DocumentRef& ref, Source source) {
     if (source == Source::Default) { // what this client holds
         auto c = m_collections.constFind(ref.collectionPath());
         if (c != m_collections.constEnd() && c->loaded) {
-            if (auto d = c->docs.constFind(ref.id()); d != c->docs.constEnd()) r.doc = {ref.id(), d->data, true};
+            if (auto d = c->docs.constFind(ref.id()); d != c->docs.constEnd())
+                r.doc = {ref.id(), d->data, true};
             return r;
         }
         for (const auto& [id, l] : m_listeners) {
@@ -348,7 +374,8 @@ QueryResult Worker::readQuery(const Query& query, Source source) {
         if (s.ok()) {
             QList<DocumentSnapshot> docs;
             docs.reserve(rows.size());
-            for (StoredRow& row : rows) docs.append({std::move(row.id), std::move(row.data), true});
+            for (StoredRow& row : rows)
+                docs.append({std::move(row.id), std::move(row.data), true});
             r.docs = select(query, std::move(docs));
             return r;
         }

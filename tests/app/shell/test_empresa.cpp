@@ -8,6 +8,7 @@
 #include <shell/idioma.h>
 #include <shell/myapp.h>
 #include <shell/navegador.h>
+#include <shell/partes.h>
 #include <shell/snackbar.h>
 
 #include <docstore/storeprovider.h>
@@ -16,7 +17,10 @@
 #include <services/registry.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -279,6 +283,34 @@ private Q_SLOTS:
         mostrarSnackBar(QString(), 1); // let the queue run dry
         QCoro::waitFor(s->_quitarLogo85());
         QTRY_COMPARE(avisoActual(), QStringLiteral("Could not remove the logo. Check the connection."));
+    }
+
+    void ajustesDeLaEmpresa() {
+        escribir(perfil(), Map{{QStringLiteral("cliente"), QStringLiteral("Acme")},
+                               {QStringLiteral("logoId"), idLogoEmpresa()}});
+        escribir(logo(), Map{{QStringLiteral("datos"), QString::fromLatin1(logoLoginBytes().toBase64())}});
+        seccionEnVentana();
+        auto* pantalla = navegador()->actual();
+        auto* l = new QVBoxLayout(pantalla);
+        l->addWidget(chipUsuarioActual(QStringLiteral("Ana Beltrán de la Fuente")), 0, Qt::AlignLeft);
+        l->addWidget(logoEncabezado85(logoBytes(), 30), 0, Qt::AlignLeft);
+        l->addStretch(1);
+        auto ajustes = dialogoAjustesEmpresa();
+        QTRY_COMPARE(m_raiz->capaDialogos()->abiertos().size(), 1);
+        Dialogo* d = m_raiz->capaDialogos()->abiertos().constFirst();
+        auto* campo = d->findChild<QLineEdit*>(QStringLiteral("campoNombreEmpresa"));
+        QVERIFY(campo && d->findChild<SeccionLogoEmpresa*>());
+        campo->setText(QStringLiteral("  Plásticos Norte "));
+        d->findChild<QPushButton*>(QStringLiteral("guardarNombreEmpresa"))->click();
+        QCOMPARE(nombreEmpresaActual, QStringLiteral("Plásticos Norte"));
+        QCOMPARE(services::registry().preferences()->text(QStringLiteral("nombreEmpresa")), nombreEmpresaActual);
+        QTRY_VERIFY(d->findChild<QLabel*>(QStringLiteral("vistaLogoEmpresa"))->property("logoPropio").toBool());
+        QTest::qWait(400);
+        QDir().mkpath(QStringLiteral(DRAVONT_ARTIFACTS));
+        m_ventana->grab().save(QStringLiteral(DRAVONT_ARTIFACTS "/ajustes.png"));
+        QTest::keyClick(d, Qt::Key_Escape);
+        QCoro::waitFor(std::move(ajustes));
+        QVERIFY(m_raiz->capaDialogos()->abiertos().isEmpty());
     }
 };
 

@@ -579,7 +579,11 @@ private Q_SLOTS:
         QList<int> pedidos;
         auto* tira = new SeccionFotos(lista, editable, [] {}, [&](int i) { pedidos.append(i); });
         auto* pantalla = new QWidget;
-        tira->setParent(pantalla);
+        auto* l = new QVBoxLayout(pantalla);
+        l->addWidget(tira);
+        l->addWidget(new SeccionFotos(std::make_shared<QList<QByteArray>>(), true, [] {}, [](int) {}));
+        l->addWidget(partes::_fila(QStringLiteral("Supplier"), QStringLiteral("Resinas del Bajío, a long value that wraps onto a second line when the window is narrow enough to need it")));
+        l->addStretch(1);
         navegador()->push(RutaAnimada(pantalla));
         tira->findChildren<QToolButton*>(QStringLiteral("miniaturaFoto")).at(1)->click();
         QTRY_COMPARE(raiz->capaDialogos()->abiertos().size(), 1);
@@ -587,6 +591,11 @@ private Q_SLOTS:
         QVERIFY(visor->findChild<QLabel*>(QStringLiteral("fotoVisor")));
         auto* quitar = visor->findChild<QPushButton*>(QStringLiteral("quitarFoto"));
         QCOMPARE(quitar != nullptr, editable);
+        if (QByteArray(QTest::currentDataTag()) == "unchanged") {
+            QTest::qWait(400);
+            QDir().mkpath(QStringLiteral(DRAVONT_ARTIFACTS));
+            m_ventana->grab().save(QStringLiteral(DRAVONT_ARTIFACTS "/visor.png"));
+        }
         if (cambio == QLatin1String("earlier")) lista->removeAt(0);
         if (cambio == QLatin1String("gone")) lista->removeAt(1);
         if (cambio == QLatin1String("empty")) lista->clear();

@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUuid>
 #include <cmath>
 #include <cstdio>
@@ -21,9 +22,13 @@ using namespace docstore;
 
 namespace {
 
-QString pgUri() { return qEnvironmentVariable("DRAVONT_TEST_PG_URI"); }
+QString pgUri() {
+    return qEnvironmentVariable("DRAVONT_TEST_PG_URI");
+}
 
-Error waitWrite(WriteHandle h) { return QCoro::waitFor(h); }
+Error waitWrite(WriteHandle h) {
+    return QCoro::waitFor(h);
+}
 
 std::shared_ptr<Store> openStore(Backend b, const QString& location, QString* error = nullptr) {
     OpenResult r = QCoro::waitFor(Store::open(StoreOptions{b, location}));
@@ -33,15 +38,20 @@ std::shared_ptr<Store> openStore(Backend b, const QString& location, QString* er
 
 QStringList ids(const QList<DocumentSnapshot>& docs) {
     QStringList out;
-    for (const auto& d : docs) out << d.id;
+    for (const auto& d : docs)
+        out << d.id;
     return out;
 }
 
 // Collects the deliveries of one listener.
 struct Recorder {
     QList<QuerySnapshot> snaps;
+    QThread* thread = nullptr;
     Store::QueryHandler handler() {
-        return [this](const QuerySnapshot& s) { snaps.append(s); };
+        return [this](const QuerySnapshot& s) {
+            snaps.append(s);
+            thread = QThread::currentThread();
+        };
     }
     QStringList lastIds() const { return snaps.isEmpty() ? QStringList() : ids(snaps.last().docs); }
 };
@@ -49,9 +59,12 @@ struct Recorder {
 // Runs a command (as the postgres user when we are root, since the server refuses root).
 bool runAsServerUser(const QString& program, const QStringList& args) {
     QProcess p;
-    if (geteuid() == 0) p.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("postgres"),
-                                                                   QStringLiteral("--"), program} + args);
-    else p.start(program, args);
+    if (geteuid() == 0)
+        p.start(QStringLiteral("runuser"),
+                QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} +
+                    args);
+    else
+        p.start(program, args);
     if (!p.waitForFinished(60000)) return false;
     if (p.exitCode() != 0) qWarning().noquote() << p.readAllStandardError() << p.readAllStandardOutput();
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
@@ -63,7 +76,8 @@ bool runAsServerUser(const QString& program, const QStringList& args) {
 class TestStoreContract : public QObject {
     Q_OBJECT
 public:
-    explicit TestStoreContract(Backend backend) : m_backend(backend) {}
+    explicit TestStoreContract(Backend backend)
+        : m_backend(backend) {}
 
 private:
     Backend m_backend;
@@ -71,7 +85,9 @@ private:
     std::shared_ptr<Store> m_store;
     QString m_prefix; // one fresh company per case, so cases and runs never meet
 
-    QString location() const { return m_backend == Backend::Sqlite ? m_dir.filePath(QStringLiteral("store.sqlite")) : pgUri(); }
+    QString location() const {
+        return m_backend == Backend::Sqlite ? m_dir.filePath(QStringLiteral("store.sqlite")) : pgUri();
+    }
     CollectionRef col(const QString& name) const { return Store::collection(m_prefix + name); }
 
 private Q_SLOTS:
@@ -83,7 +99,10 @@ private Q_SLOTS:
         QVERIFY2(m_store, qPrintable(error));
     }
     void cleanupTestCase() { m_store.reset(); }
-    void init() { m_prefix = QStringLiteral("empresas/") + QUuid::createUuid().toString(QUuid::Id128) + QLatin1Char('/'); }
+    void init() {
+        m_prefix =
+            QStringLiteral("empresas/") + QUuid::createUuid().toString(QUuid::Id128) + QLatin1Char('/');
+    }
 
     void valuesKeepTheirKind_data() {
         QTest::addColumn<Value>("value");
@@ -103,8 +122,9 @@ private Q_SLOTS:
         QTest::newRow("text with quotes and escapes")
             << Value(QStringLiteral("a\"b\\c\n\t\u0001 ' % ; -- é 😀 \uFEFF"));
         QTest::newRow("lone surrogate") << Value(QString(QChar(0xD800)));
-        QTest::newRow("nested map") << Value(Map{{QStringLiteral("z"), Value(1)},
-                                                 {QStringLiteral("a"), Value(Map{{QStringLiteral("k"), Value(2.5)}})}});
+        QTest::newRow("nested map") << Value(
+            Map{{QStringLiteral("z"), Value(1)},
+                {QStringLiteral("a"), Value(Map{{QStringLiteral("k"), Value(2.5)}})}});
     }
     void valuesKeepTheirKind() {
         QFETCH(Value, value);
@@ -128,7 +148,8 @@ private Q_SLOTS:
 
     void keyOrderIsKept() {
         Map doc;
-        for (const char* k : {"zeta", "alpha", "mid", "beta", "a1", "A"}) doc.insert(QString::fromLatin1(k), Value(1));
+        for (const char* k : {"zeta", "alpha", "mid", "beta", "a1", "A"})
+            doc.insert(QString::fromLatin1(k), Value(1));
         const DocumentRef ref = col(QStringLiteral("t")).doc(QStringLiteral("order"));
         QVERIFY(waitWrite(m_store->set(ref, doc)).ok());
         const DocumentResult r = QCoro::waitFor(m_store->get(ref));
@@ -139,7 +160,8 @@ private Q_SLOTS:
         const DocumentRef ref = col(QStringLiteral("config")).doc(QStringLiteral("perfil"));
         const Map base{{QStringLiteral("cliente"), Value(QStringLiteral("Acme"))},
                        {QStringLiteral("logoId"), Value(QStringLiteral("logo_empresa"))},
-                       {QStringLiteral("nested"), Value(Map{{QStringLiteral("a"), Value(1)}, {QStringLiteral("b"), Value(2)}})}};
+                       {QStringLiteral("nested"),
+                        Value(Map{{QStringLiteral("a"), Value(1)}, {QStringLiteral("b"), Value(2)}})}};
         QVERIFY(waitWrite(m_store->set(ref, base)).ok());
         // A merge keeps other keys and their places, deletes the marked key, merges nested maps.
         const Map patch{{QStringLiteral("logoId"), Value::deleteField()},
@@ -147,17 +169,22 @@ private Q_SLOTS:
                         {QStringLiteral("nuevo"), Value(true)}};
         QVERIFY(waitWrite(m_store->set(ref, patch, SetOptions{true})).ok());
         Map got = QCoro::waitFor(m_store->get(ref, Source::Server)).doc.data;
-        QCOMPARE(got.keys(), (QStringList{QStringLiteral("cliente"), QStringLiteral("nested"), QStringLiteral("nuevo")}));
-        QVERIFY(got.value(QStringLiteral("nested")).toMap() == (Map{{QStringLiteral("a"), Value(1)}, {QStringLiteral("b"), Value(3)}}));
+        QCOMPARE(got.keys(),
+                 (QStringList{QStringLiteral("cliente"), QStringLiteral("nested"), QStringLiteral("nuevo")}));
+        QVERIFY(got.value(QStringLiteral("nested")).toMap() ==
+                (Map{{QStringLiteral("a"), Value(1)}, {QStringLiteral("b"), Value(3)}}));
 
         // An update replaces top-level keys whole.
-        QVERIFY(waitWrite(m_store->update(ref, {{QStringLiteral("nested"), Value(Map{{QStringLiteral("c"), Value(4)}})}})).ok());
+        QVERIFY(waitWrite(m_store->update(
+                              ref, {{QStringLiteral("nested"), Value(Map{{QStringLiteral("c"), Value(4)}})}}))
+                    .ok());
         got = QCoro::waitFor(m_store->get(ref)).doc.data;
         QVERIFY(got.value(QStringLiteral("nested")).toMap() == (Map{{QStringLiteral("c"), Value(4)}}));
         QCOMPARE(got.value(QStringLiteral("cliente")).toString(), QStringLiteral("Acme"));
 
         // A whole set replaces; the marker means nothing there and is refused.
-        QCOMPARE(waitWrite(m_store->set(ref, {{QStringLiteral("x"), Value::deleteField()}})).code, ErrorCode::InvalidArgument);
+        QCOMPARE(waitWrite(m_store->set(ref, {{QStringLiteral("x"), Value::deleteField()}})).code,
+                 ErrorCode::InvalidArgument);
         QVERIFY(waitWrite(m_store->set(ref, {{QStringLiteral("x"), Value(1)}})).ok());
         QCOMPARE(QCoro::waitFor(m_store->get(ref)).doc.data.keys(), QStringList{QStringLiteral("x")});
 
@@ -177,7 +204,8 @@ private Q_SLOTS:
         // Also after a delete: a tombstone is not a document.
         QVERIFY(waitWrite(m_store->set(ref, {{QStringLiteral("shots"), Value(1)}})).ok());
         QVERIFY(waitWrite(m_store->remove(ref)).ok());
-        QCOMPARE(waitWrite(m_store->update(ref, {{QStringLiteral("shots"), Value(2)}})).code, ErrorCode::NotFound);
+        QCOMPARE(waitWrite(m_store->update(ref, {{QStringLiteral("shots"), Value(2)}})).code,
+                 ErrorCode::NotFound);
         QVERIFY(waitWrite(m_store->remove(ref)).ok()); // deleting what is not there is fine
     }
 
@@ -193,19 +221,24 @@ private Q_SLOTS:
     }
 
     void idsAndPathsStayData() {
-        const QStringList weird = {QStringLiteral("a/b"), QStringLiteral("it's"), QStringLiteral("100%_x"),
-                                   QStringLiteral("x'); DROP TABLE docstore_documents; --"), QStringLiteral("\"q\""),
-                                   QStringLiteral("Mixed"), QStringLiteral("mixed")};
+        const QStringList weird = {
+            QStringLiteral("a/b"),    QStringLiteral("it's"),
+            QStringLiteral("100%_x"), QStringLiteral("x'); DROP TABLE docstore_documents; --"),
+            QStringLiteral("\"q\""),  QStringLiteral("Mixed"),
+            QStringLiteral("mixed")};
         const CollectionRef c = col(QStringLiteral("mat'; --%/x"));
-        for (const QString& id : weird) QVERIFY(waitWrite(m_store->set(c.doc(id), {{QStringLiteral("id"), Value(id)}})).ok());
+        for (const QString& id : weird)
+            QVERIFY(waitWrite(m_store->set(c.doc(id), {{QStringLiteral("id"), Value(id)}})).ok());
         const QueryResult r = QCoro::waitFor(m_store->get(Query(c), Source::Server));
         QVERIFY(r.error.ok());
         QStringList expected = weird;
         std::sort(expected.begin(), expected.end());
         QCOMPARE(ids(r.docs), expected); // ascending id, case-sensitive
-        for (const auto& d : r.docs) QCOMPARE(d.data.value(QStringLiteral("id")).toString(), d.id);
+        for (const auto& d : r.docs)
+            QCOMPARE(d.data.value(QStringLiteral("id")).toString(), d.id);
         // A "/" in an id opens no sub-path: the parent collection sees nothing of it.
-        QVERIFY(QCoro::waitFor(m_store->get(Query(m_prefix + QStringLiteral("mat'; --%/x/a")))).docs.isEmpty());
+        QVERIFY(
+            QCoro::waitFor(m_store->get(Query(m_prefix + QStringLiteral("mat'; --%/x/a")))).docs.isEmpty());
         QCOMPARE(waitWrite(m_store->set(c.doc(QString()), {})).code, ErrorCode::InvalidArgument);
     }
 
@@ -213,16 +246,21 @@ private Q_SLOTS:
         const CollectionRef c = col(QStringLiteral("accesos"));
         WriteBatch b = m_store->batch();
         for (int i = 0; i < 12; ++i) {
-            Map m{{QStringLiteral("codigo"), i % 3 == 0 ? Value(QStringLiteral("M1")) : Value(QStringLiteral("M2"))},
+            Map m{{QStringLiteral("codigo"),
+                   i % 3 == 0 ? Value(QStringLiteral("M1")) : Value(QStringLiteral("M2"))},
                   {QStringLiteral("n"), i % 2 ? Value(qint64(i)) : Value(double(i))}};
-            if (i != 5) m.insert(QStringLiteral("fechaHora"), Value(QStringLiteral("2025-01-%1").arg(i + 10)));
+            if (i != 5)
+                m.insert(QStringLiteral("fechaHora"), Value(QStringLiteral("2025-01-%1").arg(i + 10)));
             b.set(c.doc(QStringLiteral("d%1").arg(i, 2, 10, QLatin1Char('0'))), m);
         }
         QVERIFY(waitWrite(b.commit()).ok());
 
-        auto query = [&](const Query& q) { return ids(QCoro::waitFor(m_store->get(q, Source::Server)).docs); };
+        auto query = [&](const Query& q) {
+            return ids(QCoro::waitFor(m_store->get(q, Source::Server)).docs);
+        };
         QCOMPARE(query(c.where(QStringLiteral("codigo"), Value(QStringLiteral("M1")))),
-                 (QStringList{QStringLiteral("d00"), QStringLiteral("d03"), QStringLiteral("d06"), QStringLiteral("d09")}));
+                 (QStringList{QStringLiteral("d00"), QStringLiteral("d03"), QStringLiteral("d06"),
+                              QStringLiteral("d09")}));
         // Integers and reals of the same value are equal.
         QCOMPARE(query(c.where(QStringLiteral("n"), Value(4))), QStringList{QStringLiteral("d04")});
         QCOMPARE(query(c.where(QStringLiteral("n"), Value(3.0))), QStringList{QStringLiteral("d03")});
@@ -233,13 +271,16 @@ private Q_SLOTS:
         const QStringList all = query(c.orderByDescending(QStringLiteral("fechaHora")));
         QCOMPARE(all.size(), 11);
         QVERIFY(!all.contains(QStringLiteral("d05")));
-        QCOMPARE(query(c.where(QStringLiteral("codigo"), Value(QStringLiteral("M2"))).orderByDescending(QStringLiteral("n")).limit(2)),
+        QCOMPARE(query(c.where(QStringLiteral("codigo"), Value(QStringLiteral("M2")))
+                           .orderByDescending(QStringLiteral("n"))
+                           .limit(2)),
                  (QStringList{QStringLiteral("d11"), QStringLiteral("d10")}));
     }
 
     void batchesAreAtomic() {
         const CollectionRef c = col(QStringLiteral("movimientos"));
-        QVERIFY(waitWrite(m_store->set(c.doc(QStringLiteral("keep")), {{QStringLiteral("v"), Value(1)}})).ok());
+        QVERIFY(
+            waitWrite(m_store->set(c.doc(QStringLiteral("keep")), {{QStringLiteral("v"), Value(1)}})).ok());
         WriteBatch bad = m_store->batch();
         bad.set(c.doc(QStringLiteral("new")), {{QStringLiteral("v"), Value(1)}})
             .remove(c.doc(QStringLiteral("keep")))
@@ -251,7 +292,8 @@ private Q_SLOTS:
         QVERIFY(waitWrite(empty.commit()).ok());
 
         WriteBatch big = m_store->batch();
-        for (int i = 0; i < 3000; ++i) big.set(c.doc(QStringLiteral("b%1").arg(i)), {{QStringLiteral("i"), Value(i)}});
+        for (int i = 0; i < 3000; ++i)
+            big.set(c.doc(QStringLiteral("b%1").arg(i)), {{QStringLiteral("i"), Value(i)}});
         big.remove(c.doc(QStringLiteral("keep")));
         QVERIFY(waitWrite(big.commit()).ok());
         QCOMPARE(QCoro::waitFor(m_store->get(Query(c), Source::Server)).docs.size(), 3000);
@@ -279,8 +321,10 @@ private Q_SLOTS:
         m_store->setWriteObserver([&](const WriteRecord& w) { recorded.append(w); });
         WriteHandle last;
         for (int i = 0; i < 200; ++i) {
-            if (i % 50 == 25) m_store->remove(ref); // handles dropped: the writes still happen
-            else last = m_store->set(ref, {{QStringLiteral("i"), Value(i)}});
+            if (i % 50 == 25)
+                m_store->remove(ref); // handles dropped: the writes still happen
+            else
+                last = m_store->set(ref, {{QStringLiteral("i"), Value(i)}});
         }
         last = m_store->update(ref, {{QStringLiteral("fin"), Value(true)}});
         m_store->setWriteObserver({});
@@ -301,6 +345,7 @@ private Q_SLOTS:
         Subscription s1 = m_store->listen(c, one.handler());
         Subscription s2 = m_store->listen(c, two.handler());
         QTRY_COMPARE(one.snaps.size(), 1);
+        QCOMPARE(one.thread, QCoreApplication::instance()->thread()); // handlers run on the owner thread
         QCOMPARE(one.lastIds(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(one.snaps.last().changedIds, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 
@@ -324,7 +369,8 @@ private Q_SLOTS:
     void queryListenerSeesOnlyItsResult() {
         const CollectionRef c = col(QStringLiteral("movimientos"));
         Recorder r;
-        Subscription s = m_store->listen(c.where(QStringLiteral("codigo"), Value(QStringLiteral("M1"))), r.handler());
+        Subscription s =
+            m_store->listen(c.where(QStringLiteral("codigo"), Value(QStringLiteral("M1"))), r.handler());
         QTRY_COMPARE(r.snaps.size(), 1);
         QVERIFY(r.snaps.first().docs.isEmpty());
         m_store->set(c.doc(QStringLiteral("x")), {{QStringLiteral("codigo"), Value(QStringLiteral("M2"))}});
@@ -370,16 +416,20 @@ private Q_SLOTS:
         Recorder r;
         Subscription s = other->listen(c, r.handler());
         QTRY_COMPARE(r.snaps.size(), 1);
-        QVERIFY(waitWrite(m_store->set(c.doc(QStringLiteral("ORD-1")), {{QStringLiteral("estado"), Value(QStringLiteral("Pending"))}})).ok());
+        QVERIFY(waitWrite(m_store->set(c.doc(QStringLiteral("ORD-1")),
+                                       {{QStringLiteral("estado"), Value(QStringLiteral("Pending"))}}))
+                    .ok());
         QTRY_COMPARE_WITH_TIMEOUT(r.lastIds(), QStringList{QStringLiteral("ORD-1")}, 5000);
         QCOMPARE(r.snaps.last().changedIds, QStringList{QStringLiteral("ORD-1")});
         // And back: the second client writes, a listener of the first sees it.
         Recorder back;
         Subscription s2 = m_store->listen(c, back.handler());
         QTRY_COMPARE(back.snaps.size(), 1);
-        other->update(c.doc(QStringLiteral("ORD-1")), {{QStringLiteral("estado"), Value(QStringLiteral("Running"))}});
+        other->update(c.doc(QStringLiteral("ORD-1")),
+                      {{QStringLiteral("estado"), Value(QStringLiteral("Running"))}});
         QTRY_COMPARE_WITH_TIMEOUT(back.snaps.size(), 2, 5000);
-        QCOMPARE(back.snaps.last().docs.first().data.value(QStringLiteral("estado")).toString(), QStringLiteral("Running"));
+        QCOMPARE(back.snaps.last().docs.first().data.value(QStringLiteral("estado")).toString(),
+                 QStringLiteral("Running"));
         s.cancel();
         s2.cancel();
     }
@@ -409,7 +459,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("otherSchema");
         QTest::newRow("text file") << QByteArray("hello, this is not a database\n") << false;
-        QTest::newRow("damaged header") << (QByteArray("SQLite format 3", 16) + QByteArray(4080, '\x07')) << false;
+        QTest::newRow("damaged header")
+            << (QByteArray("SQLite format 3", 16) + QByteArray(4080, '\x07')) << false;
         QTest::newRow("another program's database") << QByteArray() << true;
     }
     void foreignOrCorruptFileIsLeftAlone() {
@@ -418,7 +469,8 @@ private Q_SLOTS:
         const QString path = m_dir.filePath(QStringLiteral("foreign-%1.db").arg(QTest::currentDataTag()));
         if (otherSchema) {
             {
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+                QSqlDatabase db =
+                    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
                 db.setDatabaseName(path);
                 QVERIFY(db.open());
                 QSqlQuery q(db);
@@ -457,8 +509,9 @@ private Q_SLOTS:
             db.setDatabaseName(path);
             QVERIFY(db.open());
             QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("INSERT INTO docstore_documents VALUES ('empresas/x/materiales', 'bad', "
-                                          "'[not a document', 999, 0)")));
+            QVERIFY(q.exec(
+                QStringLiteral("INSERT INTO docstore_documents VALUES ('empresas/x/materiales', 'bad', "
+                               "'[not a document', 999, 0)")));
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("other"));
@@ -467,17 +520,50 @@ private Q_SLOTS:
         QCOMPARE(ids(r.docs), QStringList{QStringLiteral("good")});
     }
 
+    // A database that refuses the reads: listeners and reads say so instead of staying silent.
+    void refusedReadsAreReported() {
+        const QString path = m_dir.filePath(QStringLiteral("refused.sqlite"));
+        std::shared_ptr<Store> s = openStore(Backend::Sqlite, path);
+        QVERIFY(s);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("vandal"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("DROP TABLE docstore_documents")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("vandal"));
+        QList<Error> errors;
+        Subscription sub = s->listen(
+            Query(QStringLiteral("empresas/x/materiales")),
+            [](const QuerySnapshot&) { QFAIL("no snapshot expected"); },
+            [&](const Error& e) { errors.append(e); });
+        QTRY_COMPARE(errors.size(), 1);
+        QCOMPARE(errors.first().code, ErrorCode::Internal);
+        const DocumentResult r =
+            QCoro::waitFor(s->get(Store::doc(QStringLiteral("empresas/x/materiales"), QStringLiteral("a"))));
+        QCOMPARE(r.error.code, ErrorCode::Internal);
+        QCOMPARE(
+            waitWrite(s->set(Store::doc(QStringLiteral("empresas/x/materiales"), QStringLiteral("a")), {}))
+                .code,
+            ErrorCode::Internal);
+        sub.cancel();
+    }
+
     void storeReopensItsOwnFile() {
         const QString path = m_dir.filePath(QStringLiteral("again.sqlite"));
         const DocumentRef ref(QStringLiteral("empresas/x/usuarios"), QStringLiteral("admin"));
         {
             std::shared_ptr<Store> s = openStore(Backend::Sqlite, path);
             QVERIFY(s);
-            s->set(ref, {{QStringLiteral("rol"), Value(QStringLiteral("Admin"))}}); // dropped; sent before close
+            s->set(ref,
+                   {{QStringLiteral("rol"), Value(QStringLiteral("Admin"))}}); // dropped; sent before close
         }
         std::shared_ptr<Store> s = openStore(Backend::Sqlite, path);
         QVERIFY(s);
-        QCOMPARE(QCoro::waitFor(s->get(ref)).doc.data.value(QStringLiteral("rol")).toString(), QStringLiteral("Admin"));
+        QCOMPARE(QCoro::waitFor(s->get(ref)).doc.data.value(QStringLiteral("rol")).toString(),
+                 QStringLiteral("Admin"));
     }
 
     void providerOpensFromDeploymentSettings() {
@@ -512,12 +598,14 @@ private Q_SLOTS:
 
         QProcess helper;
         helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        helper.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--echo-helper"), path, c.path()});
+        helper.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--echo-helper"), path, c.path()});
         QVERIFY(helper.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(helper.canReadLine() || helper.state() != QProcess::Running, 10000);
         QCOMPARE(helper.readLine().trimmed(), QByteArray("ready"));
 
-        for (int i = 0; i < 3; ++i) s->set(c.doc(QStringLiteral("ping%1").arg(i)), {{QStringLiteral("n"), Value(i)}});
+        for (int i = 0; i < 3; ++i)
+            s->set(c.doc(QStringLiteral("ping%1").arg(i)), {{QStringLiteral("n"), Value(i)}});
         QTRY_VERIFY_WITH_TIMEOUT(r.lastIds().contains(QStringLiteral("pong2")), 10000);
         QCOMPARE(r.lastIds().size(), 6);
         s->set(c.doc(QStringLiteral("quit")), {});
@@ -536,19 +624,22 @@ class TestPostgresStore : public QObject {
 
     bool serverCtl(const QString& action) {
         const QString bin = qEnvironmentVariable("PG_BIN");
-        QStringList args{QStringLiteral("-D"), m_data, QStringLiteral("-l"), m_log, QStringLiteral("-w"),
-                         QStringLiteral("-t"), QStringLiteral("30")};
+        QStringList args{QStringLiteral("-D"), m_data,
+                         QStringLiteral("-l"), m_log,
+                         QStringLiteral("-w"), QStringLiteral("-t"),
+                         QStringLiteral("30")};
         if (action == QLatin1String("start"))
             args << QStringLiteral("-o")
-                 << QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off").arg(m_port).arg(m_dir.path());
-        else args << QStringLiteral("-m") << QStringLiteral("fast");
+                 << QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off")
+                        .arg(m_port)
+                        .arg(m_dir.path());
+        else
+            args << QStringLiteral("-m") << QStringLiteral("fast");
         return runAsServerUser(bin + QStringLiteral("/pg_ctl"), args << action);
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(!qEnvironmentVariable("PG_BIN").isEmpty());
-    }
+    void initTestCase() { QVERIFY(!qEnvironmentVariable("PG_BIN").isEmpty()); }
 
     void unreachableServerFailsInBoundedTime_data() {
         QTest::addColumn<QString>("uri");
@@ -572,10 +663,12 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         m_data = m_dir.filePath(QStringLiteral("data"));
         m_log = m_dir.filePath(QStringLiteral("server.log"));
-        if (geteuid() == 0) QVERIFY(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("postgres"), m_dir.path()}) == 0);
+        if (geteuid() == 0)
+            QVERIFY(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("postgres"), m_dir.path()}) ==
+                    0);
         QVERIFY(runAsServerUser(qEnvironmentVariable("PG_BIN") + QStringLiteral("/initdb"),
-                                {QStringLiteral("-D"), m_data, QStringLiteral("-U"), QStringLiteral("postgres"),
-                                 QStringLiteral("-A"), QStringLiteral("trust")}));
+                                {QStringLiteral("-D"), m_data, QStringLiteral("-U"),
+                                 QStringLiteral("postgres"), QStringLiteral("-A"), QStringLiteral("trust")}));
         {
             QTcpServer probe; // a free port for the server of this case
             QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
@@ -595,19 +688,26 @@ private Q_SLOTS:
 
         QVERIFY(serverCtl(QStringLiteral("stop")));
         QList<WriteHandle> handles;
-        for (int i = 0; i < 5; ++i) handles << a->set(c.doc(QStringLiteral("w%1").arg(i)), {{QStringLiteral("n"), Value(i)}});
-        handles << a->update(c.doc(QStringLiteral("w0")), {{QStringLiteral("n"), Value(100)}}); // after w0, in order
+        for (int i = 0; i < 5; ++i)
+            handles << a->set(c.doc(QStringLiteral("w%1").arg(i)), {{QStringLiteral("n"), Value(i)}});
+        handles << a->update(c.doc(QStringLiteral("w0")),
+                             {{QStringLiteral("n"), Value(100)}}); // after w0, in order
         QTest::qWait(1500);
-        for (const WriteHandle& h : handles) QVERIFY(!h.isDone()); // nothing is acknowledged while away
-        const DocumentResult offline = QCoro::waitFor(a->get(c.doc(QStringLiteral("before")), Source::Server));
+        for (const WriteHandle& h : handles)
+            QVERIFY(!h.isDone()); // nothing is acknowledged while away
+        const DocumentResult offline =
+            QCoro::waitFor(a->get(c.doc(QStringLiteral("before")), Source::Server));
         QCOMPARE(offline.error.code, ErrorCode::Unavailable);
-        const DocumentResult cached = QCoro::waitFor(b->get(c.doc(QStringLiteral("before")), Source::Default));
+        const DocumentResult cached =
+            QCoro::waitFor(b->get(c.doc(QStringLiteral("before")), Source::Default));
         QVERIFY(cached.error.ok() && cached.doc.exists);
 
         QVERIFY(serverCtl(QStringLiteral("start")));
-        for (WriteHandle& h : handles) QVERIFY2(waitWrite(h).ok(), qPrintable(h.result().message));
+        for (WriteHandle& h : handles)
+            QVERIFY2(waitWrite(h).ok(), qPrintable(h.result().message));
         QTRY_COMPARE_WITH_TIMEOUT(r.lastIds().size(), 6, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(r.snaps.last().docs.at(1).data.value(QStringLiteral("n")).toInt(), 100, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.snaps.last().docs.at(1).data.value(QStringLiteral("n")).toInt(), 100,
+                                  10000);
         sub.cancel();
         a.reset();
         b.reset();
@@ -620,17 +720,20 @@ class TestStoredForm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void encodesAsWritten() {
-        const Map m{{QStringLiteral("b"), Value(1500.0)}, {QStringLiteral("a"), Value(1500)},
-                    {QStringLiteral("c"), Value(0.1)}, {QStringLiteral("d"), Value(QStringLiteral("\"x\"\n"))},
+        const Map m{{QStringLiteral("b"), Value(1500.0)},
+                    {QStringLiteral("a"), Value(1500)},
+                    {QStringLiteral("c"), Value(0.1)},
+                    {QStringLiteral("d"), Value(QStringLiteral("\"x\"\n"))},
                     {QStringLiteral("e"), Value::deleteField()}};
         QCOMPARE(encodeJson(m), QStringLiteral("{\"b\":1500.0,\"a\":1500,\"c\":0.1,\"d\":\"\\\"x\\\"\\n\"}"));
     }
     // Both readers (UTF-16 from the drivers, UTF-8 from the engine) agree, also when keys
     // change place or come escaped from one document to the next.
     void readsAlikeFromBothEncodings() {
-        const QStringList texts = {
-            QStringLiteral("{\"a\":1,\"b\":\"x\"}"), QStringLiteral("{\"b\":1.5,\"a\":null}"),
-            QStringLiteral("{\"a\\u0062\":true, \"\u00e9\" : {\"a\":-0.0}}"), QStringLiteral("{\"a\":1,\"b\":\"x\"}")};
+        const QStringList texts = {QStringLiteral("{\"a\":1,\"b\":\"x\"}"),
+                                   QStringLiteral("{\"b\":1.5,\"a\":null}"),
+                                   QStringLiteral("{\"a\\u0062\":true, \"\u00e9\" : {\"a\":-0.0}}"),
+                                   QStringLiteral("{\"a\":1,\"b\":\"x\"}")};
         const QList<QStringList> keys = {{QStringLiteral("a"), QStringLiteral("b")},
                                          {QStringLiteral("b"), QStringLiteral("a")},
                                          {QStringLiteral("ab"), QStringLiteral("\u00e9")},
@@ -647,7 +750,8 @@ private Q_SLOTS:
 
     void refusesWhatIsNotADocument_data() {
         QTest::addColumn<QString>("text");
-        for (const char* t : {"", "[]", "{", "{\"a\":}", "{\"a\":1,}", "{\"a\":[1]}", "{\"a\":1} x", "{\"a\":\"\\u12\"}"})
+        for (const char* t :
+             {"", "[]", "{", "{\"a\":}", "{\"a\":1,}", "{\"a\":[1]}", "{\"a\":1} x", "{\"a\":\"\\u12\"}"})
             QTest::newRow(t) << QString::fromLatin1(t);
     }
     void refusesWhatIsNotADocument() {
@@ -668,14 +772,16 @@ static int echoHelper(const QString& path, const QString& collection) {
             if (id == QLatin1String("quit")) done = true;
             if (id.startsWith(QLatin1String("ping")) && !answered.contains(id)) {
                 answered.insert(id);
-                s->set(Store::doc(collection, QStringLiteral("pong") + id.mid(4)), {{QStringLiteral("from"), Value(id)}});
+                s->set(Store::doc(collection, QStringLiteral("pong") + id.mid(4)),
+                       {{QStringLiteral("from"), Value(id)}});
             }
         }
     });
     QTextStream(stdout) << "ready\n" << Qt::flush;
     QElapsedTimer t;
     t.start();
-    while (!done && t.elapsed() < 20000) QTest::qWait(20);
+    while (!done && t.elapsed() < 20000)
+        QTest::qWait(20);
     sub.cancel();
     return done ? 0 : 3;
 }
