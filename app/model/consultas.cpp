@@ -4,6 +4,8 @@
 #include "listas.h"
 #include "texto.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <map>
 #include <tuple>
@@ -11,6 +13,7 @@
 namespace {
 
 const QString kSalida = QStringLiteral("OUT");
+using Salidas = QList<const Movimiento*>;
 
 void masNuevoPrimero(Registros& r) {
     std::stable_sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return a->fechaHora > b->fechaHora; });
@@ -28,6 +31,76 @@ double suma(const Registros& r, F campo) {
     return s;
 }
 
+// The rules below take the machine's records of its order and its stock-outs, however found.
+
+double piezasDe(const Registros& r) { return suma(r, [](const auto& p) { return p.piezas; }); }
+double consumidoDe(const Registros& r) { return suma(r, [](const auto& p) { return p.consumidoLb; }); }
+
+double entregadoDe(const Salidas& s, const QString* codigo) {
+    double t = 0;
+    for (const Movimiento* m : s)
+        if (!codigo || m->codigo == *codigo) t += m->cantidad;
+    return t;
+}
+
+double consumidoDeMaterial(const Registros& r, const QString& codigo) {
+    double s = 0;
+    for (const auto& p : r)
+        if (p->materialCodigo == codigo) s += p->consumidoLb;
+    return s > 0 ? s : consumidoDe(r); // records from before codes were kept still count
+}
+
+// The first material (list order) for each form of its code and names that the look-up uses.
+struct IndiceMateriales {
+    QHash<QString, qsizetype> codigoMayus, codigo, completo, nombre, nombreMinus, completoMinus;
+    IndiceMateriales() {
+        for (qsizetype i = 0; i < materiales.size(); ++i) {
+            const MaterialDravont& m = *materiales.at(i);
+            primero(codigoMayus, mayusculas(recortar(m.codigo)), i);
+            primero(codigo, m.codigo, i);
+            primero(completo, m.nombreCompleto(), i);
+            primero(nombre, m.nombre, i);
+            primero(nombreMinus, minusculas(recortar(m.nombre)), i);
+            primero(completoMinus, minusculas(recortar(m.nombreCompleto())), i);
+        }
+    }
+    static void primero(QHash<QString, qsizetype>& h, const QString& k, qsizetype i) {
+        auto it = h.find(k);
+        if (it == h.end() || *it > i) h.insert(k, i);
+    }
+    static qsizetype en(const QHash<QString, qsizetype>& h, const QString& k) { return h.value(k, -1); }
+    // The earlier of two list positions (-1: none).
+    static qsizetype antes(qsizetype a, qsizetype b) { return a < 0 ? b : (b < 0 ? a : std::min(a, b)); }
+};
+
+std::shared_ptr<MaterialDravont> materialDe(const Maquina& maquina, const Salidas& salidas, const IndiceMateriales& ix) {
+    auto en = [](qsizetype i) { return i < 0 ? nullptr : materiales.at(i); };
+    const QString codigo = mayusculas(recortar(maquina.usoMaterialCodigo));
+    const QString nombre = mayusculas(recortar(maquina.usoMaterial));
+    if (!codigo.isEmpty() || !nombre.isEmpty()) {
+        const qsizetype i = IndiceMateriales::antes(codigo.isEmpty() ? -1 : ix.en(ix.codigoMayus, codigo),
+                                                    nombre.isEmpty() ? -1 : ix.en(ix.codigoMayus, nombre));
+        if (i >= 0) return en(i);
+    }
+    for (const Movimiento* mov : salidas) // newest first
+        if (!mov->codigo.isEmpty())
+            if (const qsizetype i = ix.en(ix.codigo, mov->codigo); i >= 0) return en(i);
+    if (const qsizetype i = IndiceMateriales::antes(ix.en(ix.completo, maquina.usoMaterial), ix.en(ix.nombre, maquina.usoMaterial)); i >= 0)
+        return en(i);
+    const QString buscado = minusculas(recortar(maquina.usoMaterial));
+    if (!buscado.isEmpty())
+        if (const qsizetype i = IndiceMateriales::antes(ix.en(ix.nombreMinus, buscado), ix.en(ix.completoMinus, buscado)); i >= 0)
+            return en(i);
+    return nullptr;
+}
+
+Salidas salidasDe(const Maquina& maquina) {
+    Salidas s;
+    for (const auto& m : movimientos)
+        if (salidaA(*m, maquina)) s.append(m.get());
+    return s;
+}
+
 } // namespace
 
 Registros produccionDe(const Maquina& maquina) {
@@ -38,8 +111,8 @@ Registros produccionDe(const Maquina& maquina) {
     return r;
 }
 
-double piezasProducidas(const Maquina& m) { return suma(produccionDe(m), [](const auto& p) { return p.piezas; }); }
-double materialConsumido(const Maquina& m) { return suma(produccionDe(m), [](const auto& p) { return p.consumidoLb; }); }
+double piezasProducidas(const Maquina& m) { return piezasDe(produccionDe(m)); }
+double materialConsumido(const Maquina& m) { return consumidoDe(produccionDe(m)); }
 
 qint64 shotsAcumulados(const Maquina& m) {
     qint64 s = 0;
@@ -57,27 +130,11 @@ double balanceTras(const Maquina& maquina, const RegistroProduccion* registro) {
     return double(maquina.usoPiezas) - hechas;
 }
 
-double entregadoDeMaterial(const Maquina& maquina, const QString& codigo) {
-    double s = 0;
-    for (const auto& m : movimientos)
-        if (m->codigo == codigo && salidaA(*m, maquina)) s += m->cantidad;
-    return s;
-}
-
-double entregadoAMaquina(const Maquina& maquina) {
-    double s = 0;
-    for (const auto& m : movimientos)
-        if (salidaA(*m, maquina)) s += m->cantidad;
-    return s;
-}
+double entregadoDeMaterial(const Maquina& maquina, const QString& codigo) { return entregadoDe(salidasDe(maquina), &codigo); }
+double entregadoAMaquina(const Maquina& maquina) { return entregadoDe(salidasDe(maquina), nullptr); }
 
 double consumidoDeMaterialEn(const Maquina& maquina, const QString& codigo) {
-    const Registros r = produccionDe(maquina);
-    double s = 0;
-    for (const auto& p : r)
-        if (p->materialCodigo == codigo) s += p->consumidoLb;
-    if (s > 0) return s;
-    return suma(r, [](const auto& p) { return p.consumidoLb; }); // records from before codes were kept
+    return consumidoDeMaterial(produccionDe(maquina), codigo);
 }
 
 double restanteDeMaterialEn(const Maquina& maquina, const QString& codigo) {
@@ -98,59 +155,62 @@ double totalEnMaquinas(const MaterialDravont& material) {
 }
 
 std::shared_ptr<MaterialDravont> materialDeMaquina(const Maquina& maquina) {
-    const QString codigo = mayusculas(recortar(maquina.usoMaterialCodigo));
-    const QString nombre = mayusculas(recortar(maquina.usoMaterial));
-    if (!codigo.isEmpty() || !nombre.isEmpty()) {
-        for (const auto& mat : materiales) {
-            const QString c = mayusculas(recortar(mat->codigo));
-            if ((!codigo.isEmpty() && c == codigo) || (!nombre.isEmpty() && c == nombre)) return mat;
-        }
-    }
-    for (const auto& mov : movimientos) {
-        if (mov->codigo.isEmpty() || !salidaA(*mov, maquina)) continue;
-        for (const auto& mat : materiales)
-            if (mat->codigo == mov->codigo) return mat;
-    }
-    for (const auto& mat : materiales)
-        if (mat->nombreCompleto() == maquina.usoMaterial || mat->nombre == maquina.usoMaterial) return mat;
-    const QString buscado = minusculas(recortar(maquina.usoMaterial));
-    if (!buscado.isEmpty()) {
-        for (const auto& mat : materiales)
-            if (minusculas(recortar(mat->nombre)) == buscado || minusculas(recortar(mat->nombreCompleto())) == buscado)
-                return mat;
-    }
-    return nullptr;
+    return materialDe(maquina, salidasDe(maquina), IndiceMateriales());
 }
 
 QList<PendienteReposicion> materialesPorReponer() {
-    QList<PendienteReposicion> r;
+    // One pass over each list for every machine at once (this runs on every change of the store);
+    // the rules are the same functions the single-machine queries use.
+    using Clave = std::pair<QString, QString>;
+    QHash<Clave, QList<qsizetype>> cual; // machines sharing a name and order each get the records
+    QList<std::shared_ptr<Maquina>> maquinas;
     for (const auto& maq : listaMaquinas) {
         if (!maq->enUso || maq->usoOrden.isEmpty() || maq->usoMaterial.isEmpty()) continue;
-        const std::shared_ptr<MaterialDravont> mat = materialDeMaquina(*maq);
+        cual[{maq->nombre, maq->usoOrden}].append(maquinas.size());
+        maquinas.append(maq);
+    }
+    if (maquinas.isEmpty()) return {};
+    QList<Registros> registros(maquinas.size());
+    for (const auto& p : produccion)
+        if (auto it = cual.constFind({p->maquina, p->orden}); it != cual.constEnd())
+            for (qsizetype i : *it) registros[i].append(p);
+    QList<Salidas> salidas(maquinas.size());
+    QHash<Clave, double> requiere; // (code, order): the newest stock-out's ordenRequiere
+    for (const auto& m : movimientos) {
+        if (m->tipo != kSalida) continue;
+        if (m->ordenRequiere && !requiere.contains({m->codigo, m->orden}))
+            requiere.insert({m->codigo, m->orden}, *m->ordenRequiere);
+        auto a = cual.constFind({m->maquinaId, m->orden});
+        if (a != cual.constEnd())
+            for (qsizetype i : *a) salidas[i].append(m.get());
+        auto b = m->maquina == m->maquinaId ? cual.constEnd() : cual.constFind({m->maquina, m->orden});
+        if (b != cual.constEnd())
+            for (qsizetype i : *b) salidas[i].append(m.get());
+    }
+    const IndiceMateriales ix;
+
+    QList<PendienteReposicion> r;
+    for (qsizetype i = 0; i < maquinas.size(); ++i) {
+        const Maquina& maq = *maquinas.at(i);
+        Registros& suyos = registros[i];
+        masNuevoPrimero(suyos);
+        const std::shared_ptr<MaterialDravont> mat = materialDe(maq, salidas.at(i), ix);
         if (!mat) continue;
-        double requerido = maq->usoRequerido;
-        if (!(requerido > 0)) {
-            for (const auto& mov : movimientos) {
-                if (mov->tipo == kSalida && mov->codigo == mat->codigo && mov->orden == maq->usoOrden &&
-                    mov->ordenRequiere) {
-                    requerido = *mov->ordenRequiere;
-                    break;
-                }
-            }
-        }
+        double requerido = maq.usoRequerido;
+        if (!(requerido > 0)) requerido = requiere.value({mat->codigo, maq.usoOrden}, requerido);
         if (!(requerido > 0)) continue;
         double falta;
-        if (maq->usoPiezas <= 0) {
-            falta = requerido - materialConsumido(*maq);
+        if (maq.usoPiezas <= 0) {
+            falta = requerido - consumidoDe(suyos);
         } else {
-            const double avance = std::clamp(piezasProducidas(*maq) / double(maq->usoPiezas), 0.0, 1.0);
+            const double avance = std::clamp(piezasDe(suyos) / double(maq.usoPiezas), 0.0, 1.0);
             falta = requerido * (1 - avance);
         }
         if (!(falta > 0.001)) continue;
-        const double enMaquina = std::max(0.0, entregadoDeMaterial(*maq, mat->codigo) - consumidoDeMaterialEn(*maq, mat->codigo));
+        const double enMaquina = std::max(0.0, entregadoDe(salidas.at(i), &mat->codigo) - consumidoDeMaterial(suyos, mat->codigo));
         const double disponible = mat->cantidad + enMaquina;
         if (disponible > 0.2 * falta) continue;
-        r.append(PendienteReposicion{mat, maq, disponible, falta});
+        r.append(PendienteReposicion{mat, maquinas.at(i), disponible, falta});
     }
     return r;
 }

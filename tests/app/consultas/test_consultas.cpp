@@ -3,7 +3,10 @@
 
 #include <services/registry.h>
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -191,6 +194,43 @@ private Q_SLOTS:
             QCOMPARE(r[0].disponible, stock);
             QVERIFY(qAbs(r[0].requerido - falta) < 1e-9);
         }
+    }
+
+    // The plant-wide pass agrees with the single-machine queries on a random plant.
+    void reposicionComoLasConsultasDeUnaMaquina() {
+        QRandomGenerator rng(11);
+        const char* codigos[] = {"PP-1", "PE-2", "AB-3"};
+        for (const char* c : codigos) material(c, c, rng.bounded(50));
+        const char* ordenes[] = {"O1", "O2", "O3"};
+        const char* nombres[] = {"M1", "M2", "M3", "M4", "M5", "M6"};
+        for (const char* n : nombres) {
+            auto m = maquina(n, ordenes[rng.bounded(3)], rng.bounded(3) * 500);
+            m->usoMaterial = S(rng.bounded(2) ? codigos[rng.bounded(3)] : "otro");
+            m->usoRequerido = rng.bounded(3) * 100;
+        }
+        for (int i = 0; i < 200; ++i) {
+            salida(codigos[rng.bounded(3)], ordenes[rng.bounded(3)], rng.bounded(40), rng.bounded(2) ? nombres[rng.bounded(6)] : "",
+                   nombres[rng.bounded(6)], rng.bounded(4) == 0 ? std::optional<double>(300) : std::nullopt);
+            registro(nombres[rng.bounded(6)], ordenes[rng.bounded(3)], 1 + rng.bounded(20), rng.bounded(200), rng.bounded(30),
+                     rng.bounded(2) ? codigos[rng.bounded(3)] : "");
+        }
+        QList<std::pair<QString, double>> esperado;
+        for (const auto& maq : listaMaquinas) {
+            const auto mat = ::materialDeMaquina(*maq);
+            if (!mat) continue;
+            double req = maq->usoRequerido;
+            for (const auto& mov : movimientos)
+                if (!(req > 0) && mov->tipo == u"OUT" && mov->codigo == mat->codigo && mov->orden == maq->usoOrden && mov->ordenRequiere) req = *mov->ordenRequiere;
+            if (!(req > 0)) continue;
+            const double falta = maq->usoPiezas <= 0 ? req - materialConsumido(*maq)
+                                                     : req * (1 - std::clamp(piezasProducidas(*maq) / double(maq->usoPiezas), 0.0, 1.0));
+            const double disponible = mat->cantidad + std::max(0.0, restanteDeMaterialEn(*maq, mat->codigo));
+            if (falta > 0.001 && !(disponible > 0.2 * falta)) esperado.append({maq->nombre, disponible});
+        }
+        QList<std::pair<QString, double>> hecho;
+        for (const auto& p : materialesPorReponer()) hecho.append({p.maquina->nombre, p.disponible});
+        QCOMPARE(hecho, esperado);
+        QVERIFY(!esperado.isEmpty());
     }
 
     void ordenes() {
