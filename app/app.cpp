@@ -1,5 +1,7 @@
 #include "app.h"
 
+#include <cloud/nube.h>
+#include <cloud/sync.h>
 #include <model/listas.h>
 #include <shell/empresa.h>
 #include <shell/empresaid.h>
@@ -60,10 +62,14 @@ bool main(QMainWindow& ventana) {
     return true;
 }
 
-void shutdown() { temporizadorSesion.reset(); }
+void shutdown() {
+    Nube::dejarDeEscuchar();
+    temporizadorSesion.reset();
+}
 
 void reiniciarEstado() {
     reiniciarModelo();
+    reiniciarNube();
     reiniciarShell();
 }
 
