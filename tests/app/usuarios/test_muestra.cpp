@@ -206,8 +206,10 @@ private Q_SLOTS:
         QCOMPARE(m_e.doc("moldes", S("EJMO02"))->value(S("nombre")).toString(), S("MI BASE"));
         QCOMPARE(m_e.doc("maquinas", S("M-EJ1"))->value(S("marca")).toString(), S("PROPIA"));
         QCOMPARE(m_e.doc("maquinas", S("M-EJ2"))->value(S("marca")).toString(), S("OTRA"));
-        // The mould already in memory is not added twice.
-        QCOMPARE(claves(listaMoldes, &Molde::codigo), (QStringList{S("EJMO02"), S("EJMO01"), S("EJMO03")}));
+        // The mould already in memory is not added twice (the live lists may reorder it).
+        QStringList moldes = claves(listaMoldes, &Molde::codigo);
+        moldes.sort();
+        QCOMPARE(moldes, (QStringList{S("EJMO01"), S("EJMO02"), S("EJMO03")}));
     }
 
     // "Load" when nothing can be sent: nothing joins the lists, nothing is told, and the
