@@ -69,20 +69,20 @@ QList<ManualM> construir() {
                  "(role).",
                  "Abre Usuarios desde la barra de arriba. Agregar usuario crea una cuenta con nombre, contraseña y "
                  "permiso (rol)."),
-               p("Use Change permission or Change password on a user's card; Delete user removes the account. You "
-                 "cannot delete your own user.",
-                 "Usa Cambiar permiso o Cambiar contraseña en la tarjeta del usuario; Eliminar usuario borra la "
-                 "cuenta. No puedes eliminar tu propio usuario."),
+               p("Use Change password on a user's card (a Super Admin also sees Change permission); Delete user removes "
+                 "the account. You cannot delete your own user.",
+                 "Usa Cambiar contraseña en la tarjeta del usuario (un Super Admin también ve Cambiar permiso); "
+                 "Eliminar usuario borra la cuenta. No puedes eliminar tu propio usuario."),
                p("Only the main super administrator creates, promotes or edits Super Admin accounts.",
                  "Solo el super administrador principal crea, asciende o edita cuentas Super Admin."),
                p("Open the Access log to see the newest 100 sign-ins, with user, role, date and where they came from.",
                  "Abre el Registro de accesos para ver los 100 ingresos más recientes, con usuario, rol, fecha y de "
                  "dónde vinieron.")}),
             s("Operators and machine states", "Operadores y estados de máquina",
-              {p("On a machine, Authorize operator lets one operator of the same shift take the machine; Change "
-                 "operator and Remove operator fix the operator on a running machine.",
-                 "En una máquina, Autorizar operador deja que un operador del mismo turno tome la máquina; Cambiar "
-                 "operador y Quitar operador corrigen el operador de una máquina en marcha."),
+              {p("On a machine, Authorize operator lets an operator register on a free machine and load its run; "
+                 "Change operator and Remove operator fix the operator on a running machine.",
+                 "En una máquina, Autorizar operador deja que un operador se registre en una máquina libre y cargue "
+                 "su corrida; Cambiar operador y Quitar operador corrigen el operador de una máquina en marcha."),
                p("Mark in use, Pause machine, Stop machine, Release machine and Complete order move the machine "
                  "through its run.",
                  "Marcar en uso, Pausar máquina, Detener máquina, Liberar máquina y Completar orden llevan la máquina "

@@ -2,6 +2,7 @@
 
 #include "empresa.h"
 #include "empresaid.h"
+#include "login.h"
 #include "idioma.h"
 #include "navegador.h"
 #include "tema.h"
@@ -11,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QWidget* crearPantallaEntrada() { return new PantallaEntradaProvisional; }
+QWidget* crearPantallaEntrada() { return new PantallaLogin; }
 
 QWidget* crearPrimeraPantalla() {
     if (empresaIdActual.isEmpty()) return new PantallaEmpresaInicial;
@@ -44,22 +45,6 @@ QLabel* encabezado(const QString& texto) {
 }
 
 } // namespace
-
-PantallaEntradaProvisional::PantallaEntradaProvisional(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("pantallaEntrada"));
-    auto* col = columnaCentrada(this, 520);
-    col->addWidget(logoEncabezado85(logoLoginBytes(), 76), 0, Qt::AlignHCenter);
-    col->addWidget(encabezado(QStringLiteral("Dravont Materials System")));
-    auto* barra = new QWidget;
-    barra->setFixedSize(120, 3);
-    barra->setStyleSheet(QStringLiteral("background: %1;").arg(tema::rojo.name()));
-    col->addWidget(barra, 0, Qt::AlignHCenter);
-    QFont f = font();
-    f.setPointSize(15);
-    auto* nombre = nombreEmpresa85(f, tema::blanco(0.7));
-    qobject_cast<QLabel*>(nombre)->setAlignment(Qt::AlignCenter);
-    col->addWidget(nombre);
-}
 
 PantallaEmpresaInicial::PantallaEmpresaInicial(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pantallaEmpresaInicial"));

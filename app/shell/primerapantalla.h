@@ -11,13 +11,6 @@ QWidget* crearPantallaEntrada();
 // identifier, else the sign-in screen.
 QWidget* crearPrimeraPantalla();
 
-// Stands in for the sign-in screen until it is built: shows the company header.
-class PantallaEntradaProvisional : public QWidget {
-    Q_OBJECT
-public:
-    explicit PantallaEntradaProvisional(QWidget* parent = nullptr);
-};
-
 // First run on a device: asks for the company identifier and keeps it in the preferences
 // (key "empresaId"), then goes on to the sign-in screen.
 class PantallaEmpresaInicial : public QWidget {

@@ -4,6 +4,7 @@
 #include <shell/empresa.h>
 #include <shell/empresaid.h>
 #include <shell/idioma.h>
+#include <shell/login.h>
 #include <shell/myapp.h>
 #include <shell/navegador.h>
 #include <shell/partes.h>
@@ -277,7 +278,7 @@ private Q_SLOTS:
         MyApp* raiz = abrirVentana();
         QVERIFY(raiz);
         QPointer<QWidget> entrada = navegador()->actual();
-        QVERIFY(qobject_cast<PantallaEntradaProvisional*>(entrada));
+        QVERIFY(qobject_cast<PantallaLogin*>(entrada));
 
         idiomaActual = QStringLiteral("es");
         Sesion::iniciar();
@@ -302,7 +303,7 @@ private Q_SLOTS:
         Sesion::cerrar();
 
         QCOMPARE(navegador()->pantallas().size(), 1);
-        QVERIFY(qobject_cast<PantallaEntradaProvisional*>(navegador()->actual()));
+        QVERIFY(qobject_cast<PantallaLogin*>(navegador()->actual()));
         QVERIFY(navegador()->actual() != entrada.data());
         QVERIFY(!estaMostrada(detalle));
         QVERIFY(raiz->capaDialogos()->abiertos().isEmpty());
@@ -453,7 +454,7 @@ private Q_SLOTS:
         pantalla->continuar();
         QCOMPARE(empresaIdActual, QStringLiteral("planta-norte"));
         QCOMPARE(services::registry().preferences()->text(QStringLiteral("empresaId")), QStringLiteral("planta-norte"));
-        QVERIFY(qobject_cast<PantallaEntradaProvisional*>(navegador()->actual()));
+        QVERIFY(qobject_cast<PantallaLogin*>(navegador()->actual()));
     }
 
     void arranqueConEmpresaGuardada() {
@@ -462,7 +463,7 @@ private Q_SLOTS:
         QVERIFY(app::main(ventana));
         QTRY_VERIFY(qobject_cast<MyApp*>(ventana.centralWidget()));
         QCOMPARE(empresaIdActual, QStringLiteral("p1"));
-        QVERIFY(qobject_cast<PantallaEntradaProvisional*>(navegador()->actual()));
+        QVERIFY(qobject_cast<PantallaLogin*>(navegador()->actual()));
     }
 
     void arranqueFallidoSeMuestra() {

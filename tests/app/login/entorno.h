@@ -1,0 +1,122 @@
+#pragma once
+
+// A real SQLite store in a temporary folder, registered as the application's store, with a
+// fresh company for every case; a recorder of the writes in call order.
+
+#include <app.h>
+#include <cloud/nube.h>
+#include <cloud/sync.h>
+#include <model/listas.h>
+#include <model/reloj.h>
+
+#include <docstore/store.h>
+#include <services/preferences.h>
+#include <services/printing.h>
+#include <services/registry.h>
+#include <services/storeservice.h>
+
+#include <QCoro/QCoroTask>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+namespace prueba {
+
+inline const QString kClaveAdmin = QStringLiteral("1111");
+
+struct ServicioStore final : services::DocumentStoreService {
+    std::shared_ptr<docstore::Store> s;
+    std::shared_ptr<docstore::Store> store() const override { return s; }
+};
+
+class Entorno {
+public:
+    QTemporaryDir dir;
+    std::shared_ptr<docstore::Store> store;
+    std::shared_ptr<ServicioStore> servicio = std::make_shared<ServicioStore>();
+    std::shared_ptr<services::ScriptedPrinting> impresora;
+    QStringList escrituras; // "+col/id" or "-col/id"
+
+    bool abrir() {
+        docstore::OpenResult r =
+            QCoro::waitFor(docstore::Store::open(docstore::StoreOptions{docstore::Backend::Sqlite, dir.filePath(QStringLiteral("s.sqlite"))}));
+        store = r.store;
+        if (!store) return false;
+        store->setWriteObserver([this](const docstore::WriteRecord& w) {
+            const QString col = w.ref.path().section(u'/', -2, -2);
+            escrituras << (w.kind == docstore::WriteKind::Delete ? QStringLiteral("-") : QStringLiteral("+")) + col +
+                              u'/' + w.ref.id();
+        });
+        return true;
+    }
+
+    // Every case: start values, the store registered, a new company, the clock fixed.
+    void reiniciar() {
+        reiniciarNube();
+        auto& r = services::registry();
+        r.clear();
+        services::DeploymentSettings d;
+        d.adminInitialPassword = kClaveAdmin;
+        d.superAdminInitialPassword = QStringLiteral("2222");
+        r.setDeployment(d);
+        app::reiniciarEstado();
+        servicio->s = store;
+        r.registerDocumentStore(servicio);
+        impresora = std::make_shared<services::ScriptedPrinting>();
+        r.registerPrinting(impresora);
+        r.registerPreferences(std::make_shared<services::SettingsPreferences>(dir.filePath(QStringLiteral("p.ini"))));
+        empresaIdActual = QUuid::createUuid().toString(QUuid::Id128);
+        reloj::fijarAhoraPrueba(FechaHora::local(2024, 3, 5, 10, 0).micros);
+        escrituras.clear();
+    }
+    void terminar() {
+        reiniciarNube();
+        reloj::reiniciarReloj();
+        services::registry().clear();
+    }
+
+    QString col(const char* nombre) const { return *Nube::col(QString::fromUtf8(nombre)); }
+    bool poner(const char* c, const QString& id, const docstore::Map& m) {
+        return QCoro::waitFor(store->set(docstore::Store::doc(col(c), id), m)).ok();
+    }
+    QList<docstore::DocumentSnapshot> leer(const char* c) {
+        return QCoro::waitFor(store->get(docstore::Query(col(c)), docstore::Source::Server)).docs;
+    }
+    std::optional<docstore::Map> doc(const char* c, const QString& id) {
+        const docstore::DocumentResult r =
+            QCoro::waitFor(store->get(docstore::Store::doc(col(c), id), docstore::Source::Server));
+        if (r.error || !r.doc.exists) return std::nullopt;
+        return r.doc.data;
+    }
+    // Waits until the write queue has committed what was called so far.
+    void esperarEscrituras() {
+        QCoro::waitFor(store->set(docstore::Store::doc(col("config"), QStringLiteral("marca")), docstore::Map{}));
+    }
+};
+
+inline Usuario usuario(const QString& nombre, const QString& clave, const QString& rol,
+                       const QString& ultima = QString()) {
+    Usuario u;
+    u.nombre = nombre;
+    u.contrasena = clave;
+    u.rol = rol;
+    u.ultimaMaquina = ultima;
+    return u;
+}
+
+// A machine with a loaded run (mould and material), in operator or automatic mode.
+inline Maquina maquinaEnUso(const QString& nombre, bool automatica = false, const QString& operador = QString(),
+                            const QString& desde = QString()) {
+    Maquina m;
+    m.nombre = nombre;
+    m.enUso = true;
+    m.usoOrden = QStringLiteral("100");
+    m.usoMoldeCodigo = QStringLiteral("MO0001");
+    m.usoMaterialCodigo = QStringLiteral("PP-1");
+    m.modoTrabajo = automatica ? QStringLiteral("automatica") : QStringLiteral("operador");
+    m.operadorActual = operador;
+    m.operadorDesde = desde;
+    return m;
+}
+
+} // namespace prueba
