@@ -70,5 +70,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestManuales)
+int correrManuales(int argc, char** argv) {
+    TestManuales t;
+    return QTest::qExec(&t, argc, argv);
+}
+
 #include "test_manuales.moc"

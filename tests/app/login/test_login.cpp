@@ -160,6 +160,7 @@ private Q_SLOTS:
         QCOMPARE(p->findChild<QLabel*>(S("tituloLogin"))->text(), S("Dravont Materials System"));
         QVERIFY(boton(p, S("ES"))->font().underline());
         QVERIFY(!boton(p, S("EN"))->font().underline());
+        QTRY_VERIFY(p->estado()._anim->state() == QAbstractAnimation::Stopped);
         guardar(m_ventana.get(), QStringLiteral("login-sin-nube.png"));
         // Signing in still works against the built-in accounts in memory.
         entrar(p, S("vemrik"), S("2222"));
