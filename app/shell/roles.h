@@ -9,3 +9,5 @@ bool esSuperAdminRol(const QString& rol); // "Super Admin"
 // The edit right of the machines, orders and moulds tabs and detail screens: every
 // `puedeEditar` getter answers with this one rule.
 bool puedeEditarRol(const QString& rol);
+// The right to create and edit materials: administrators, "Editor" and "Material Handler".
+bool puedeEditarMaterialesRol(const QString& rol);
