@@ -32,10 +32,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-bool puedeEditarMaterialesRol(const QString& rol) {
-    return esAdminRol(rol) || rol == QLatin1String("Editor") || rol == QLatin1String("Material Handler");
-}
-
 // ---- the state
 
 bool _PantallaInventarioState::_rolOperador() const { return usuario->rol == QLatin1String("Operator"); }
@@ -65,7 +61,8 @@ QCoro::Task<void> _PantallaInventarioState::_abrirDetalle(std::shared_ptr<Materi
     QPointer<PantallaInventario> self(w);
     Navegador* nav = navegador();
     if (!nav || !material) co_return;
-    co_await nav->pushAndWait(RutaAnimada(crearPantallaDetalleMaterial(material, usuario)));
+    QWidget* detalle = crearPantallaDetalleMaterial(material, usuario);
+    co_await nav->pushAndWait(RutaAnimada(detalle));
     if (self && estaMostrada(self)) self->refrescar();
 }
 
@@ -161,18 +158,22 @@ QCoro::Task<void> _PantallaInventarioState::_mostrarRecordatorioReposicion(QList
     d->agregarAccion(textoIdioma("Later", "Más tarde"), [d] { d->cerrarSinRespuesta(); });
     const std::optional<int> elegido = co_await mostrarDialogoDe<int>(d);
     if (!elegido || *elegido < 0 || *elegido >= pendientes.size()) co_return;
-    if (self && estaMostrada(self)) co_await self->m_estado._abrirDetalle(pendientes.at(*elegido).material);
+    if (!self || !estaMostrada(self)) co_return;
+    // Tasks are made outside the co_await: g++ 12 mishandles temporaries inside it.
+    QCoro::Task<void> detalle = self->m_estado._abrirDetalle(pendientes.at(*elegido).material);
+    co_await std::move(detalle);
 }
 
-QCoro::Task<void> _PantallaInventarioState::_importarMateriales() { co_await importarMaterialesDe(w); }
+QCoro::Task<void> _PantallaInventarioState::_importarMateriales() { return importarMaterialesDe(w); }
 
-QCoro::Task<void> _PantallaInventarioState::_mostrarRespaldo() { co_await mostrarRespaldoDe(w); }
+QCoro::Task<void> _PantallaInventarioState::_mostrarRespaldo() { return mostrarRespaldoDe(w); }
 
-QCoro::Task<void> _PantallaInventarioState::_ofrecerMuestra85() { co_await ofrecerMuestraEn(w); }
+QCoro::Task<void> _PantallaInventarioState::_ofrecerMuestra85() { return ofrecerMuestraEn(w); }
 
 QCoro::Task<void> _PantallaInventarioState::_nuevoMaterial() {
     QPointer<PantallaInventario> self(w);
-    co_await abrirDialogoMaterial(nullptr, usuario);
+    QCoro::Task<void> dialogo = abrirDialogoMaterial(nullptr, usuario);
+    co_await std::move(dialogo);
     if (self && estaMostrada(self)) self->refrescar();
 }
 
@@ -180,7 +181,8 @@ QCoro::Task<void> _PantallaInventarioState::_abrirUsuarios() {
     QPointer<PantallaInventario> self(w);
     Navegador* nav = navegador();
     if (!nav) co_return;
-    co_await nav->pushAndWait(RutaAnimada(crearPantallaUsuarios(usuario)));
+    QWidget* pantalla = crearPantallaUsuarios(usuario);
+    co_await nav->pushAndWait(RutaAnimada(pantalla));
     if (self && estaMostrada(self)) self->refrescar();
 }
 
@@ -188,11 +190,12 @@ QCoro::Task<void> _PantallaInventarioState::_abrirAyuda() {
     QPointer<PantallaInventario> self(w);
     Navegador* nav = navegador();
     if (!nav) co_return;
-    co_await nav->pushAndWait(RutaAnimada(new PantallaAyuda(usuario)));
+    QWidget* pantalla = new PantallaAyuda(usuario);
+    co_await nav->pushAndWait(RutaAnimada(pantalla));
     if (self && estaMostrada(self)) self->refrescar();
 }
 
-QCoro::Task<void> _PantallaInventarioState::_abrirAjustesEmpresa() { co_await dialogoAjustesEmpresa(); }
+QCoro::Task<void> _PantallaInventarioState::_abrirAjustesEmpresa() { return dialogoAjustesEmpresa(); }
 
 // ---- the screen
 

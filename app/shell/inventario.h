@@ -18,9 +18,6 @@ class QToolButton;
 class ModeloMateriales;
 class PantallaInventario;
 
-// The right to edit materials: new, edit, import, stock in and out, photos, the restock reminder.
-bool puedeEditarMaterialesRol(const QString& rol);
-
 // The main screen's state. Role predicates follow the constructed user's stored role.
 struct _PantallaInventarioState {
     PantallaInventario* w = nullptr;

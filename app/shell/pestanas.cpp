@@ -3,9 +3,12 @@
 #include "barra.h"
 #include "dialogos.h"
 #include "idioma.h"
+#include "inventario.h"
+#include "muestra.h"
 #include "navegador.h"
 #include "snackbar.h"
 #include "tema.h"
+#include "usuarios.h"
 
 #include <model/formato.h>
 
@@ -60,9 +63,7 @@ QWidget* crearPantallaDetalleMaterial(std::shared_ptr<MaterialDravont> material,
     return new PaginaProxima(material ? material->nombreCompleto() : QString(), true);
 }
 
-QWidget* crearPantallaUsuarios(std::shared_ptr<Usuario>) {
-    return new PaginaProxima(textoIdioma("Users", "Usuarios"), true);
-}
+QWidget* crearPantallaUsuarios(std::shared_ptr<Usuario> usuario) { return new PantallaUsuarios(std::move(usuario)); }
 
 QCoro::Task<void> abrirDialogoMaterial(std::shared_ptr<MaterialDravont> material, std::shared_ptr<Usuario>) {
     auto* d = new Dialogo(material ? textoIdioma("Edit Material", "Editar material")
@@ -73,17 +74,22 @@ QCoro::Task<void> abrirDialogoMaterial(std::shared_ptr<MaterialDravont> material
     co_await mostrarDialogo(d);
 }
 
-QCoro::Task<void> importarMaterialesDe(QPointer<PantallaInventario>) {
+QCoro::Task<void> importarMaterialesDe(PantallaInventario*) {
     mostrarSnackBar(textoIdioma("Import: coming soon", "Importar: próximamente"));
     co_return;
 }
 
-QCoro::Task<void> mostrarRespaldoDe(QPointer<PantallaInventario>) {
+QCoro::Task<void> mostrarRespaldoDe(PantallaInventario*) {
     mostrarSnackBar(textoIdioma("Backup: coming soon", "Respaldo: próximamente"));
     co_return;
 }
 
-QCoro::Task<void> ofrecerMuestraEn(QPointer<PantallaInventario>) { co_return; }
+QCoro::Task<void> ofrecerMuestraEn(PantallaInventario* pantalla) {
+    QPointer<PantallaInventario> p(pantalla);
+    return _ofrecerMuestra85(QPointer<QWidget>(pantalla), pantalla->usuario, [p] {
+        if (p) p->refrescar();
+    });
+}
 
 // ---- the list of materials
 

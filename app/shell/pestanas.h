@@ -34,10 +34,10 @@ QWidget* crearPantallaUsuarios(std::shared_ptr<Usuario> usuario);
 // The material dialog for a new material (none) or an existing one; ends when it is closed.
 QCoro::Task<void> abrirDialogoMaterial(std::shared_ptr<MaterialDravont> material, std::shared_ptr<Usuario> usuario);
 // The import and backup actions of the top bar.
-QCoro::Task<void> importarMaterialesDe(QPointer<PantallaInventario> pantalla);
-QCoro::Task<void> mostrarRespaldoDe(QPointer<PantallaInventario> pantalla);
+QCoro::Task<void> importarMaterialesDe(PantallaInventario* pantalla);
+QCoro::Task<void> mostrarRespaldoDe(PantallaInventario* pantalla);
 // The sample-data offer, started after the main screen's first frame.
-QCoro::Task<void> ofrecerMuestraEn(QPointer<PantallaInventario> pantalla);
+QCoro::Task<void> ofrecerMuestraEn(PantallaInventario* pantalla);
 
 // The list of materials' model: one row per material, the record under rolMaterial.
 class ModeloMateriales : public QAbstractListModel {

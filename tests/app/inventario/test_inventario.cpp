@@ -4,9 +4,11 @@
 #include <shell/idioma.h>
 #include <shell/inventario.h>
 #include <shell/myapp.h>
+#include <shell/muestra.h>
 #include <shell/navegador.h>
 #include <shell/pestanas.h>
 #include <shell/sesion.h>
+#include <shell/usuarios.h>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -104,6 +106,8 @@ private Q_SLOTS:
     void init() {
         m_e.reiniciar();
         idiomaActual = S("en");
+        // The sample-data offer was made on this device (its own case below says otherwise).
+        services::registry().preferences()->setTruth(claveMuestraOfrecida(empresaIdActual), true);
     }
     void cleanup() {
         m_ventana.reset();
@@ -320,6 +324,23 @@ private Q_SLOTS:
         QTest::mouseClick(fila, Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<PaginaProxima*>(navegador()->actual()));
         QCOMPARE(qobject_cast<PaginaProxima*>(navegador()->actual())->titulo(), S("POLI H1"));
+    }
+
+    // After its first frame the main screen offers sample data to an empty company.
+    void muestraTrasElPrimerFrame() {
+        services::registry().preferences()->remove(claveMuestraOfrecida(empresaIdActual));
+        nubeLista = true;
+        PantallaInventario* p = abrir(S("Editor"));
+        QVERIFY(p);
+        QTRY_VERIFY(dialogoAbierto(S("dialogoMuestra")));
+    }
+
+    // The users screen opens from the main screen.
+    void usuarios() {
+        PantallaInventario* p = abrir(S("Admin"));
+        QVERIFY(p);
+        QTest::mouseClick(p->findChild<QToolButton*>(S("accionUsuarios")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<PantallaUsuarios*>(navegador()->actual()));
     }
 
     // Who may not edit materials never gets the reminder.
