@@ -11,16 +11,21 @@ export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACH
 export XDG_RUNTIME_DIR=$home/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
-shot=$artifacts/smoke.png
-rm -f "$shot"
-status=0
-xvfb-run -a -s "-screen 0 1280x800x24" "$app" --screenshot "$shot" || status=$?
-if [ "$status" -ne 0 ]; then
-  echo "dravontapp exited with status $status"
-  exit 1
-fi
-[ -s "$shot" ] || { echo "no screenshot was saved"; exit 1; }
-echo "screenshot: $shot"
+# run NAME ARGS...: one start that saves $artifacts/NAME.png and must quit with status 0.
+run() {
+  local shot=$artifacts/$1.png status=0
+  shift
+  rm -f "$shot"
+  xvfb-run -a -s "-screen 0 1280x800x24" "$app" --screenshot "$shot" "$@" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "dravontapp exited with status $status"
+    exit 1
+  fi
+  [ -s "$shot" ] || { echo "no screenshot was saved"; exit 1; }
+  echo "screenshot: $shot"
+}
+run smoke-first-run          # a new device: asks for the company identifier
+run smoke --empresa smoke    # the sign-in screen of a company
 
 # Settings that cannot be used: one clear message and a non-zero status, nothing written.
 err=$(QT_QPA_PLATFORM=offscreen "$app" --config "$home/missing.conf" 2>&1 >/dev/null) && { echo "started on a missing settings file"; exit 1; }

@@ -1,5 +1,6 @@
 #include "accesos.h"
 
+#include "barra.h"
 #include "idioma.h"
 #include "navegador.h"
 #include "partes.h"
@@ -38,12 +39,13 @@ PantallaAccesos::PantallaAccesos(QWidget* parent) : QWidget(parent) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    QHBoxLayout* derecha = nullptr;
-    col->addWidget(barraConVolver(this, textoIdioma("Access log", "Registro de accesos"), &derecha));
-    derecha->addWidget(chipUsuarioActual(usuarioActual));
+    BarraSuperior* barraSuperior = barraConVolver(this, textoIdioma("Access log", "Registro de accesos"));
+    barraSuperior->agregarDerecha(chipUsuarioActual(usuarioActual));
+    col->addWidget(barraSuperior);
 
     m_pila = new QStackedWidget;
     auto* cargando = new QWidget;
+    cargando->setObjectName(QStringLiteral("cargando"));
     auto* lc = new QVBoxLayout(cargando);
     auto* barra = new QProgressBar;
     barra->setObjectName(QStringLiteral("cargandoAccesos"));

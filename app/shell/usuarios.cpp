@@ -1,6 +1,7 @@
 #include "usuarios.h"
 
 #include "accesos.h"
+#include "barra.h"
 #include "dialogos.h"
 #include "idioma.h"
 #include "navegador.h"
@@ -132,37 +133,11 @@ QListView* listaDeTarjetas(ModeloTarjetas* modelo, QWidget* parent) {
     return v;
 }
 
-QWidget* barraConVolver(QWidget* pantalla, const QString& titulo, QHBoxLayout** derecha) {
-    auto* barra = new QWidget;
-    barra->setObjectName(QStringLiteral("barraSuperior"));
-    barra->setAttribute(Qt::WA_StyledBackground);
-    barra->setFixedHeight(56);
-    auto* l = new QHBoxLayout(barra);
-    l->setContentsMargins(8, 0, 12, 0);
-    l->setSpacing(8);
-    auto* volver = new QToolButton;
-    volver->setObjectName(QStringLiteral("botonVolver"));
-    volver->setIcon(tema::icono(QStringLiteral("arrow_back"), 22, Qt::white));
-    volver->setIconSize(QSize(22, 22));
-    volver->setAutoRaise(true);
+BarraSuperior* barraConVolver(QWidget* pantalla, const QString& titulo) {
     QPointer<QWidget> p(pantalla);
-    QObject::connect(volver, &QToolButton::clicked, barra, [p] {
+    return new BarraSuperior(titulo, [p] {
         if (Navegador* nav = navegador(); nav && p && estaMostrada(p)) nav->pop();
     });
-    l->addWidget(volver);
-    auto* t = new QLabel(titulo);
-    t->setObjectName(QStringLiteral("tituloBarra"));
-    QFont f = t->font();
-    f.setPointSize(14);
-    f.setBold(true);
-    t->setFont(f);
-    t->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    l->addWidget(t, 1);
-    auto* d = new QHBoxLayout;
-    d->setSpacing(8);
-    l->addLayout(d);
-    if (derecha) *derecha = d;
-    return barra;
 }
 
 // ---- account rules
@@ -239,9 +214,9 @@ PantallaUsuarios::PantallaUsuarios(std::shared_ptr<Usuario> u, QWidget* parent)
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    QHBoxLayout* derecha = nullptr;
-    col->addWidget(barraConVolver(this, textoIdioma("Users", "Usuarios"), &derecha));
-    derecha->addWidget(chipUsuarioActual(usuario ? usuario->nombre : QString()));
+    BarraSuperior* barra = barraConVolver(this, textoIdioma("Users", "Usuarios"));
+    barra->agregarDerecha(chipUsuarioActual(usuario ? usuario->nombre : QString()));
+    col->addWidget(barra);
 
     if (!permitido()) {
         auto* aviso = new QLabel(textoIdioma("Only administrators can manage users",
@@ -253,16 +228,10 @@ PantallaUsuarios::PantallaUsuarios(std::shared_ptr<Usuario> u, QWidget* parent)
         return;
     }
 
-    auto* accesos = new QToolButton;
-    accesos->setObjectName(QStringLiteral("botonAccesos"));
-    accesos->setIcon(tema::icono(QStringLiteral("history"), 22, Qt::white));
-    accesos->setIconSize(QSize(22, 22));
-    accesos->setAutoRaise(true);
-    accesos->setToolTip(textoIdioma("Access log", "Registro de accesos"));
-    connect(accesos, &QToolButton::clicked, this, [this] {
+    QToolButton* accesos = barra->agregarBoton(QStringLiteral("history"), textoIdioma("Access log", "Registro de accesos"), [this] {
         if (Navegador* nav = navegador(); nav && estaMostrada(this)) nav->push(RutaAnimada(new PantallaAccesos));
     });
-    derecha->addWidget(accesos);
+    accesos->setObjectName(QStringLiteral("botonAccesos"));
 
     m_modelo = new ModeloTarjetas;
     m_lista = listaDeTarjetas(m_modelo);

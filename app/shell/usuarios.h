@@ -20,7 +20,6 @@
 #include <memory>
 #include <optional>
 
-class QHBoxLayout;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -65,9 +64,9 @@ public:
 // A list view of cards with the shared delegate; the model belongs to the view.
 QListView* listaDeTarjetas(ModeloTarjetas* modelo, QWidget* parent = nullptr);
 
-// The navy top bar of a pushed screen: a back arrow that pops `pantalla` while it is shown,
-// the title, and a row on the right for the caller's widgets.
-QWidget* barraConVolver(QWidget* pantalla, const QString& titulo, QHBoxLayout** derecha);
+// The top bar of a pushed screen: a back arrow that pops `pantalla` while it is shown.
+class BarraSuperior;
+BarraSuperior* barraConVolver(QWidget* pantalla, const QString& titulo);
 
 // ---- account rules
 

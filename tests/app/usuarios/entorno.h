@@ -1,0 +1,151 @@
+#pragma once
+
+// A real SQLite store in a temporary folder registered as the application's store, a fresh
+// company loaded in full for every case, preferences in a file, the real window, and a
+// recorder of the store's writes in call order.
+
+#include <app.h>
+#include <cloud/nube.h>
+#include <cloud/sync.h>
+#include <model/listas.h>
+#include <model/reloj.h>
+#include <shell/dialogos.h>
+#include <shell/myapp.h>
+#include <shell/navegador.h>
+#include <shell/sesion.h>
+#include <shell/snackbar.h>
+
+#include <docstore/store.h>
+#include <services/preferences.h>
+#include <services/registry.h>
+#include <services/storeservice.h>
+
+#include <QCoro/QCoroTask>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+namespace prueba {
+
+struct ServicioStore final : services::DocumentStoreService {
+    std::shared_ptr<docstore::Store> s;
+    std::shared_ptr<docstore::Store> store() const override { return s; }
+};
+
+class Entorno {
+public:
+    QTemporaryDir dir;
+    std::shared_ptr<docstore::Store> store;
+    std::shared_ptr<ServicioStore> servicio = std::make_shared<ServicioStore>();
+    std::shared_ptr<services::SettingsPreferences> preferencias;
+    QStringList escrituras; // "+col/id" or "-col/id", in call order
+    std::unique_ptr<QMainWindow> ventana;
+    MyApp* raiz = nullptr;
+
+    bool abrir() {
+        docstore::OpenResult r = QCoro::waitFor(docstore::Store::open(
+            docstore::StoreOptions{docstore::Backend::Sqlite, dir.filePath(QStringLiteral("s.sqlite"))}));
+        store = r.store;
+        if (!store) return false;
+        store->setWriteObserver([this](const docstore::WriteRecord& w) {
+            const QString col = w.ref.collectionPath().section(u'/', -1);
+            escrituras << (w.kind == docstore::WriteKind::Delete ? QStringLiteral("-") : QStringLiteral("+")) + col +
+                              u'/' + w.ref.id();
+        });
+        return true;
+    }
+
+    // Start values, the store and preferences registered, a new company loaded in full
+    // (which stores the two built-in accounts), the window up.
+    void reiniciar() {
+        reiniciarNube();
+        auto& r = services::registry();
+        r.clear();
+        services::DeploymentSettings d;
+        d.adminInitialPassword = QStringLiteral("1111");
+        d.superAdminInitialPassword = QStringLiteral("2222");
+        r.setDeployment(d);
+        app::reiniciarEstado();
+        servicio->s = store;
+        r.registerDocumentStore(servicio);
+        usarPreferencias(QStringLiteral("p.ini"));
+        empresaIdActual = QUuid::createUuid().toString(QUuid::Id128);
+        reloj::fijarAhoraPrueba(FechaHora::local(2024, 3, 5, 10, 0).micros);
+        QCoro::waitFor(Nube::cargarTodo());
+        escrituras.clear();
+        ventana = std::make_unique<QMainWindow>();
+        raiz = new MyApp;
+        ventana->setCentralWidget(raiz);
+        ventana->resize(900, 700);
+        ventana->show();
+    }
+    void terminar() {
+        ventana.reset();
+        raiz = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        reiniciarNube();
+        reloj::reiniciarReloj();
+        services::registry().clear();
+        preferencias.reset();
+    }
+
+    // Another preferences file: another device.
+    void usarPreferencias(const QString& archivo) {
+        preferencias = std::make_shared<services::SettingsPreferences>(dir.filePath(archivo));
+        services::registry().registerPreferences(preferencias);
+    }
+
+    QString col(const char* nombre) const { return *Nube::col(QString::fromUtf8(nombre)); }
+    bool poner(const char* c, const QString& id, const docstore::Map& m) {
+        return QCoro::waitFor(store->set(docstore::Store::doc(col(c), id), m)).ok();
+    }
+    std::optional<docstore::Map> doc(const char* c, const QString& id) {
+        const docstore::DocumentResult r =
+            QCoro::waitFor(store->get(docstore::Store::doc(col(c), id), docstore::Source::Server));
+        if (r.error || !r.doc.exists) return std::nullopt;
+        return r.doc.data;
+    }
+    // Waits until what was written so far has been committed.
+    void esperarEscrituras() {
+        QCoro::waitFor(store->set(docstore::Store::doc(col("config"), QStringLiteral("marca")), docstore::Map{}));
+        escrituras.removeLast();
+    }
+
+    // The snack bar's current text.
+    QString aviso() const { return raiz ? raiz->barraAvisos()->textoActual() : QString(); }
+    // The topmost open dialog, or null.
+    Dialogo* dialogo() const {
+        const QList<Dialogo*> d = raiz ? raiz->capaDialogos()->abiertos() : QList<Dialogo*>();
+        return d.isEmpty() ? nullptr : d.constLast();
+    }
+    // Waits for the topmost dialog to be the one named.
+    Dialogo* esperarDialogo(const QString& nombre) {
+        for (int i = 0; i < 200; ++i) {
+            if (Dialogo* d = dialogo(); d && d->objectName() == nombre) return d;
+            QTest::qWait(10);
+        }
+        return nullptr;
+    }
+    // Presses the dialog's button with that text.
+    static bool pulsar(Dialogo* d, const QString& texto) {
+        if (!d) return false;
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            if (b->text() == texto) {
+                b->click();
+                return true;
+            }
+        return false;
+    }
+};
+
+inline std::shared_ptr<Usuario> cuenta(const QString& nombre, const QString& rol) {
+    auto u = std::make_shared<Usuario>();
+    u->nombre = nombre;
+    u->contrasena = QStringLiteral("x");
+    u->rol = rol;
+    return u;
+}
+
+} // namespace prueba
