@@ -34,13 +34,27 @@
 
 // ---- the state
 
-bool _PantallaInventarioState::_rolOperador() const { return usuario->rol == QLatin1String("Operator"); }
-bool _PantallaInventarioState::_rolMecanico() const { return usuario->rol == QLatin1String("Mechanic"); }
-bool _PantallaInventarioState::_rolQC() const { return usuario->rol == QLatin1String("QC"); }
-bool _PantallaInventarioState::verMateriales() const { return !_rolOperador() && !_rolMecanico(); }
-bool _PantallaInventarioState::verMoldes() const { return !_rolOperador(); }
-bool _PantallaInventarioState::esAdmin() const { return esAdminRol(usuario->rol); }
-bool _PantallaInventarioState::puedeEditar() const { return puedeEditarMaterialesRol(usuario->rol); }
+bool _PantallaInventarioState::_rolOperador() const {
+    return usuario->rol == QLatin1String("Operator");
+}
+bool _PantallaInventarioState::_rolMecanico() const {
+    return usuario->rol == QLatin1String("Mechanic");
+}
+bool _PantallaInventarioState::_rolQC() const {
+    return usuario->rol == QLatin1String("QC");
+}
+bool _PantallaInventarioState::verMateriales() const {
+    return !_rolOperador() && !_rolMecanico();
+}
+bool _PantallaInventarioState::verMoldes() const {
+    return !_rolOperador();
+}
+bool _PantallaInventarioState::esAdmin() const {
+    return esAdminRol(usuario->rol);
+}
+bool _PantallaInventarioState::puedeEditar() const {
+    return puedeEditarMaterialesRol(usuario->rol);
+}
 
 QList<std::shared_ptr<MaterialDravont>> _PantallaInventarioState::filtrados() const {
     if (busqueda.isEmpty()) return materiales;
@@ -93,7 +107,8 @@ namespace {
 // A row of a list in a dialog that answers when it is tapped.
 class FilaTocable : public QFrame {
 public:
-    explicit FilaTocable(std::function<void()> alTocar) : m_alTocar(std::move(alTocar)) {
+    explicit FilaTocable(std::function<void()> alTocar)
+        : m_alTocar(std::move(alTocar)) {
         setCursor(Qt::PointingHandCursor);
     }
 
@@ -119,22 +134,25 @@ QLabel* etiqueta(const QString& texto, int puntos, bool negrita, const QColor& c
 
 QString lineaReposicion(const PendienteReposicion& p) {
     return QStringLiteral("Order ") + p.maquina->usoOrden + QStringLiteral(" on ") + p.maquina->nombre +
-           QStringLiteral(" - only ") + QString::number(p.disponible, 'f', 1) + QStringLiteral(" lb left (needs ") +
-           QString::number(p.requerido, 'f', 1) + QStringLiteral(" lb to finish)");
+           QStringLiteral(" - only ") + QString::number(p.disponible, 'f', 1) +
+           QStringLiteral(" lb left (needs ") + QString::number(p.requerido, 'f', 1) +
+           QStringLiteral(" lb to finish)");
 }
 
 } // namespace
 
-QCoro::Task<void> _PantallaInventarioState::_mostrarRecordatorioReposicion(QList<PendienteReposicion> pendientes) {
+QCoro::Task<void>
+_PantallaInventarioState::_mostrarRecordatorioReposicion(QList<PendienteReposicion> pendientes) {
     QPointer<PantallaInventario> self(w);
     auto* d = new Dialogo(textoIdioma("Materials to restock", "Materiales por reponer"));
     d->setObjectName(QStringLiteral("recordatorioReposicion"));
     auto* contenido = new QWidget;
     auto* col = new QVBoxLayout(contenido);
     col->setContentsMargins(0, 0, 0, 0);
-    col->addWidget(etiqueta(textoIdioma("These materials are at 20% or less of what their orders still need:",
-                                        "Estos materiales están al 20% o menos de lo que sus órdenes aún necesitan:"),
-                            11, false, tema::blanco(0.85)));
+    col->addWidget(
+        etiqueta(textoIdioma("These materials are at 20% or less of what their orders still need:",
+                             "Estos materiales están al 20% o menos de lo que sus órdenes aún necesitan:"),
+                 11, false, tema::blanco(0.85)));
     for (int i = 0; i < pendientes.size(); ++i) {
         const PendienteReposicion& p = pendientes.at(i);
         auto* fila = new FilaTocable([d, i] { d->responder(i); });
@@ -164,11 +182,17 @@ QCoro::Task<void> _PantallaInventarioState::_mostrarRecordatorioReposicion(QList
     co_await std::move(detalle);
 }
 
-QCoro::Task<void> _PantallaInventarioState::_importarMateriales() { return importarMaterialesDe(w); }
+QCoro::Task<void> _PantallaInventarioState::_importarMateriales() {
+    return importarMaterialesDe(w);
+}
 
-QCoro::Task<void> _PantallaInventarioState::_mostrarRespaldo() { return mostrarRespaldoDe(w); }
+QCoro::Task<void> _PantallaInventarioState::_mostrarRespaldo() {
+    return mostrarRespaldoDe(w);
+}
 
-QCoro::Task<void> _PantallaInventarioState::_ofrecerMuestra85() { return ofrecerMuestraEn(w); }
+QCoro::Task<void> _PantallaInventarioState::_ofrecerMuestra85() {
+    return ofrecerMuestraEn(w);
+}
 
 QCoro::Task<void> _PantallaInventarioState::_nuevoMaterial() {
     QPointer<PantallaInventario> self(w);
@@ -195,7 +219,9 @@ QCoro::Task<void> _PantallaInventarioState::_abrirAyuda() {
     if (self && estaMostrada(self)) self->refrescar();
 }
 
-QCoro::Task<void> _PantallaInventarioState::_abrirAjustesEmpresa() { return dialogoAjustesEmpresa(); }
+QCoro::Task<void> _PantallaInventarioState::_abrirAjustesEmpresa() {
+    return dialogoAjustesEmpresa();
+}
 
 // ---- the screen
 
@@ -213,7 +239,8 @@ struct PantallaInventario::Cambio {
 };
 
 PantallaInventario::PantallaInventario(std::shared_ptr<Usuario> u, QWidget* parent)
-    : QWidget(parent), usuario(std::move(u)) {
+    : QWidget(parent)
+    , usuario(std::move(u)) {
     setObjectName(QStringLiteral("pantallaInventario"));
     setAutoFillBackground(true);
     m_estado.w = this;
@@ -259,7 +286,8 @@ PantallaInventario::PantallaInventario(std::shared_ptr<Usuario> u, QWidget* pare
                        tema::icono(QStringLiteral("precision_manufacturing"), 18, icono),
                        textoIdioma("Machines", "Máquinas"));
     m_pendientes = QList<bool>(m_pestanas->count(), false);
-    if (s._rolOperador() || s._rolMecanico() || s._rolQC()) m_pestanas->setCurrentIndex(m_pestanas->count() - 1);
+    if (s._rolOperador() || s._rolMecanico() || s._rolQC())
+        m_pestanas->setCurrentIndex(m_pestanas->count() - 1);
     connect(m_pestanas, &QTabWidget::currentChanged, this, &PantallaInventario::alCambiarPestana);
     col->addWidget(m_pestanas, 1);
 
@@ -277,7 +305,9 @@ PantallaInventario::PantallaInventario(std::shared_ptr<Usuario> u, QWidget* pare
     Nube::escuchar(Cambio{this, QPointer<PantallaInventario>(this)});
 }
 
-PantallaInventario::~PantallaInventario() { alCerrar(); }
+PantallaInventario::~PantallaInventario() {
+    alCerrar();
+}
 
 void PantallaInventario::construirBarra(QWidget* barraW) {
     auto* barra = static_cast<BarraSuperior*>(barraW);
@@ -296,7 +326,8 @@ void PantallaInventario::construirBarra(QWidget* barraW) {
     pila->addWidget(chipUsuarioActual(usuario->nombre), 0, Qt::AlignLeft);
     fila->insertWidget(1, titulo);
 
-    auto boton = [&](const char* nombre, const QString& icono, const QString& ayuda, std::function<void()> f) {
+    auto boton = [&](const char* nombre, const QString& icono, const QString& ayuda,
+                     std::function<void()> f) {
         QToolButton* b = barra->agregarBoton(icono, ayuda, std::move(f));
         b->setObjectName(QString::fromLatin1(nombre));
         m_acciones.append(b);
@@ -306,14 +337,15 @@ void PantallaInventario::construirBarra(QWidget* barraW) {
               [this] { m_estado._abrirUsuarios(); });
     if (esSuperAdminRol(usuario->rol))
         boton("accionAjustesEmpresa", QStringLiteral("business"),
-              textoIdioma("Company settings", "Ajustes de la empresa"), [this] { m_estado._abrirAjustesEmpresa(); });
+              textoIdioma("Company settings", "Ajustes de la empresa"),
+              [this] { m_estado._abrirAjustesEmpresa(); });
     if (s.puedeEditar())
         boton("accionImportar", QStringLiteral("upload_file"),
               textoIdioma("Import from Excel / CSV", "Importar de Excel / CSV"),
               [this] { m_estado._importarMateriales(); });
     if (s.verMateriales())
-        boton("accionRespaldo", QStringLiteral("download"), textoIdioma("Download backup", "Descargar respaldo"),
-              [this] { m_estado._mostrarRespaldo(); });
+        boton("accionRespaldo", QStringLiteral("download"),
+              textoIdioma("Download backup", "Descargar respaldo"), [this] { m_estado._mostrarRespaldo(); });
     boton("accionAyuda", QStringLiteral("help_outline"), textoIdioma("Help", "Ayuda"),
           [this] { m_estado._abrirAyuda(); });
 
@@ -338,9 +370,10 @@ QWidget* PantallaInventario::_pestanaMateriales() {
 
     auto* campo = new QLineEdit;
     campo->setObjectName(QStringLiteral("busquedaMateriales"));
-    campo->setPlaceholderText(
-        textoIdioma("Search material, grade, code, location...", "Buscar material, grado, código, ubicación..."));
-    campo->addAction(tema::icono(QStringLiteral("search"), 18, tema::blanco(0.7)), QLineEdit::LeadingPosition);
+    campo->setPlaceholderText(textoIdioma("Search material, grade, code, location...",
+                                          "Buscar material, grado, código, ubicación..."));
+    campo->addAction(tema::icono(QStringLiteral("search"), 18, tema::blanco(0.7)),
+                     QLineEdit::LeadingPosition);
     m_estado._busquedaCtrl = campo;
     m_borrar = new QToolButton(campo);
     m_borrar->setObjectName(QStringLiteral("borrarBusqueda"));
@@ -398,8 +431,10 @@ void PantallaInventario::refrescar() {
     }
     for (int i = 0; i < m_pestanas->count(); ++i) {
         if (m_pestanas->widget(i) == m_paginaMateriales) continue;
-        if (i == m_pestanas->currentIndex()) refrescarPagina(i);
-        else m_pendientes[i] = true;
+        if (i == m_pestanas->currentIndex())
+            refrescarPagina(i);
+        else
+            m_pendientes[i] = true;
     }
 }
 

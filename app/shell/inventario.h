@@ -23,9 +23,9 @@ struct _PantallaInventarioState {
     PantallaInventario* w = nullptr;
     std::shared_ptr<Usuario> usuario;
 
-    QString busqueda;                    // the search text, as typed
-    QLineEdit* _busquedaCtrl = nullptr;  // the search input
-    bool _reposicionRevisada = false;    // the restock check passed its preconditions
+    QString busqueda;                   // the search text, as typed
+    QLineEdit* _busquedaCtrl = nullptr; // the search input
+    bool _reposicionRevisada = false;   // the restock check passed its preconditions
 
     bool _rolOperador() const;
     bool _rolMecanico() const;

@@ -19,7 +19,8 @@
 #include <QVBoxLayout>
 
 PaginaProxima::PaginaProxima(const QString& titulo, bool conVolver, QWidget* parent)
-    : QWidget(parent), m_titulo(titulo) {
+    : QWidget(parent)
+    , m_titulo(titulo) {
     setObjectName(QStringLiteral("paginaProxima"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -45,11 +46,17 @@ PaginaProxima::PaginaProxima(const QString& titulo, bool conVolver, QWidget* par
     col->addStretch(1);
 }
 
-QWidget* crearPestanaResumen() { return new PaginaProxima(textoIdioma("Summary", "Resumen")); }
+QWidget* crearPestanaResumen() {
+    return new PaginaProxima(textoIdioma("Summary", "Resumen"));
+}
 
-QWidget* crearPestanaMaquinas() { return new PaginaProxima(textoIdioma("By Machine", "Por máquina")); }
+QWidget* crearPestanaMaquinas() {
+    return new PaginaProxima(textoIdioma("By Machine", "Por máquina"));
+}
 
-QWidget* crearPestanaMoldes(std::shared_ptr<Usuario>) { return new PaginaProxima(textoIdioma("Molds", "Moldes")); }
+QWidget* crearPestanaMoldes(std::shared_ptr<Usuario>) {
+    return new PaginaProxima(textoIdioma("Molds", "Moldes"));
+}
 
 QWidget* crearPestanaOrdenes(std::shared_ptr<Usuario>) {
     return new PaginaProxima(textoIdioma("Orders", "Órdenes"));
@@ -63,7 +70,9 @@ QWidget* crearPantallaDetalleMaterial(std::shared_ptr<MaterialDravont> material,
     return new PaginaProxima(material ? material->nombreCompleto() : QString(), true);
 }
 
-QWidget* crearPantallaUsuarios(std::shared_ptr<Usuario> usuario) { return new PantallaUsuarios(std::move(usuario)); }
+QWidget* crearPantallaUsuarios(std::shared_ptr<Usuario> usuario) {
+    return new PantallaUsuarios(std::move(usuario));
+}
 
 QCoro::Task<void> abrirDialogoMaterial(std::shared_ptr<MaterialDravont> material, std::shared_ptr<Usuario>) {
     auto* d = new Dialogo(material ? textoIdioma("Edit Material", "Editar material")
@@ -103,7 +112,9 @@ void ModeloMateriales::fijar(QList<std::shared_ptr<MaterialDravont>> lista) {
     endResetModel();
 }
 
-int ModeloMateriales::rowCount(const QModelIndex& padre) const { return padre.isValid() ? 0 : int(m_lista.size()); }
+int ModeloMateriales::rowCount(const QModelIndex& padre) const {
+    return padre.isValid() ? 0 : int(m_lista.size());
+}
 
 QVariant ModeloMateriales::data(const QModelIndex& indice, int rol) const {
     const std::shared_ptr<MaterialDravont> m = m_lista.value(indice.row());
@@ -151,7 +162,8 @@ public:
         p->setPen(Qt::white);
         const QRect texto = dentro.adjusted(0, 0, -anchoStock, 0);
         const QFontMetrics mf(f);
-        p->drawText(texto, Qt::AlignLeft | Qt::AlignTop, mf.elidedText(m->nombreCompleto(), Qt::ElideRight, texto.width()));
+        p->drawText(texto, Qt::AlignLeft | Qt::AlignTop,
+                    mf.elidedText(m->nombreCompleto(), Qt::ElideRight, texto.width()));
         QFont chica = op.font;
         chica.setPointSize(10);
         p->setFont(chica);
@@ -160,7 +172,8 @@ public:
         for (const QString& t : {m->codigo, m->lote, m->ubicacion})
             if (!t.isEmpty()) partes << t;
         p->drawText(texto, Qt::AlignLeft | Qt::AlignBottom,
-                    QFontMetrics(chica).elidedText(partes.join(QStringLiteral(" · ")), Qt::ElideRight, texto.width()));
+                    QFontMetrics(chica).elidedText(partes.join(QStringLiteral(" · ")), Qt::ElideRight,
+                                                   texto.width()));
         p->restore();
     }
 };

@@ -28,11 +28,13 @@ QWidget* crearPestanaOrdenes(std::shared_ptr<Usuario> usuario);
 QWidget* crearPestanaMaquinasRegistro(std::shared_ptr<Usuario> usuario);
 
 // Screens pushed from the main screen.
-QWidget* crearPantallaDetalleMaterial(std::shared_ptr<MaterialDravont> material, std::shared_ptr<Usuario> usuario);
+QWidget* crearPantallaDetalleMaterial(std::shared_ptr<MaterialDravont> material,
+                                      std::shared_ptr<Usuario> usuario);
 QWidget* crearPantallaUsuarios(std::shared_ptr<Usuario> usuario);
 
 // The material dialog for a new material (none) or an existing one; ends when it is closed.
-QCoro::Task<void> abrirDialogoMaterial(std::shared_ptr<MaterialDravont> material, std::shared_ptr<Usuario> usuario);
+QCoro::Task<void> abrirDialogoMaterial(std::shared_ptr<MaterialDravont> material,
+                                       std::shared_ptr<Usuario> usuario);
 // The import and backup actions of the top bar.
 QCoro::Task<void> importarMaterialesDe(PantallaInventario* pantalla);
 QCoro::Task<void> mostrarRespaldoDe(PantallaInventario* pantalla);
@@ -60,7 +62,8 @@ private:
 
 // The material card of the list, painted by its delegate. `puedeMover` is the right to the
 // card's stock actions.
-QAbstractItemDelegate* crearTarjetaMaterial(bool puedeMover, std::shared_ptr<Usuario> usuario, QObject* padre);
+QAbstractItemDelegate* crearTarjetaMaterial(bool puedeMover, std::shared_ptr<Usuario> usuario,
+                                            QObject* padre);
 
 // The stand-in page of a module that has not landed: its title and a line that it is coming;
 // with `conVolver`, a top bar with a back arrow (for pushed screens).

@@ -54,8 +54,7 @@ double mediana(QList<double> v) {
 }
 
 // Median milliseconds of `veces` runs of f, each followed by painting the window.
-template <typename F>
-double medir(QMainWindow& w, int veces, F f) {
+template <typename F> double medir(QMainWindow& w, int veces, F f) {
     QList<double> t;
     for (int i = 0; i < veces; ++i) {
         QElapsedTimer r;
@@ -86,13 +85,17 @@ void correr(const char* nombre, int nMat, int nMaq, int nMov) {
 
     const double redibujo = medir(w, 30, [&](int i) {
         materiales.first()->cantidad = i; // a change arrives
-        if (alCambiar) alCambiar();
-        else p->refrescar();
+        if (alCambiar)
+            alCambiar();
+        else
+            p->refrescar();
     });
     const double cambio = medir(w, 30, [&](int i) { p->pestanas()->setCurrentIndex(i % 2 ? 1 : 0); });
     p->pestanas()->setCurrentIndex(0);
-    const double tecla = medir(w, 30, [&](int i) { p->campoBusqueda()->setText(i % 2 ? QStringLiteral("resina 1") : QString()); });
-    std::printf("%-6s %6d materials %5d machines %7d movements: redraw %7.2f ms, tab switch %7.2f ms, search key %7.2f ms\n",
+    const double tecla = medir(
+        w, 30, [&](int i) { p->campoBusqueda()->setText(i % 2 ? QStringLiteral("resina 1") : QString()); });
+    std::printf("%-6s %6d materials %5d machines %7d movements: redraw %7.2f ms, tab switch %7.2f ms, search "
+                "key %7.2f ms\n",
                 nombre, nMat, nMaq, nMov, redibujo, cambio, tecla);
     navegador()->replaceAll(new QWidget);
     QCoreApplication::processEvents();

@@ -1,10 +1,11 @@
 #include <app/login/entorno.h>
 
+#include <shell/ayuda.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
 #include <shell/inventario.h>
-#include <shell/myapp.h>
 #include <shell/muestra.h>
+#include <shell/myapp.h>
 #include <shell/navegador.h>
 #include <shell/pestanas.h>
 #include <shell/sesion.h>
@@ -22,7 +23,9 @@ using prueba::Entorno;
 
 namespace {
 
-QString S(const char* s) { return QString::fromUtf8(s); }
+QString S(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 Dialogo* dialogoAbierto(const QString& nombre) {
     if (!capaDialogosKey) return nullptr;
@@ -33,7 +36,8 @@ Dialogo* dialogoAbierto(const QString& nombre) {
 }
 
 MaterialDravont material(const char* codigo, const char* nombre, const char* grado, const char* lote,
-                         const char* ubicacion, const char* categoria, const char* color, double cantidad = 100) {
+                         const char* ubicacion, const char* categoria, const char* color,
+                         double cantidad = 100) {
     MaterialDravont m;
     m.codigo = S(codigo);
     m.nombre = S(nombre);
@@ -51,7 +55,8 @@ QStringList nombresMostrados(PantallaInventario* p) {
     QStringList r;
     const auto* modelo = p->listaMateriales()->model();
     if (p->sinMateriales()->isVisibleTo(p)) return r;
-    for (int i = 0; i < modelo->rowCount(); ++i) r << modelo->index(i, 0).data().toString();
+    for (int i = 0; i < modelo->rowCount(); ++i)
+        r << modelo->index(i, 0).data().toString();
     return r;
 }
 
@@ -78,8 +83,12 @@ class TestInventario : public QObject {
     PantallaInventario* actual() const {
         return navegador() ? qobject_cast<PantallaInventario*>(navegador()->actual()) : nullptr;
     }
-    void poner(const MaterialDravont& m) { QVERIFY(m_e.poner("materiales", Nube::_idSeguro(m.codigo), Nube::_matMap(m))); }
-    void poner(const Maquina& m) { QVERIFY(m_e.poner("maquinas", Nube::_idSeguro(m.nombre), Nube::_maqMap(m))); }
+    void poner(const MaterialDravont& m) {
+        QVERIFY(m_e.poner("materiales", Nube::_idSeguro(m.codigo), Nube::_matMap(m)));
+    }
+    void poner(const Maquina& m) {
+        QVERIFY(m_e.poner("maquinas", Nube::_idSeguro(m.nombre), Nube::_maqMap(m)));
+    }
     void ponerMovimiento(const char* id, const char* tipo) {
         Movimiento mv;
         mv.codigo = S("PP-1");
@@ -121,19 +130,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("primera");
         QTest::addColumn<QStringList>("acciones");
         QTest::addColumn<bool>("flotante");
-        const QStringList todas{S("Materials"), S("Summary"), S("By Machine"), S("Molds"), S("Orders"), S("Machines")};
+        const QStringList todas{S("Materials"), S("Summary"), S("By Machine"),
+                                S("Molds"),     S("Orders"),  S("Machines")};
         const QStringList comunes{S("accionAyuda"), S("accionIdioma"), S("accionSalir")};
         const QStringList lector = QStringList{S("accionRespaldo")} + comunes;
         const QStringList editor = QStringList{S("accionImportar")} + lector;
         const QStringList admin = QStringList{S("accionUsuarios")} + editor;
         QTest::newRow("Super Admin") << S("Super Admin") << todas << 0
-                                     << QStringList{S("accionUsuarios"), S("accionAjustesEmpresa")} + editor << true;
+                                     << QStringList{S("accionUsuarios"), S("accionAjustesEmpresa")} + editor
+                                     << true;
         QTest::newRow("Admin") << S("Admin") << todas << 0 << admin << true;
         QTest::newRow("Editor") << S("Editor") << todas << 0 << editor << true;
         QTest::newRow("Material Handler") << S("Material Handler") << todas << 0 << editor << true;
         QTest::newRow("Viewer") << S("Viewer") << todas << 0 << lector << false;
         QTest::newRow("QC") << S("QC") << todas << 5 << lector << false;
-        QTest::newRow("Mechanic") << S("Mechanic") << QStringList{S("Molds"), S("Machines")} << 1 << comunes << false;
+        QTest::newRow("Mechanic") << S("Mechanic") << QStringList{S("Molds"), S("Machines")} << 1 << comunes
+                                  << false;
         QTest::newRow("Operator") << S("Operator") << QStringList{S("Machines")} << 0 << comunes << false;
         QTest::newRow("unknown role") << S("Foreman") << todas << 0 << lector << false;
         QTest::newRow("role in other case") << S("admin") << todas << 0 << lector << false;
@@ -147,7 +159,8 @@ private Q_SLOTS:
         PantallaInventario* p = abrir(rol);
         QVERIFY(p);
         QStringList vistas;
-        for (int i = 0; i < p->pestanas()->count(); ++i) vistas << p->pestanas()->tabText(i);
+        for (int i = 0; i < p->pestanas()->count(); ++i)
+            vistas << p->pestanas()->tabText(i);
         QCOMPARE(vistas, pestanas);
         QCOMPARE(p->pestanas()->currentIndex(), primera);
         QStringList nombres;
@@ -194,7 +207,8 @@ private Q_SLOTS:
         QFETCH(QString, texto);
         QFETCH(QStringList, esperados);
         poner(material("EJ0001", "EJEMPLO ABS", "GP-22", "EJ-001", "A1", "ABS", "NATURAL"));
-        poner(material("EJ0002", "EJEMPLO POLICARBONATO", "PC-110", "EJ-002", "A2", "POLICARBONATO", "CLEAR"));
+        poner(
+            material("EJ0002", "EJEMPLO POLICARBONATO", "PC-110", "EJ-002", "A2", "POLICARBONATO", "CLEAR"));
         poner(material("EJ0003", "EJEMPLO NYLON", "PA66-GF30", "EJ-003", "A3", "NYLON6", "BLACK"));
         PantallaInventario* p = abrir(S("Viewer"));
         QVERIFY(p);
@@ -225,7 +239,8 @@ private Q_SLOTS:
         QTRY_COMPARE(p->listaMateriales()->model()->rowCount(), 1);
         QListView* lista = p->listaMateriales();
         QTRY_VERIFY(lista->isVisible());
-        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(lista->model()->index(0, 0)).center());
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
+                          lista->visualRect(lista->model()->index(0, 0)).center());
         QTRY_VERIFY(qobject_cast<PaginaProxima*>(navegador()->actual()));
         QCOMPARE(qobject_cast<PaginaProxima*>(navegador()->actual())->titulo(), S("EJEMPLO ABS GP-22"));
         navegador()->pop();
@@ -301,7 +316,8 @@ private Q_SLOTS:
         QCOMPARE(filas.size(), 1);
         const auto textos = filas.first()->findChildren<QLabel*>();
         QStringList t;
-        for (QLabel* l : textos) t << l->text();
+        for (QLabel* l : textos)
+            t << l->text();
         QVERIFY(t.contains(S("POLI H1")));
         QVERIFY(t.contains(S("Order 100 on M1 - only 10.0 lb left (needs 1000.0 lb to finish)")));
         QPushButton* luego = nullptr;
@@ -335,12 +351,23 @@ private Q_SLOTS:
         QTRY_VERIFY(dialogoAbierto(S("dialogoMuestra")));
     }
 
-    // The users screen opens from the main screen.
-    void usuarios() {
-        PantallaInventario* p = abrir(S("Admin"));
+    // The users screen and help are pushed and the main screen redraws when they return; the
+    // company settings open over it.
+    void accionesQueAbren() {
+        PantallaInventario* p = abrir(S("Super Admin"));
         QVERIFY(p);
         QTest::mouseClick(p->findChild<QToolButton*>(S("accionUsuarios")), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<PantallaUsuarios*>(navegador()->actual()));
+        poner(material("EJ0001", "EJEMPLO ABS", "GP-22", "EJ-001", "A1", "ABS", "NATURAL"));
+        QTRY_COMPARE(materiales.size(), 1);
+        navegador()->pop();
+        QTRY_COMPARE(nombresMostrados(p), QStringList{S("EJEMPLO ABS GP-22")});
+        QTest::mouseClick(p->findChild<QToolButton*>(S("accionAyuda")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<PantallaAyuda*>(navegador()->actual()));
+        navegador()->pop();
+        QTRY_COMPARE(navegador()->actual(), static_cast<QWidget*>(p));
+        QTest::mouseClick(p->findChild<QToolButton*>(S("accionAjustesEmpresa")), Qt::LeftButton);
+        QTRY_VERIFY(dialogoAbierto(S("ajustesEmpresa")));
     }
 
     // Who may not edit materials never gets the reminder.
