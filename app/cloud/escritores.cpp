@@ -105,13 +105,15 @@ QCoro::Task<> Nube::borrarMaterial(QString codigo) {
     const auto d = paraEscribir(QStringLiteral("movimientos"));
     if (!d) co_return;
     const std::shared_ptr<docstore::Store> store = d->store; // kept open while this waits
-    const docstore::QueryResult r =
-        co_await store->get(docstore::Query(d->coleccion).where(QStringLiteral("codigo"), Value(codigo)));
+    QCoro::Task<docstore::QueryResult> lectura =
+        store->get(docstore::Query(d->coleccion).where(QStringLiteral("codigo"), Value(codigo)));
+    const docstore::QueryResult r = co_await std::move(lectura);
     if (r.error) co_return;
     // One batch, however many movements: all of them go, or none.
     docstore::WriteBatch lote = store->batch();
     for (const auto& m : r.docs) lote.remove(d->doc(m.id));
-    co_await lote.commit(); // its failure leaves the movements; nothing is told
+    const docstore::WriteHandle borrado = lote.commit();
+    co_await borrado; // its failure leaves the movements; nothing is told
 }
 
 void Nube::borrarSoloMaquina(const QString& nombre) { borrar(QStringLiteral("maquinas"), _idSeguro(nombre)); }

@@ -140,7 +140,8 @@ QCoro::Task<> Nube::_cargarFotosEnFondo() {
     const std::optional<nube::Destino> d = nube::destino(QStringLiteral("fotos"));
     if (!d) co_return;
     cargandoFotos = true;
-    const docstore::QueryResult r = co_await d->store->get(docstore::Query(d->coleccion));
+    QCoro::Task<docstore::QueryResult> lectura = d->store->get(docstore::Query(d->coleccion));
+    const docstore::QueryResult r = co_await std::move(lectura);
     if (!r.error && !fotosRecibidas) _recibirFotos(r.docs);
     if (!r.error && alCambiar) {
         const std::function<void()> f = alCambiar;

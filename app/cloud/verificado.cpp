@@ -39,7 +39,8 @@ QCoro::Task<std::optional<T>> hasta(docstore::Completion<T> c, qint64 limite) {
     while (!c.isDone()) {
         const qint64 resta = limite - reloj::monotonicoMs();
         if (resta <= 0) co_return std::nullopt;
-        co_await terminaOEspera(c, std::min(resta, kVigiliaMs));
+        QCoro::Task<bool> espera = terminaOEspera(c, std::min(resta, kVigiliaMs));
+        co_await std::move(espera);
     }
     co_return c.result();
 }
@@ -48,7 +49,8 @@ QCoro::Task<std::optional<T>> hasta(docstore::Completion<T> c, qint64 limite) {
 docstore::Completion<DocumentResult> leerServidor(std::shared_ptr<docstore::Store> store, docstore::DocumentRef ref) {
     docstore::Completion<DocumentResult> c;
     [](std::shared_ptr<docstore::Store> s, docstore::DocumentRef r, docstore::Completion<DocumentResult> c) -> QCoro::Task<> {
-        c.complete(co_await s->get(r, docstore::Source::Server));
+        QCoro::Task<DocumentResult> leido = s->get(r, docstore::Source::Server);
+        c.complete(co_await std::move(leido));
     }(std::move(store), std::move(ref), c);
     return c;
 }
@@ -85,8 +87,12 @@ QCoro::Task<bool> confirmar(const std::shared_ptr<docstore::Store>& store, const
                             const Confirma& confirma) {
     const qint64 plazo = reloj::monotonicoMs() + kPlazoMs;
     for (int lectura = 1;; ++lectura) {
-        if (Nube::_antesDeLeerPrueba) co_await Nube::_antesDeLeerPrueba(lectura);
-        const std::optional<DocumentResult> r = co_await hasta(leerServidor(store, ref), plazo);
+        if (Nube::_antesDeLeerPrueba) {
+            QCoro::Task<> antes = Nube::_antesDeLeerPrueba(lectura);
+            co_await std::move(antes);
+        }
+        QCoro::Task<std::optional<DocumentResult>> leido = hasta(leerServidor(store, ref), plazo);
+        const std::optional<DocumentResult> r = co_await std::move(leido);
         if (!r || r->error) co_return false;
         if (r->doc.exists && confirma(r->doc)) co_return true;
         if (reloj::monotonicoMs() > plazo) co_return false;
@@ -103,12 +109,16 @@ QCoro::Task<bool> Nube::guardarProduccionVerificado(std::shared_ptr<RegistroProd
     const std::shared_ptr<docstore::Store> store = d->store;
     if (registro->docId.isEmpty()) registro->docId = docstore::Store::newId();
     const docstore::DocumentRef ref = d->doc(registro->docId);
-    const std::optional<docstore::Error> e =
-        co_await hasta(store->set(ref, _prodMap(*registro)), reloj::monotonicoMs() + kLimiteEscrituraMs);
+    // g++ 12 destroys temporaries made inside a co_await expression twice (lambdas turned into
+    // std::function, ternaries, copies of arguments): build each task and its arguments in a
+    // named local first, then co_await the local.
+    QCoro::Task<std::optional<docstore::Error>> escritura =
+        hasta(store->set(ref, _prodMap(*registro)), reloj::monotonicoMs() + kLimiteEscrituraMs);
+    const std::optional<docstore::Error> e = co_await std::move(escritura);
     if (!e || *e) co_return false;
-    // Built apart: a lambda made inside a co_await expression is destroyed twice by GCC 12.
     const Confirma existe = [](const docstore::DocumentSnapshot&) { return true; };
-    co_return co_await confirmar(store, ref, existe);
+    QCoro::Task<bool> confirmado = confirmar(store, ref, existe);
+    co_return co_await std::move(confirmado);
 }
 
 QCoro::Task<bool> Nube::actualizarProduccionVerificado(std::shared_ptr<RegistroProduccion> registro) {
@@ -119,9 +129,11 @@ QCoro::Task<bool> Nube::actualizarProduccionVerificado(std::shared_ptr<RegistroP
     const docstore::DocumentRef ref = d->doc(registro->docId);
     // What is compared is what was written, whatever happens to the record meanwhile.
     const Map escrito = _prodMap(*registro);
-    const std::optional<docstore::Error> e =
-        co_await hasta(store->update(ref, escrito), reloj::monotonicoMs() + kLimiteEscrituraMs);
+    QCoro::Task<std::optional<docstore::Error>> escritura =
+        hasta(store->update(ref, escrito), reloj::monotonicoMs() + kLimiteEscrituraMs);
+    const std::optional<docstore::Error> e = co_await std::move(escritura);
     if (!e || *e) co_return false;
     const Confirma igual = [escrito](const docstore::DocumentSnapshot& doc) { return coincide(doc.data, escrito); };
-    co_return co_await confirmar(store, ref, igual);
+    QCoro::Task<bool> confirmado = confirmar(store, ref, igual);
+    co_return co_await std::move(confirmado);
 }

@@ -189,7 +189,8 @@ void PantallaAyuda::refrescar() {
 }
 
 QCoro::Task<void> PantallaAyuda::imprimir() {
-    co_await imprimirManualAyuda(m_estado.manual());
+    QCoro::Task<void> impresion = imprimirManualAyuda(m_estado.manual());
+    co_await std::move(impresion);
 }
 
 QByteArray pdfManualAyuda(const ManualM& manual) {
@@ -213,5 +214,6 @@ QCoro::Task<void> imprimirManualAyuda(ManualM manual) {
     services::Printing* impresion = services::registry().printing();
     if (!impresion) co_return;
     // Whatever the dialog answers, nothing more is done or told.
-    co_await impresion->printPdf(bytes, textoIdioma(manual.tituloEn, manual.tituloEs));
+    QCoro::Task<bool> impreso = impresion->printPdf(bytes, textoIdioma(manual.tituloEn, manual.tituloEs));
+    co_await std::move(impreso);
 }

@@ -176,7 +176,8 @@ QCoro::Task<std::optional<QVariant>> mostrarDialogo(Dialogo* dialogo) {
     const std::shared_ptr<Aviso> aviso = dialogo->aviso();
     if (capaDialogosKey) capaDialogosKey->abrir(dialogo);
     else aviso->dar();
-    const std::optional<QVariant> r = co_await Aviso::esperar(aviso);
+    QCoro::Task<std::optional<QVariant>> espera = Aviso::esperar(aviso);
+    const std::optional<QVariant> r = co_await std::move(espera);
     delete guarda.data();
     co_return r;
 }

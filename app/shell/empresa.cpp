@@ -271,7 +271,6 @@ QCoro::Task<bool> cambiarLogo(std::optional<docstore::Map> documento, docstore::
     if (!store || !logo || !perfil) co_return false;
     docstore::Map cambio;
     cambio.insert(QStringLiteral("logoId"), std::move(logoId));
-    // Named handles: temporaries inside a co_await expression are not safe with this compiler.
     const docstore::WriteHandle foto = documento ? store->set(*logo, *documento) : store->remove(*logo);
     const docstore::Error e1 = co_await foto;
     if (!e1.ok()) co_return false;
@@ -291,7 +290,8 @@ QCoro::Task<void> SeccionLogoEmpresa::_subirLogo85() {
         avisar(self, fallo);
         co_return;
     }
-    const std::optional<QByteArray> foto = co_await picker->pickImage(70, 512);
+    QCoro::Task<std::optional<QByteArray>> eleccion = picker->pickImage(70, 512);
+    const std::optional<QByteArray> foto = co_await std::move(eleccion);
     if (!foto) co_return;
     // Only a readable picture is stored.
     if (foto->isEmpty() || imagen::decodificar(*foto).isNull()) {
@@ -308,7 +308,8 @@ QCoro::Task<void> SeccionLogoEmpresa::_subirLogo85() {
     documento.insert(QStringLiteral("codigo"), QStringLiteral("empresa"));
     documento.insert(QStringLiteral("indice"), 0);
     documento.insert(QStringLiteral("datos"), datos);
-    const bool ok = co_await cambiarLogo(documento, idLogoEmpresa());
+    QCoro::Task<bool> cambio = cambiarLogo(documento, idLogoEmpresa());
+    const bool ok = co_await std::move(cambio);
     avisar(self, ok ? textoIdioma("Logo saved", "Logo guardado") : fallo);
 }
 
@@ -317,7 +318,8 @@ QCoro::Task<void> SeccionLogoEmpresa::_quitarLogo85() {
     const QString hecho = textoIdioma("Logo removed", "Logo quitado");
     const QString fallo = textoIdioma("Could not remove the logo. Check the connection.",
                                       "No se pudo quitar el logo. Revisa la conexión.");
-    const bool ok = co_await cambiarLogo(std::nullopt, docstore::Value::deleteField());
+    QCoro::Task<bool> cambio = cambiarLogo(std::nullopt, docstore::Value::deleteField());
+    const bool ok = co_await std::move(cambio);
     avisar(self, ok ? hecho : fallo);
 }
 

@@ -76,7 +76,8 @@ QCoro::Task<void> _PantallaInventarioState::_abrirDetalle(std::shared_ptr<Materi
     Navegador* nav = navegador();
     if (!nav || !material) co_return;
     QWidget* detalle = crearPantallaDetalleMaterial(material, usuario);
-    co_await nav->pushAndWait(RutaAnimada(detalle));
+    QCoro::Task<void> abierta = nav->pushAndWait(RutaAnimada(detalle));
+    co_await std::move(abierta);
     if (self && estaMostrada(self)) self->refrescar();
 }
 
@@ -177,7 +178,6 @@ _PantallaInventarioState::_mostrarRecordatorioReposicion(QList<PendienteReposici
     const std::optional<int> elegido = co_await mostrarDialogoDe<int>(d);
     if (!elegido || *elegido < 0 || *elegido >= pendientes.size()) co_return;
     if (!self || !estaMostrada(self)) co_return;
-    // Tasks are made outside the co_await: g++ 12 mishandles temporaries inside it.
     QCoro::Task<void> detalle = self->m_estado._abrirDetalle(pendientes.at(*elegido).material);
     co_await std::move(detalle);
 }
@@ -206,7 +206,8 @@ QCoro::Task<void> _PantallaInventarioState::_abrirUsuarios() {
     Navegador* nav = navegador();
     if (!nav) co_return;
     QWidget* pantalla = crearPantallaUsuarios(usuario);
-    co_await nav->pushAndWait(RutaAnimada(pantalla));
+    QCoro::Task<void> abierta = nav->pushAndWait(RutaAnimada(pantalla));
+    co_await std::move(abierta);
     if (self && estaMostrada(self)) self->refrescar();
 }
 
@@ -215,7 +216,8 @@ QCoro::Task<void> _PantallaInventarioState::_abrirAyuda() {
     Navegador* nav = navegador();
     if (!nav) co_return;
     QWidget* pantalla = new PantallaAyuda(usuario);
-    co_await nav->pushAndWait(RutaAnimada(pantalla));
+    QCoro::Task<void> abierta = nav->pushAndWait(RutaAnimada(pantalla));
+    co_await std::move(abierta);
     if (self && estaMostrada(self)) self->refrescar();
 }
 

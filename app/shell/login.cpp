@@ -243,7 +243,10 @@ QCoro::Task<void> _PantallaLoginState::_entrar() {
 
     if (tieneClaveDeFabrica(*u)) {
         const std::optional<QString> nueva = co_await _pedirClaveNueva86();
-        if (nueva && mostrada()) co_await _guardarClaveNueva(u, *nueva);
+        if (nueva && mostrada()) {
+            QCoro::Task<bool> guardada = _guardarClaveNueva(u, *nueva);
+            co_await std::move(guardada);
+        }
         if (!mostrada()) co_return;
     }
 
@@ -256,7 +259,8 @@ QCoro::Task<void> _PantallaLoginState::_entrar() {
     if (delDia) {
         if (operador) maquinaOperador = delDia->nombre;
     } else if (operador && !listaMaquinas.isEmpty()) {
-        const std::optional<MaquinaRegistrada> r = co_await elegirYRegistrarMaquina(u, mostrada);
+        QCoro::Task<std::optional<MaquinaRegistrada>> eleccion = elegirYRegistrarMaquina(u, mostrada);
+        const std::optional<MaquinaRegistrada> r = co_await std::move(eleccion);
         if (!mostrada()) co_return;
         maquinaOperador.clear();
         if (r) {
@@ -323,7 +327,8 @@ QCoro::Task<bool> _PantallaLoginState::_guardarClaveNueva(std::shared_ptr<Usuari
     // Written only over the stored account as it is known to be: the store's copy is read
     // first, and only an account that still has the factory password there is changed (a
     // device that could not load its users must not overwrite a password set elsewhere).
-    const docstore::DocumentResult leido = co_await d->store->get(d->doc(id), docstore::Source::Server);
+    QCoro::Task<docstore::DocumentResult> lectura = d->store->get(d->doc(id), docstore::Source::Server);
+    const docstore::DocumentResult leido = co_await std::move(lectura);
     if (leido.error || !leido.doc.exists ||
         !tieneClaveDeFabrica(Nube::_usuarioDe(leido.doc.id, leido.doc.data))) {
         mostrarSnackBar(noAhora);
@@ -332,7 +337,8 @@ QCoro::Task<bool> _PantallaLoginState::_guardarClaveNueva(std::shared_ptr<Usuari
     Usuario cambiado = *u;
     fijarContrasena(cambiado, nueva);
     const docstore::Map doc = Nube::_usuarioMap(cambiado);
-    const docstore::Error e = co_await d->store->set(d->doc(id), doc, docstore::SetOptions{true});
+    const docstore::WriteHandle escritura = d->store->set(d->doc(id), doc, docstore::SetOptions{true});
+    const docstore::Error e = co_await escritura;
     if (e) {
         mostrarSnackBar(textoIdioma("The new password could not be saved: ", "La contraseña nueva no se pudo guardar: ") +
                         e.message + u' ' +

@@ -124,7 +124,8 @@ QCoro::Task<bool> hayDocumento(QString coleccion, QString id) {
     const std::optional<nube::Destino> d = nube::destino(coleccion);
     if (!d) co_return true;
     const std::shared_ptr<docstore::Store> store = d->store; // kept open while this waits
-    const docstore::DocumentResult r = co_await store->get(d->doc(id));
+    QCoro::Task<docstore::DocumentResult> lectura = store->get(d->doc(id));
+    const docstore::DocumentResult r = co_await std::move(lectura);
     co_return r.error || r.doc.exists;
 }
 
@@ -134,7 +135,8 @@ QCoro::Task<QStringList> guardados(QString coleccion, QList<std::shared_ptr<T>> 
     QStringList r;
     for (const auto& reg : registros) {
         const QString id = Nube::_idSeguro(clave(*reg));
-        if (co_await hayDocumento(coleccion, id)) r << id;
+        QCoro::Task<bool> hay = hayDocumento(coleccion, id);
+        if (co_await std::move(hay)) r << id;
     }
     co_return r;
 }
@@ -195,9 +197,12 @@ QCoro::Task<void> _ofrecerMuestra85(QPointer<QWidget> pantalla, std::shared_ptr<
     const auto mats = materialesDeMuestra(autor);
     const auto molds = moldesDeMuestra(autor);
     const auto maqs = maquinasDeMuestra(autor);
-    const QStringList matsGuardados = co_await guardados(QStringLiteral("materiales"), mats);
-    const QStringList moldsGuardados = co_await guardados(QStringLiteral("moldes"), molds);
-    const QStringList maqsGuardados = co_await guardados(QStringLiteral("maquinas"), maqs);
+    QCoro::Task<QStringList> deMateriales = guardados(QStringLiteral("materiales"), mats);
+    const QStringList matsGuardados = co_await std::move(deMateriales);
+    QCoro::Task<QStringList> deMoldes = guardados(QStringLiteral("moldes"), molds);
+    const QStringList moldsGuardados = co_await std::move(deMoldes);
+    QCoro::Task<QStringList> deMaquinas = guardados(QStringLiteral("maquinas"), maqs);
+    const QStringList maqsGuardados = co_await std::move(deMaquinas);
     if (!sigueMostrada(pantalla) || !nubeLista) co_return;
 
     int agregados = agregar(materiales, mats, matsGuardados, &Nube::guardarMaterial);

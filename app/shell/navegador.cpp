@@ -112,7 +112,8 @@ QCoro::Task<void> Navegador::pushAndWait(RutaAnimada ruta) {
     auto aviso = std::make_shared<Aviso>();
     m_esperas.insert(ruta.pantalla(), aviso);
     push(ruta);
-    co_await Aviso::esperar(aviso);
+    QCoro::Task<std::optional<QVariant>> espera = Aviso::esperar(aviso);
+    co_await std::move(espera);
 }
 
 void Navegador::replace(RutaAnimada ruta) {

@@ -3,7 +3,8 @@
 // The window's navigator: a stack of screens.
 //
 //   navegador()->push(RutaAnimada(new PantallaX(...)));          // on top, animated
-//   co_await navegador()->pushAndWait(RutaAnimada(pantalla));    // returns once it is popped
+//   QCoro::Task<void> t = navegador()->pushAndWait(RutaAnimada(pantalla));
+//   co_await std::move(t);                                        // returns once it is popped
 //   navegador()->replace(RutaAnimada(new PantallaY(...)));       // instead of the top screen
 //   navegador()->pop();                                          // back to the screen below
 //

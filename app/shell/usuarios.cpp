@@ -380,7 +380,8 @@ QCoro::Task<void> PantallaUsuarios::_tocarUsuario(std::shared_ptr<Usuario> regis
                                         "El rol del Super Admin principal no se puede cambiar"));
             co_return;
         }
-        const std::optional<QString> rol = co_await self->_pedirRol(registro->rol);
+        QCoro::Task<std::optional<QString>> pedido = self->_pedirRol(registro->rol);
+        const std::optional<QString> rol = co_await std::move(pedido);
         if (!rol || !sigueMostrada(self)) co_return;
         if (*rol == kSuperAdmin && !principal) {
             mostrarSnackBar(textoIdioma("Only the main Super Admin can grant Super Admin",
@@ -390,7 +391,8 @@ QCoro::Task<void> PantallaUsuarios::_tocarUsuario(std::shared_ptr<Usuario> regis
         if (retirado()) co_return;
         registro->rol = *rol;
         self->refrescar();
-        const bool ok = co_await guardarUsuarioEsperando(*registro);
+        QCoro::Task<bool> guardado = guardarUsuarioEsperando(*registro);
+        const bool ok = co_await std::move(guardado);
         if (!ok) mostrarSnackBar(textoFalloEscritura());
         co_return;
     }
@@ -410,7 +412,8 @@ QCoro::Task<void> PantallaUsuarios::_tocarUsuario(std::shared_ptr<Usuario> regis
         if (!nueva || !sigueMostrada(self) || retirado()) co_return;
         fijarContrasena(*registro, *nueva); // exactly as typed
         self->refrescar();
-        const bool ok = co_await guardarUsuarioEsperando(*registro);
+        QCoro::Task<bool> guardado = guardarUsuarioEsperando(*registro);
+        const bool ok = co_await std::move(guardado);
         if (!ok) mostrarSnackBar(textoFalloEscritura());
         co_return;
     }

@@ -4,7 +4,8 @@
 // deleting one. Only administrators use it, and only the main super administrator (the
 // built-in account "vemrik" with the role "Super Admin") touches "Super Admin" accounts.
 //
-//   co_await navegador()->pushAndWait(RutaAnimada(new PantallaUsuarios(usuario)));
+//   QCoro::Task<void> abierta = navegador()->pushAndWait(RutaAnimada(new PantallaUsuarios(usuario)));
+//   co_await std::move(abierta);
 //
 // Also the card list that the users screen and the access log share: a model of cards and
 // the delegate that paints them.

@@ -19,7 +19,8 @@ QStringList NativeImagePicker::extensions() {
 }
 
 QCoro::Task<std::optional<QByteArray>> NativeImagePicker::pickImage(int quality, int maxWidth) {
-    const std::optional<OpenedFile> file = co_await m_dialogs->openFile(extensions());
+    QCoro::Task<std::optional<OpenedFile>> eleccion = m_dialogs->openFile(extensions());
+    const std::optional<OpenedFile> file = co_await std::move(eleccion);
     if (!file) co_return std::nullopt;
     co_return prepareImage(file->bytes, quality, maxWidth);
 }
