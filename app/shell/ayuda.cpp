@@ -23,16 +23,7 @@ namespace {
 
 QString texto(const PasoM& p) { return textoIdioma(p.en, p.es); }
 
-QLabel* etiqueta(const QString& t, int puntos, bool negrita, const QColor& color = tema::blanco(0.92)) {
-    auto* l = new QLabel(t);
-    l->setWordWrap(true);
-    QFont f = l->font();
-    f.setPointSize(puntos);
-    f.setBold(negrita);
-    l->setFont(f);
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
-    return l;
-}
+using partes::etiqueta;
 
 // A numbered step: the number in a small accent circle, the text beside it.
 QWidget* filaPaso(int numero, const QString& t) {

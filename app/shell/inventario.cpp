@@ -122,16 +122,7 @@ private:
     std::function<void()> m_alTocar;
 };
 
-QLabel* etiqueta(const QString& texto, int puntos, bool negrita, const QColor& color) {
-    auto* l = new QLabel(texto);
-    l->setWordWrap(true);
-    QFont f = l->font();
-    f.setPointSize(puntos);
-    f.setBold(negrita);
-    l->setFont(f);
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
-    return l;
-}
+using partes::etiqueta;
 
 QString lineaReposicion(const PendienteReposicion& p) {
     return QStringLiteral("Order ") + p.maquina->usoOrden + QStringLiteral(" on ") + p.maquina->nombre +

@@ -7,6 +7,7 @@
 #include "imagen.h"
 #include "inventario.h"
 #include "navegador.h"
+#include "partes.h"
 #include "sesion.h"
 #include "snackbar.h"
 #include "tema.h"
@@ -49,14 +50,8 @@ constexpr int kAltoPlantaArriba = 168;
 QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 
 QLabel* etiqueta(const QString& t, int puntos, const QColor& color, bool negrita = false) {
-    auto* l = new QLabel(t);
-    QFont f = l->font();
-    f.setPointSize(puntos);
-    f.setBold(negrita);
-    l->setFont(f);
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
+    QLabel* l = partes::etiqueta(t, puntos, negrita, color);
     l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
     return l;
 }
 

@@ -23,6 +23,17 @@ void EtiquetaRecortada::paintEvent(QPaintEvent*) {
 
 namespace partes {
 
+QLabel* etiqueta(const QString& texto, int puntos, bool negrita, const QColor& color) {
+    auto* l = new QLabel(texto);
+    l->setWordWrap(true);
+    QFont f = l->font();
+    f.setPointSize(puntos);
+    f.setBold(negrita);
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+    return l;
+}
+
 QWidget* _fila(const QString& etiqueta, const QString& valor) {
     auto* fila = new QWidget;
     if (valor.isEmpty()) {

@@ -2,6 +2,8 @@
 
 // Screen parts shared by several screens.
 
+#include "tema.h"
+
 #include <QLabel>
 #include <QString>
 
@@ -17,6 +19,9 @@ protected:
 };
 
 namespace partes {
+
+// A wrapping text label in the given size, weight and colour, on a clear background.
+QLabel* etiqueta(const QString& texto, int puntos, bool negrita, const QColor& color = tema::blanco(0.92));
 
 // The label-and-value row of the detail screens. An empty value gives an empty box of
 // zero size; a value of blanks is shown as it is.
