@@ -76,10 +76,10 @@ PantallaAccesos::PantallaAccesos(QWidget* parent) : QWidget(parent) {
     QPointer<PantallaAccesos> self(this);
     m_consulta = Nube::accesosStream(
         [self](const docstore::QuerySnapshot& s) {
-            if (self && estaMostrada(self)) self->mostrarEntradas(s);
+            if (estaMostrada(self)) self->mostrarEntradas(s);
         },
         [self](const docstore::Error&) {
-            if (self && estaMostrada(self))
+            if (estaMostrada(self))
                 self->mostrarTexto(textoIdioma("Could not load the access log", "No se pudo cargar el registro de accesos"));
         });
     // No store or no company: the query cannot run at all.

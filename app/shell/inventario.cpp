@@ -99,7 +99,7 @@ void _PantallaInventarioState::_revisarReposicion() {
     if (pendientes.isEmpty()) return;
     QPointer<PantallaInventario> self(w);
     QTimer::singleShot(0, w, [self, pendientes] {
-        if (self && estaMostrada(self)) self->m_estado._mostrarRecordatorioReposicion(pendientes);
+        if (estaMostrada(self)) self->m_estado._mostrarRecordatorioReposicion(pendientes);
     });
 }
 
@@ -168,7 +168,7 @@ _PantallaInventarioState::_mostrarRecordatorioReposicion(QList<PendienteReposici
     d->agregarAccion(textoIdioma("Later", "Más tarde"), [d] { d->cerrarSinRespuesta(); });
     const std::optional<int> elegido = co_await mostrarDialogoDe<int>(d);
     if (!elegido || *elegido < 0 || *elegido >= pendientes.size()) co_return;
-    if (!self || !estaMostrada(self)) co_return;
+    if (!estaMostrada(self)) co_return;
     QCoro::Task<void> detalle = self->m_estado._abrirDetalle(pendientes.at(*elegido).material);
     co_await std::move(detalle);
 }
@@ -464,7 +464,7 @@ void PantallaInventario::showEvent(QShowEvent* e) {
     // After the first frame: the sample-data offer.
     QPointer<PantallaInventario> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self && estaMostrada(self)) self->m_estado._ofrecerMuestra85();
+        if (estaMostrada(self)) self->m_estado._ofrecerMuestra85();
     });
 }
 

@@ -47,8 +47,6 @@ const QColor kNaranja = QColor(0xEF, 0x6C, 0x00);
 constexpr int kAnchoLado = 760;
 constexpr int kAltoPlantaArriba = 168;
 
-QString css(const QColor& c) { return c.name(QColor::HexArgb); }
-
 QLabel* etiqueta(const QString& t, int puntos, const QColor& color, bool negrita = false) {
     QLabel* l = partes::etiqueta(t, puntos, negrita, color);
     l->setAlignment(Qt::AlignCenter);
@@ -152,7 +150,7 @@ QString hojaLogin() {
                "  padding: 12px; font-size: 16pt; font-weight: 700; }"
                "QPushButton#botonIdioma, QPushButton#botonAyuda { background: transparent; border: none;"
                "  color: %1; padding: 4px 6px; }")
-        .arg(css(tema::navy), css(tema::rojo));
+        .arg(tema::css(tema::navy), tema::css(tema::rojo));
 }
 
 } // namespace
@@ -204,7 +202,7 @@ QCoro::Task<void> _PantallaLoginState::_cargar() {
     co_await Nube::cargarTodo();
     if (!self) co_return; // a callback of a screen that is gone must not replace a newer one's
     Nube::escuchar([self] {
-        if (!self || !estaMostrada(self) || self->m_estado._cargando) return;
+        if (!estaMostrada(self) || self->m_estado._cargando) return;
         self->m_estado._sinNube = !nubeLista;
         self->refrescar();
     });
@@ -219,7 +217,7 @@ QCoro::Task<void> _PantallaLoginState::_entrar() {
     if (_entrando || _cargando) co_return;
     _entrando = true;
     QPointer<PantallaLogin> self(w);
-    const auto mostrada = [self] { return self && estaMostrada(self); };
+    const auto mostrada = [self] { return estaMostrada(self); };
     const std::shared_ptr<Usuario> u = usuarioQueEntra(recortar(_usuarioCtrl->text()), _claveCtrl->text());
     if (!u) {
         _error = textoIdioma("Wrong user or password", "Usuario o contraseña incorrectos");
@@ -416,7 +414,7 @@ void PantallaLogin::construir() {
     col->addWidget(titulo);
     auto* barra = new QWidget;
     barra->setFixedSize(120, 3);
-    barra->setStyleSheet(QStringLiteral("background: %1;").arg(css(tema::rojo)));
+    barra->setStyleSheet(QStringLiteral("background: %1;").arg(tema::css(tema::rojo)));
     col->addWidget(barra, 0, Qt::AlignHCenter);
     QFont fe = font();
     fe.setPointSize(15);

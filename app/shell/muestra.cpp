@@ -157,8 +157,6 @@ int agregar(QList<std::shared_ptr<T>>& lista, const QList<std::shared_ptr<T>>& r
     return n;
 }
 
-bool sigueMostrada(const QPointer<QWidget>& p) { return p && estaMostrada(p); }
-
 } // namespace
 
 QCoro::Task<void> _ofrecerMuestra85(QPointer<QWidget> pantalla, std::shared_ptr<Usuario> usuario,
@@ -171,7 +169,7 @@ QCoro::Task<void> _ofrecerMuestra85(QPointer<QWidget> pantalla, std::shared_ptr<
     if (preferencias->truth(claveOferta)) co_return;
     if (!nubeLista || !materiales.isEmpty()) co_return;
     preferencias->setTruth(claveOferta, true);
-    if (!sigueMostrada(pantalla)) co_return;
+    if (!estaMostrada(pantalla)) co_return;
 
     auto* d = new Dialogo(textoIdioma("Sample data", "Datos de muestra"));
     d->setObjectName(QStringLiteral("dialogoMuestra"));
@@ -185,7 +183,7 @@ QCoro::Task<void> _ofrecerMuestra85(QPointer<QWidget> pantalla, std::shared_ptr<
     d->agregarAccion(textoIdioma("Start empty", "Empezar vacío"), [d] { d->responder(false); });
     d->agregarAccion(textoIdioma("Load", "Cargar"), [d] { d->responder(true); });
     const std::optional<bool> respuesta = co_await mostrarDialogoDe<bool>(d);
-    if (!respuesta || !*respuesta || !sigueMostrada(pantalla)) co_return;
+    if (!respuesta || !*respuesta || !estaMostrada(pantalla)) co_return;
     if (!nubeLista) {
         // Nothing could be sent: the offer is not used up.
         preferencias = services::registry().preferences();
@@ -203,7 +201,7 @@ QCoro::Task<void> _ofrecerMuestra85(QPointer<QWidget> pantalla, std::shared_ptr<
     const QStringList moldsGuardados = co_await std::move(deMoldes);
     QCoro::Task<QStringList> deMaquinas = guardados(QStringLiteral("maquinas"), maqs);
     const QStringList maqsGuardados = co_await std::move(deMaquinas);
-    if (!sigueMostrada(pantalla) || !nubeLista) co_return;
+    if (!estaMostrada(pantalla) || !nubeLista) co_return;
 
     int agregados = agregar(materiales, mats, matsGuardados, &Nube::guardarMaterial);
     agregados += agregar(listaMoldes, molds, moldsGuardados, &Nube::guardarMolde);

@@ -30,7 +30,7 @@ QLabel* etiqueta(const QString& texto, int puntos, bool negrita, const QColor& c
     f.setPointSize(puntos);
     f.setBold(negrita);
     l->setFont(f);
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(tema::css(color)));
     return l;
 }
 

@@ -21,9 +21,9 @@ QString familiaIconos() {
     return familia;
 }
 
-QString css(const QColor& c) { return c.name(QColor::HexArgb); }
-
 } // namespace
+
+QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 
 QColor blanco(double opacidad) { return QColor(255, 255, 255, qRound(255 * opacidad)); }
 

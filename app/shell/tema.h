@@ -22,6 +22,8 @@ inline const QColor casiNegro = QColor::fromRgba(0xFF1A1A1A);  // text on amber
 inline const QColor primario = QColor::fromRgba(0xFFA9C7FF);   // the scheme's primary on dark
 // White at a given opacity (0-1), for dimmed texts and thin borders.
 QColor blanco(double opacidad = 1.0);
+// The colour as a style sheet writes it (#AARRGGBB).
+QString css(const QColor& c);
 
 QPalette paleta();
 QString hojaDeEstilo();

@@ -135,7 +135,7 @@ QListView* listaDeTarjetas(ModeloTarjetas* modelo, QWidget* parent) {
 BarraSuperior* barraConVolver(QWidget* pantalla, const QString& titulo) {
     QPointer<QWidget> p(pantalla);
     return new BarraSuperior(titulo, [p] {
-        if (Navegador* nav = navegador(); nav && p && estaMostrada(p)) nav->pop();
+        if (Navegador* nav = navegador(); nav && estaMostrada(p)) nav->pop();
     });
 }
 
@@ -192,7 +192,6 @@ QComboBox* selectorRoles(const QStringList& items, int actual) {
     return c;
 }
 
-bool sigueMostrada(const QPointer<PantallaUsuarios>& p) { return p && estaMostrada(p); }
 
 QString textoFalloEscritura() {
     return textoIdioma("Could not save the change. Check the connection.",
@@ -315,7 +314,7 @@ QCoro::Task<void> PantallaUsuarios::_agregarUsuario() {
         }
     });
     const std::optional<QStringList> r = co_await mostrarDialogoDe<QStringList>(d);
-    if (!r || r->size() != 3 || !sigueMostrada(self)) co_return;
+    if (!r || r->size() != 3 || !estaMostrada(self)) co_return;
     auto nuevo = std::make_shared<Usuario>();
     nuevo->nombre = r->at(0);
     nuevo->rol = r->at(2);
@@ -364,7 +363,7 @@ QCoro::Task<void> PantallaUsuarios::_tocarUsuario(std::shared_ptr<Usuario> regis
            CambiarContrasena, false);
     opcion(QStringLiteral("opcionEliminar"), textoIdioma("Delete user", "Eliminar usuario"), EliminarUsuario, true);
     const std::optional<int> elegida = co_await mostrarDialogoDe<int>(d);
-    if (!elegida || !sigueMostrada(self)) co_return;
+    if (!elegida || !estaMostrada(self)) co_return;
 
     // A record that a refill took out (deleted on another device) is never written back.
     const auto retirado = [&registro] {
@@ -382,7 +381,7 @@ QCoro::Task<void> PantallaUsuarios::_tocarUsuario(std::shared_ptr<Usuario> regis
         }
         QCoro::Task<std::optional<QString>> pedido = self->_pedirRol(registro->rol);
         const std::optional<QString> rol = co_await std::move(pedido);
-        if (!rol || !sigueMostrada(self)) co_return;
+        if (!rol || !estaMostrada(self)) co_return;
         if (*rol == kSuperAdmin && !principal) {
             mostrarSnackBar(textoIdioma("Only the main Super Admin can grant Super Admin",
                                         "Solo el Super Admin principal puede dar Super Admin"));
@@ -409,7 +408,7 @@ QCoro::Task<void> PantallaUsuarios::_tocarUsuario(std::shared_ptr<Usuario> regis
             if (!clave->text().isEmpty()) dc->responder(clave->text());
         });
         const std::optional<QString> nueva = co_await mostrarDialogoDe<QString>(dc);
-        if (!nueva || !sigueMostrada(self) || retirado()) co_return;
+        if (!nueva || !estaMostrada(self) || retirado()) co_return;
         fijarContrasena(*registro, *nueva); // exactly as typed
         self->refrescar();
         QCoro::Task<bool> guardado = guardarUsuarioEsperando(*registro);
