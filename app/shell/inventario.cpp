@@ -71,14 +71,24 @@ QList<std::shared_ptr<MaterialDravont>> _PantallaInventarioState::filtrados() co
     return r;
 }
 
-QCoro::Task<void> _PantallaInventarioState::_abrirDetalle(std::shared_ptr<MaterialDravont> material) {
-    QPointer<PantallaInventario> self(w);
+namespace {
+
+// Pushes the screen that `crear` makes (only once there is a navigator), waits until it is
+// popped, then redraws the main screen while it is still shown.
+QCoro::Task<void> abrirEncima(QPointer<PantallaInventario> self, std::function<QWidget*()> crear) {
     Navegador* nav = navegador();
-    if (!nav || !material) co_return;
-    QWidget* detalle = crearPantallaDetalleMaterial(material, usuario);
-    QCoro::Task<void> abierta = nav->pushAndWait(RutaAnimada(detalle));
+    if (!nav || !crear) co_return;
+    QCoro::Task<void> abierta = nav->pushAndWait(RutaAnimada(crear()));
     co_await std::move(abierta);
-    if (self && estaMostrada(self)) self->refrescar();
+    if (estaMostrada(self)) self->refrescar();
+}
+
+} // namespace
+
+QCoro::Task<void> _PantallaInventarioState::_abrirDetalle(std::shared_ptr<MaterialDravont> material) {
+    std::function<QWidget*()> crear;
+    if (material) crear = [material, u = usuario] { return crearPantallaDetalleMaterial(material, u); };
+    return abrirEncima(w, std::move(crear));
 }
 
 void _PantallaInventarioState::_cambiarIdioma() {
@@ -189,27 +199,15 @@ QCoro::Task<void> _PantallaInventarioState::_nuevoMaterial() {
     QPointer<PantallaInventario> self(w);
     QCoro::Task<void> dialogo = abrirDialogoMaterial(nullptr, usuario);
     co_await std::move(dialogo);
-    if (self && estaMostrada(self)) self->refrescar();
+    if (estaMostrada(self)) self->refrescar();
 }
 
 QCoro::Task<void> _PantallaInventarioState::_abrirUsuarios() {
-    QPointer<PantallaInventario> self(w);
-    Navegador* nav = navegador();
-    if (!nav) co_return;
-    QWidget* pantalla = crearPantallaUsuarios(usuario);
-    QCoro::Task<void> abierta = nav->pushAndWait(RutaAnimada(pantalla));
-    co_await std::move(abierta);
-    if (self && estaMostrada(self)) self->refrescar();
+    return abrirEncima(w, [u = usuario] { return crearPantallaUsuarios(u); });
 }
 
 QCoro::Task<void> _PantallaInventarioState::_abrirAyuda() {
-    QPointer<PantallaInventario> self(w);
-    Navegador* nav = navegador();
-    if (!nav) co_return;
-    QWidget* pantalla = new PantallaAyuda(usuario);
-    QCoro::Task<void> abierta = nav->pushAndWait(RutaAnimada(pantalla));
-    co_await std::move(abierta);
-    if (self && estaMostrada(self)) self->refrescar();
+    return abrirEncima(w, [u = usuario]() -> QWidget* { return new PantallaAyuda(u); });
 }
 
 QCoro::Task<void> _PantallaInventarioState::_abrirAjustesEmpresa() {
