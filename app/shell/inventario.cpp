@@ -16,6 +16,7 @@
 #include <cloud/sync.h>
 #include <model/consultas.h>
 #include <model/listas.h>
+#include <model/texto.h>
 
 #include <QAction>
 #include <QDynamicPropertyChangeEvent>
@@ -58,11 +59,11 @@ bool _PantallaInventarioState::puedeEditar() const {
 
 QList<std::shared_ptr<MaterialDravont>> _PantallaInventarioState::filtrados() const {
     if (busqueda.isEmpty()) return materiales;
-    const QString q = busqueda.toLower();
+    const QString q = minusculas(busqueda);
     QList<std::shared_ptr<MaterialDravont>> r;
     for (const auto& m : materiales) {
         for (const QString* campo : {&m->nombre, &m->grado, &m->codigo, &m->ubicacion, &m->lote}) {
-            if (campo->toLower().contains(q)) {
+            if (minusculas(*campo).contains(q)) {
                 r.append(m);
                 break;
             }
