@@ -19,20 +19,13 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+using prueba::dialogoAbierto;
 using prueba::Entorno;
 
 namespace {
 
 QString S(const char* s) {
     return QString::fromUtf8(s);
-}
-
-Dialogo* dialogoAbierto(const QString& nombre) {
-    if (!capaDialogosKey) return nullptr;
-    const auto abiertos = capaDialogosKey->abiertos();
-    for (Dialogo* d : abiertos)
-        if (d->objectName() == nombre) return d;
-    return nullptr;
 }
 
 MaterialDravont material(const char* codigo, const char* nombre, const char* grado, const char* lote,

@@ -8,6 +8,7 @@
 #include <cloud/sync.h>
 #include <model/listas.h>
 #include <model/reloj.h>
+#include <shell/dialogos.h>
 
 #include <docstore/store.h>
 #include <services/preferences.h>
@@ -93,6 +94,15 @@ public:
         QCoro::waitFor(store->set(docstore::Store::doc(col("config"), QStringLiteral("marca")), docstore::Map{}));
     }
 };
+
+// The open dialog of that object name, or null.
+inline Dialogo* dialogoAbierto(const QString& nombre) {
+    if (!capaDialogosKey) return nullptr;
+    const auto abiertos = capaDialogosKey->abiertos();
+    for (Dialogo* d : abiertos)
+        if (d->objectName() == nombre) return d;
+    return nullptr;
+}
 
 inline Usuario usuario(const QString& nombre, const QString& clave, const QString& rol,
                        const QString& ultima = QString()) {

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+using prueba::dialogoAbierto;
 using prueba::Entorno;
 
 namespace {
@@ -32,14 +33,6 @@ QPushButton* boton(QWidget* en, const QString& texto) {
     const auto botones = en->findChildren<QPushButton*>();
     for (QPushButton* b : botones)
         if (b->text() == texto && b->isVisible()) return b;
-    return nullptr;
-}
-
-Dialogo* dialogoAbierto(const QString& nombre) {
-    if (!capaDialogosKey) return nullptr;
-    const auto abiertos = capaDialogosKey->abiertos();
-    for (Dialogo* d : abiertos)
-        if (d->objectName() == nombre) return d;
     return nullptr;
 }
 
