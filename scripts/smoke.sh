@@ -16,7 +16,7 @@ run() {
   local shot=$artifacts/$1.png status=0
   shift
   rm -f "$shot"
-  xvfb-run -a -s "-screen 0 1280x800x24" "$app" --screenshot "$shot" "$@" || status=$?
+  xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x800x24" "$app" --screenshot "$shot" "$@" || status=$?
   if [ "$status" -ne 0 ]; then
     echo "dravontapp exited with status $status"
     exit 1
