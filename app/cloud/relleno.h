@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 // Refilling a process-wide list in place from a read or snapshot of its collection: the record
 // of a document id that is still there stays the same object and takes the stored fields, new
@@ -63,12 +65,38 @@ struct Reglas {
     std::function<QString(const R&)> natural;
     // Overwrites every field from the document.
     std::function<void(R&, const QString& id, const docstore::Map&)> decodificar;
-    // The list's order (null: as the store delivers the documents).
+    // The list's order (null, and no `instante`: as the store delivers the documents).
     std::function<bool(const R&, const R&)> antes;
     // Records with photos: the key their photo list is carried under, and the list itself.
     std::function<QString(const R&)> claveFotos;
     std::function<ListaFotos&(R&)> fotos;
+    // Lists kept newest first: the instant they are ordered by (then `antes` is null).
+    std::function<FechaHora(const R&)> instante;
 };
+
+// Whether a goes before b in the list's order.
+template <typename R>
+bool precede(const Reglas<R>& reglas, const R& a, const R& b) {
+    return reglas.instante ? reglas.instante(a) > reglas.instante(b) : reglas.antes(a, b);
+}
+
+// A stable sort into the list's order; `registro` gives the record of an element. Newest-first
+// lists are sorted on their instants, each read once.
+template <typename R, typename T, typename F>
+void ordenarPor(QList<T>& l, const Reglas<R>& reglas, F registro) {
+    if (reglas.instante) {
+        std::vector<std::pair<qint64, qsizetype>> claves;
+        claves.reserve(l.size());
+        for (qsizetype i = 0; i < l.size(); ++i) claves.emplace_back(reglas.instante(registro(l.at(i))).micros, i);
+        std::stable_sort(claves.begin(), claves.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        QList<T> orden;
+        orden.reserve(l.size());
+        for (const auto& c : claves) orden.append(std::move(l[c.second]));
+        l = std::move(orden);
+    } else if (reglas.antes) {
+        std::stable_sort(l.begin(), l.end(), [&](const T& a, const T& b) { return reglas.antes(registro(a), registro(b)); });
+    }
+}
 
 // Documents come in ascending id order; finds one by id.
 inline const docstore::DocumentSnapshot* buscar(const QList<docstore::DocumentSnapshot>& docs, const QString& id) {
@@ -82,8 +110,7 @@ inline const docstore::DocumentSnapshot* buscar(const QList<docstore::DocumentSn
 
 template <typename R>
 void ordenar(QList<std::shared_ptr<R>>& l, const Reglas<R>& reglas) {
-    if (!reglas.antes) return;
-    std::stable_sort(l.begin(), l.end(), [&](const auto& a, const auto& b) { return reglas.antes(*a, *b); });
+    ordenarPor(l, reglas, [](const std::shared_ptr<R>& r) -> const R& { return *r; });
 }
 
 template <typename R>
@@ -92,20 +119,29 @@ void soltar(Indice<R>& indice, const std::shared_ptr<R>& r) {
     indice.quitar(r.get());
 }
 
+// The records of a list by the document id the index knows them under (the first of each id).
+template <typename R>
+QHash<QString, std::shared_ptr<R>> porIdDe(const QList<std::shared_ptr<R>>& lista, const Indice<R>& indice,
+                                           const Reglas<R>& reglas) {
+    QHash<QString, std::shared_ptr<R>> porId;
+    porId.reserve(lista.size());
+    for (const auto& r : lista) {
+        const QString id = indice.idDe(r, reglas.natural(*r));
+        if (!id.isEmpty() && !porId.contains(id)) porId.insert(id, r);
+    }
+    return porId;
+}
+
 // The whole list from the documents, in their order (then sorted). With `cambiados`, documents
 // outside it keep their record as it is; without, every document is decoded. With
 // `llevarFotos`, decoded records take the photo list that a record of the same key held.
 template <typename R>
 void rellenarTodo(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const QList<docstore::DocumentSnapshot>& docs,
                   const QStringList* cambiados, const Reglas<R>& reglas, bool llevarFotos) {
-    QHash<QString, std::shared_ptr<R>> porId;
-    porId.reserve(lista.size());
+    QHash<QString, std::shared_ptr<R>> porId = porIdDe(lista, indice, reglas);
     QHash<QString, ListaFotos> fotosPorClave;
-    for (const auto& r : lista) {
-        const QString id = indice.idDe(r, reglas.natural(*r));
-        if (!id.isEmpty() && !porId.contains(id)) porId.insert(id, r);
-        if (llevarFotos && reglas.fotos) fotosPorClave.insert(reglas.claveFotos(*r), reglas.fotos(*r));
-    }
+    if (llevarFotos && reglas.fotos)
+        for (const auto& r : lista) fotosPorClave.insert(reglas.claveFotos(*r), reglas.fotos(*r));
     QSet<QString> cambio;
     if (cambiados) cambio = QSet<QString>(cambiados->cbegin(), cambiados->cend());
     QList<std::shared_ptr<R>> nueva;
@@ -168,11 +204,68 @@ void rellenarCambios(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const 
     ordenar(nuevos, reglas);
     QList<std::shared_ptr<R>> nueva;
     nueva.reserve(quedan.size() + nuevos.size());
-    auto menor = [&](const auto& a, const auto& b) { return reglas.antes(*a, *b); };
+    auto menor = [&](const auto& a, const auto& b) { return precede(reglas, *a, *b); };
     std::merge(std::make_move_iterator(quedan.begin()), std::make_move_iterator(quedan.end()),
                std::make_move_iterator(nuevos.begin()), std::make_move_iterator(nuevos.end()),
                std::back_inserter(nueva), menor);
     lista = std::move(nueva);
+}
+
+// A record decoded ahead of its refill, with its document id.
+template <typename R>
+using Decodificado = std::pair<QString, std::shared_ptr<R>>;
+
+// Every document decoded into a new record, then put in the list's order exactly as
+// rellenarTodo orders them (documents' order, then the stable sort). Reads no list, so it may
+// run away from the UI thread; large reads are decoded in slices on several threads.
+template <typename R>
+QList<Decodificado<R>> decodificarTodos(const QList<docstore::DocumentSnapshot>& docs, const Reglas<R>& reglas) {
+    const qsizetype n = docs.size();
+    QList<Decodificado<R>> out(n);
+    auto tramo = [&](qsizetype desde, qsizetype hasta) {
+        for (qsizetype i = desde; i < hasta; ++i) {
+            auto r = std::make_shared<R>();
+            reglas.decodificar(*r, docs.at(i).id, docs.at(i).data);
+            out[i] = {docs.at(i).id, std::move(r)};
+        }
+    };
+    const qsizetype kPorHilo = 4096;
+    const qsizetype hilos = std::min<qsizetype>(std::clamp(int(std::thread::hardware_concurrency()), 1, 8),
+                                                (n + kPorHilo - 1) / kPorHilo);
+    if (hilos <= 1) {
+        tramo(0, n);
+    } else {
+        const qsizetype parte = (n + hilos - 1) / hilos;
+        std::vector<std::thread> otros;
+        for (qsizetype t = 1; t < hilos; ++t) otros.emplace_back(tramo, std::min(n, t * parte), std::min(n, (t + 1) * parte));
+        tramo(0, std::min(n, parte));
+        for (std::thread& h : otros) h.join();
+    }
+    ordenarPor(out, reglas, [](const Decodificado<R>& d) -> const R& { return *d.second; });
+    return out;
+}
+
+// The whole list from records that decodificarTodos made: as rellenarTodo without `cambiados`
+// and without carrying photos. A record of an id still there stays the same object and takes
+// the new fields. Answers the previous list, for the caller to let go of.
+template <typename R>
+QList<std::shared_ptr<R>> colocarTodo(QList<std::shared_ptr<R>>& lista, Indice<R>& indice,
+                                      QList<Decodificado<R>>& decodificados, const Reglas<R>& reglas) {
+    QHash<QString, std::shared_ptr<R>> porId = porIdDe(lista, indice, reglas);
+    QList<std::shared_ptr<R>> nueva;
+    nueva.reserve(decodificados.size());
+    for (auto& [id, nuevo] : decodificados) {
+        std::shared_ptr<R> r = porId.take(id);
+        if (r)
+            *r = std::move(*nuevo);
+        else
+            r = std::move(nuevo);
+        indice.anotar(r, id, reglas.natural(*r));
+        nueva.append(std::move(r));
+    }
+    for (auto it = porId.cbegin(); it != porId.cend(); ++it) soltar(indice, it.value());
+    lista.swap(nueva);
+    return nueva;
 }
 
 } // namespace relleno

@@ -8,7 +8,13 @@
 #include <services/registry.h>
 #include <services/storeservice.h>
 
+#include <model/fechahora.h>
+
+#include <QCoro/QCoroFuture>
+#include <QFuture>
 #include <QHash>
+#include <QPromise>
+#include <QThreadPool>
 
 using docstore::DocumentSnapshot;
 using docstore::Map;
@@ -106,23 +112,20 @@ const Reglas<Maquina>& reglasMaquina() {
 const Reglas<Movimiento>& reglasMovimiento() {
     static const Reglas<Movimiento> r{sinId<Movimiento>,
                                       [](Movimiento& m, const QString&, const Map& d) { m = Nube::_movDe(d); },
-                                      [](const Movimiento& a, const Movimiento& b) { return a.fechaHora > b.fechaHora; },
-                                      {}, {}};
+                                      nullptr, {}, {}, [](const Movimiento& m) { return m.fechaHora; }};
     return r;
 }
 const Reglas<RegistroProduccion>& reglasProduccion() {
     static const Reglas<RegistroProduccion> r{
         [](const RegistroProduccion& p) { return p.docId; },
         [](RegistroProduccion& p, const QString& id, const Map& d) { p = Nube::_prodDe(d, id); },
-        [](const RegistroProduccion& a, const RegistroProduccion& b) { return a.fechaHora > b.fechaHora; },
-        {}, {}};
+        nullptr, {}, {}, [](const RegistroProduccion& p) { return p.fechaHora; }};
     return r;
 }
 const Reglas<EdicionTurno>& reglasEdicion() {
     static const Reglas<EdicionTurno> r{sinId<EdicionTurno>,
                                         [](EdicionTurno& e, const QString&, const Map& d) { e = Nube::_edicionDe(d); },
-                                        [](const EdicionTurno& a, const EdicionTurno& b) { return a.editadoEn > b.editadoEn; },
-                                        {}, {}};
+                                        nullptr, {}, {}, [](const EdicionTurno& e) { return e.editadoEn; }};
     return r;
 }
 const Reglas<OrdenProduccion>& reglasOrden() {
@@ -137,8 +140,7 @@ const Reglas<OrdenProduccion>& reglasOrden() {
 const Reglas<EventoOperador>& reglasEvento() {
     static const Reglas<EventoOperador> r{sinId<EventoOperador>,
                                           [](EventoOperador& e, const QString&, const Map& d) { e = Nube::_eventoDe(d); },
-                                          [](const EventoOperador& a, const EventoOperador& b) { return a.fechaHora > b.fechaHora; },
-                                          {}, {}};
+                                          nullptr, {}, {}, [](const EventoOperador& e) { return e.fechaHora; }};
     return r;
 }
 const Reglas<Usuario>& reglasUsuario() {
@@ -148,13 +150,48 @@ const Reglas<Usuario>& reglasUsuario() {
     return r;
 }
 
-// Full load: every document decoded, no photos carried (the next photo application fills them).
+// Runs f on the thread pool; its value comes back to the awaiting coroutine on its own thread.
+template <typename F>
+auto enFondo(F f) -> QFuture<decltype(f())> {
+    auto promesa = std::make_shared<QPromise<decltype(f())>>();
+    QFuture<decltype(f())> futuro = promesa->future();
+    promesa->start();
+    QThreadPool::globalInstance()->start([promesa, f = std::move(f)]() mutable {
+        promesa->addResult(f());
+        promesa->finish();
+    });
+    return futuro;
+}
+
+// The documents decoded and ordered on the thread pool, and let go of there.
 template <typename R>
-void cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, const QList<DocumentSnapshot>& docs,
-                 const Reglas<R>& reglas) {
+QFuture<QList<relleno::Decodificado<R>>> decodificarEnFondo(QList<DocumentSnapshot> docs, const Reglas<R>& reglas) {
+    leerIso(QStringLiteral("2000-01-01T00:00:00")); // the local zone is read here, once, before other threads use it
+    auto entrada = std::make_shared<QList<DocumentSnapshot>>(std::move(docs));
+    // The documents go with the task, once its result is handed over.
+    return enFondo([entrada, &reglas] { return relleno::decodificarTodos(*entrada, reglas); });
+}
+
+// Records that left their list are freed on the thread pool (those nobody else holds).
+template <typename R>
+void soltarEnFondo(QList<std::shared_ptr<R>> viejos) {
+    auto v = std::make_shared<QList<std::shared_ptr<R>>>(std::move(viejos));
+    enFondo([v] {
+        v->clear();
+        return true;
+    });
+}
+
+// Full load: every document decoded, no photos carried (the next photo application fills them).
+// The documents are decoded and ordered away from the UI thread; only placing the records in
+// the list (same objects for ids still there) runs here.
+template <typename R>
+QCoro::Task<> cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, QList<DocumentSnapshot> docs,
+                          const Reglas<R>& reglas) {
+    QList<relleno::Decodificado<R>> nuevos = co_await decodificarEnFondo(std::move(docs), reglas);
     idx.vaciar();
-    idx.reservar(docs.size());
-    relleno::rellenarTodo(lista, idx, docs, nullptr, reglas, false);
+    idx.reservar(nuevos.size());
+    soltarEnFondo(relleno::colocarTodo(lista, idx, nuevos, reglas));
 }
 
 // A snapshot of a list kept in store order (short lists): rebuilt whole, changed ids decoded.
@@ -234,9 +271,9 @@ QCoro::Task<QList<DocumentSnapshot>> leerColeccion(const QString& nombre) {
 }
 
 QCoro::Task<> cargarUsuarios() {
-    const QList<DocumentSnapshot> docs = co_await leerColeccion(QStringLiteral("usuarios"));
+    QList<DocumentSnapshot> docs = co_await leerColeccion(QStringLiteral("usuarios"));
     if (!docs.isEmpty()) {
-        cargarLista(listaUsuarios, idxUsuarios, docs, reglasUsuario());
+        co_await cargarLista(listaUsuarios, idxUsuarios, std::move(docs), reglasUsuario());
         co_return;
     }
     // An empty company: its users are the accounts this device holds (the built-in ones).
@@ -251,26 +288,52 @@ QCoro::Task<> cargarUsuarios() {
     }
 }
 
+// One step of the full load: its collection is read; its list is refilled from that read.
+struct PasoCarga {
+    QString coleccion;
+    std::function<QCoro::Task<>(QList<DocumentSnapshot>)> rellenar;
+    bool fallaSinDetener = false; // a failed read keeps the list as it is and the load goes on
+};
+
+template <typename R>
+PasoCarga paso(const char* coleccion, QList<std::shared_ptr<R>>& lista, Indice<R>& idx, const Reglas<R>& reglas,
+               bool fallaSinDetener = false) {
+    return {QString::fromLatin1(coleccion),
+            [&lista, &idx, &reglas](QList<DocumentSnapshot> docs) {
+                return cargarLista(lista, idx, std::move(docs), reglas);
+            },
+            fallaSinDetener};
+}
+
 } // namespace
 
 QCoro::Task<> Nube::cargarTodo() {
+    const QList<PasoCarga> pasos{
+        paso("materiales", materiales, idxMateriales, reglasMaterial()),
+        paso("movimientos", movimientos, idxMovimientos, reglasMovimiento()),
+        paso("produccion", produccion, idxProduccion, reglasProduccion()),
+        paso("edicionesProduccion", edicionesTurnos, idxEdiciones, reglasEdicion(), true),
+        paso("moldes", listaMoldes, idxMoldes, reglasMolde()),
+        paso("maquinas", listaMaquinas, idxMaquinas, reglasMaquina()),
+        paso("ordenes", listaOrdenes, idxOrdenes, reglasOrden()),
+        paso("eventosOperador", listaEventosOperador, idxEventos, reglasEvento()),
+    };
     try {
         co_await cargarUsuarios();
-        cargarLista(materiales, idxMateriales, co_await leerColeccion(QStringLiteral("materiales")), reglasMaterial());
-        cargarLista(movimientos, idxMovimientos, co_await leerColeccion(QStringLiteral("movimientos")),
-                    reglasMovimiento());
-        cargarLista(produccion, idxProduccion, co_await leerColeccion(QStringLiteral("produccion")),
-                    reglasProduccion());
-        try { // a failed read of the edits keeps the ones held
-            cargarLista(edicionesTurnos, idxEdiciones, co_await leerColeccion(QStringLiteral("edicionesProduccion")),
-                        reglasEdicion());
-        } catch (const FalloCarga&) {
+        // Each read waits for the one before; while a list is refilled from its read, the next
+        // collection is already being read.
+        std::optional<QCoro::Task<QList<DocumentSnapshot>>> lectura = leerColeccion(pasos.first().coleccion);
+        for (qsizetype i = 0; i < pasos.size(); ++i) {
+            std::optional<QList<DocumentSnapshot>> docs;
+            try {
+                docs = co_await std::move(*lectura);
+            } catch (const FalloCarga&) {
+                if (!pasos.at(i).fallaSinDetener) throw;
+            }
+            lectura.reset();
+            if (i + 1 < pasos.size()) lectura = leerColeccion(pasos.at(i + 1).coleccion);
+            if (docs) co_await pasos.at(i).rellenar(std::move(*docs));
         }
-        cargarLista(listaMoldes, idxMoldes, co_await leerColeccion(QStringLiteral("moldes")), reglasMolde());
-        cargarLista(listaMaquinas, idxMaquinas, co_await leerColeccion(QStringLiteral("maquinas")), reglasMaquina());
-        cargarLista(listaOrdenes, idxOrdenes, co_await leerColeccion(QStringLiteral("ordenes")), reglasOrden());
-        cargarLista(listaEventosOperador, idxEventos, co_await leerColeccion(QStringLiteral("eventosOperador")),
-                    reglasEvento());
     } catch (const FalloCarga& f) {
         nubeError = f.texto;
         nubeLista = false;

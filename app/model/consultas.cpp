@@ -7,8 +7,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <map>
-#include <tuple>
 
 namespace {
 
@@ -16,7 +14,9 @@ const QString kSalida = QStringLiteral("OUT");
 using Salidas = QList<const Movimiento*>;
 
 void masNuevoPrimero(Registros& r) {
-    std::stable_sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return a->fechaHora > b->fechaHora; });
+    auto despues = [](const auto& a, const auto& b) { return a->fechaHora > b->fechaHora; };
+    // Taken from a list that is kept newest first, so usually in order already.
+    if (!std::is_sorted(r.begin(), r.end(), despues)) std::stable_sort(r.begin(), r.end(), despues);
 }
 
 // A stock-out of the machine's current order to that machine (by id or by typed name).
@@ -94,6 +94,13 @@ std::shared_ptr<MaterialDravont> materialDe(const Maquina& maquina, const Salida
     return nullptr;
 }
 
+// A run's machine, order and mould code.
+struct ClaveCorrida {
+    QStringView maquina, orden, molde; // the records outlive the grouping
+    bool operator==(const ClaveCorrida&) const = default;
+};
+size_t qHash(const ClaveCorrida& c, size_t seed = 0) { return qHashMulti(seed, c.maquina, c.orden, c.molde); }
+
 Salidas salidasDe(const Maquina& maquina) {
     Salidas s;
     for (const auto& m : movimientos)
@@ -160,32 +167,35 @@ std::shared_ptr<MaterialDravont> materialDeMaquina(const Maquina& maquina) {
 
 QList<PendienteReposicion> materialesPorReponer() {
     // One pass over each list for every machine at once (this runs on every change of the store);
-    // the rules are the same functions the single-machine queries use.
-    using Clave = std::pair<QString, QString>;
-    QHash<Clave, QList<qsizetype>> cual; // machines sharing a name and order each get the records
+    // the rules are the same functions the single-machine queries use. Records are looked up by
+    // their order number alone (one string hash each); the few machines on that order are then
+    // told apart by name.
+    QHash<QString, QList<qsizetype>> porOrden; // usoOrden -> positions in `maquinas`
     QList<std::shared_ptr<Maquina>> maquinas;
     for (const auto& maq : listaMaquinas) {
         if (!maq->enUso || maq->usoOrden.isEmpty() || maq->usoMaterial.isEmpty()) continue;
-        cual[{maq->nombre, maq->usoOrden}].append(maquinas.size());
+        porOrden[maq->usoOrden].append(maquinas.size());
         maquinas.append(maq);
     }
     if (maquinas.isEmpty()) return {};
     QList<Registros> registros(maquinas.size());
-    for (const auto& p : produccion)
-        if (auto it = cual.constFind({p->maquina, p->orden}); it != cual.constEnd())
-            for (qsizetype i : *it) registros[i].append(p);
+    for (const auto& p : produccion) {
+        auto it = porOrden.constFind(p->orden);
+        if (it == porOrden.constEnd()) continue;
+        for (qsizetype i : *it)
+            if (maquinas.at(i)->nombre == p->maquina) registros[i].append(p);
+    }
     QList<Salidas> salidas(maquinas.size());
+    using Clave = std::pair<QString, QString>;
     QHash<Clave, double> requiere; // (code, order): the newest stock-out's ordenRequiere
     for (const auto& m : movimientos) {
         if (m->tipo != kSalida) continue;
+        auto it = porOrden.constFind(m->orden);
+        if (it == porOrden.constEnd()) continue; // no machine of the warnings runs this order
         if (m->ordenRequiere && !requiere.contains({m->codigo, m->orden}))
             requiere.insert({m->codigo, m->orden}, *m->ordenRequiere);
-        auto a = cual.constFind({m->maquinaId, m->orden});
-        if (a != cual.constEnd())
-            for (qsizetype i : *a) salidas[i].append(m.get());
-        auto b = m->maquina == m->maquinaId ? cual.constEnd() : cual.constFind({m->maquina, m->orden});
-        if (b != cual.constEnd())
-            for (qsizetype i : *b) salidas[i].append(m.get());
+        for (qsizetype i : *it)
+            if (salidaA(*m, *maquinas.at(i))) salidas[i].append(m.get());
     }
     const IndiceMateriales ix;
 
@@ -263,13 +273,15 @@ QStringList maquinasConOrden(const QString& numero, const QString& excluir) {
 
 QList<CorridaHistorial> _agruparCorridas(const Registros& registros) {
     // The three texts as one key, never joined: ("A|B", "C") and ("A", "B|C") are two runs.
-    using Clave = std::tuple<QString, QString, QString>;
-    std::map<Clave, qsizetype> lugar;
+    QHash<ClaveCorrida, qsizetype> lugar;
     QList<Registros> grupos;
     for (const auto& p : registros) {
-        auto [it, nuevo] = lugar.try_emplace(Clave{p->maquina, p->orden, p->moldeCodigo}, grupos.size());
-        if (nuevo) grupos.append(Registros());
-        grupos[it->second].append(p);
+        auto it = lugar.constFind(ClaveCorrida{p->maquina, p->orden, p->moldeCodigo});
+        if (it == lugar.constEnd()) {
+            it = lugar.insert(ClaveCorrida{p->maquina, p->orden, p->moldeCodigo}, grupos.size());
+            grupos.append(Registros());
+        }
+        grupos[*it].append(p);
     }
     QList<CorridaHistorial> corridas;
     corridas.reserve(grupos.size());

@@ -9,6 +9,7 @@
 #include <services/storeservice.h>
 
 #include <QCoro/QCoroTimer>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -161,6 +162,27 @@ private Q_SLOTS:
         cargar();
         QCOMPARE(materiales[0].get(), a.get());
         QCOMPARE(a->cantidad, 9.0);
+    }
+
+    void cargaGrandeEnOrden() {
+        // Enough movements to be decoded in several slices; three share each instant.
+        const int n = 9000;
+        WriteBatch b = m_otro->batch();
+        for (int i = 0; i < n; ++i) {
+            const QString fecha = escribirIso(FechaHora::desdeMicros(1700000000000000LL + qint64(i % 3000) * 1000000));
+            b.set(Store::doc(col("movimientos"), QStringLiteral("m%1").arg(i, 5, 10, QChar(u'0'))), movimiento(S("A"), fecha));
+        }
+        QVERIFY(QCoro::waitFor(b.commit()).ok());
+        cargar();
+        QVERIFY2(nubeLista, qPrintable(nubeError));
+        QCOMPARE(movimientos.size(), qsizetype(n));
+        QSet<QString> vistos;
+        for (qsizetype i = 1; i < movimientos.size(); ++i)
+            QVERIFY(movimientos[i - 1]->fechaHora >= movimientos[i]->fechaHora);
+        for (const auto& m : movimientos) vistos.insert(escribirIso(m->fechaHora));
+        QCOMPARE(vistos.size(), qsizetype(3000));
+        QCOMPARE(movimientos.first()->fechaHora, FechaHora::desdeMicros(1700000000000000LL + 2999LL * 1000000));
+        QTRY_VERIFY(!cargandoFotos); // the background photo load ends within this case
     }
 
     void cargaFallidaLuegoInstantanea() {
