@@ -74,9 +74,11 @@ private Q_SLOTS:
         QCOMPARE(d->findChild<QLabel*>(S("tituloDialogo"))->text(), S("Sample data"));
         responder(S("Load"));
         QCOMPARE(escriturasDeMuestra(), kEscriturasMuestra);
-        QCOMPARE(claves(materiales, &MaterialDravont::codigo), (QStringList{S("EJ0001"), S("EJ0002"), S("EJ0003")}));
-        QCOMPARE(claves(listaMoldes, &Molde::codigo), (QStringList{S("EJMO01"), S("EJMO02"), S("EJMO03")}));
-        QCOMPARE(claves(listaMaquinas, &Maquina::nombre), (QStringList{S("M-EJ1"), S("M-EJ2")}));
+        // A full load that began before the writes may end after them; the listeners then bring the
+        // stored records back.
+        QTRY_COMPARE(claves(materiales, &MaterialDravont::codigo), (QStringList{S("EJ0001"), S("EJ0002"), S("EJ0003")}));
+        QTRY_COMPARE(claves(listaMoldes, &Molde::codigo), (QStringList{S("EJMO01"), S("EJMO02"), S("EJMO03")}));
+        QTRY_COMPARE(claves(listaMaquinas, &Maquina::nombre), (QStringList{S("M-EJ1"), S("M-EJ2")}));
         QCOMPARE(m_redibujos, 1);
         QCOMPARE(m_e.aviso(), S("Sample data loaded: 3 materials, 3 molds, 2 machines"));
 
