@@ -94,7 +94,9 @@ SqlStatus SqliteBackend::open() {
                 false};
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
-        !q.exec(QStringLiteral("PRAGMA synchronous = NORMAL")))
+        !q.exec(QStringLiteral("PRAGMA synchronous = NORMAL")) ||
+        // Reads map the file instead of copying pages: a full read of a large plant is much faster.
+        !q.exec(QStringLiteral("PRAGMA mmap_size = 268435456")))
         return failure(QStringLiteral("The store file cannot be set up"), q);
     if (SqlStatus s = createTables(kTables); !s.ok()) return s;
     prepareStatements();
