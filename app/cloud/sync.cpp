@@ -255,13 +255,13 @@ struct FalloCarga {
     QString texto;
 };
 
-QCoro::Task<QList<DocumentSnapshot>> leer(const nube::Destino& d) {
+QCoro::Task<QList<DocumentSnapshot>> leer(nube::Destino d) {
     docstore::QueryResult r = co_await d.store->get(docstore::Query(d.coleccion));
     if (r.error) throw FalloCarga{r.error.message};
     co_return std::move(r.docs);
 }
 
-QCoro::Task<QList<DocumentSnapshot>> leerColeccion(const QString& nombre) {
+QCoro::Task<QList<DocumentSnapshot>> leerColeccion(QString nombre) {
     const std::optional<nube::Destino> d = nube::destino(nombre);
     if (!d) {
         if (!nube::almacen()) throw FalloCarga{QStringLiteral("The cloud store is not open.")};
