@@ -21,14 +21,11 @@
 #include <QTest>
 #include <QUuid>
 
+#include <comun/almacen.h>
+
 namespace prueba {
 
 inline const QString kClaveAdmin = QStringLiteral("1111");
-
-struct ServicioStore final : services::DocumentStoreService {
-    std::shared_ptr<docstore::Store> s;
-    std::shared_ptr<docstore::Store> store() const override { return s; }
-};
 
 class Entorno {
 public:
@@ -39,16 +36,8 @@ public:
     QStringList escrituras; // "+col/id" or "-col/id"
 
     bool abrir() {
-        docstore::OpenResult r =
-            QCoro::waitFor(docstore::Store::open(docstore::StoreOptions{docstore::Backend::Sqlite, dir.filePath(QStringLiteral("s.sqlite"))}));
-        store = r.store;
-        if (!store) return false;
-        store->setWriteObserver([this](const docstore::WriteRecord& w) {
-            const QString col = w.ref.path().section(u'/', -2, -2);
-            escrituras << (w.kind == docstore::WriteKind::Delete ? QStringLiteral("-") : QStringLiteral("+")) + col +
-                              u'/' + w.ref.id();
-        });
-        return true;
+        store = abrirAlmacenGrabado(dir, escrituras);
+        return store != nullptr;
     }
 
     // Every case: start values, the store registered, a new company, the clock fixed.

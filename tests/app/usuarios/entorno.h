@@ -27,12 +27,9 @@
 #include <QTest>
 #include <QUuid>
 
-namespace prueba {
+#include <comun/almacen.h>
 
-struct ServicioStore final : services::DocumentStoreService {
-    std::shared_ptr<docstore::Store> s;
-    std::shared_ptr<docstore::Store> store() const override { return s; }
-};
+namespace prueba {
 
 class Entorno {
 public:
@@ -45,16 +42,8 @@ public:
     MyApp* raiz = nullptr;
 
     bool abrir() {
-        docstore::OpenResult r = QCoro::waitFor(docstore::Store::open(
-            docstore::StoreOptions{docstore::Backend::Sqlite, dir.filePath(QStringLiteral("s.sqlite"))}));
-        store = r.store;
-        if (!store) return false;
-        store->setWriteObserver([this](const docstore::WriteRecord& w) {
-            const QString col = w.ref.collectionPath().section(u'/', -1);
-            escrituras << (w.kind == docstore::WriteKind::Delete ? QStringLiteral("-") : QStringLiteral("+")) + col +
-                              u'/' + w.ref.id();
-        });
-        return true;
+        store = abrirAlmacenGrabado(dir, escrituras);
+        return store != nullptr;
     }
 
     // Start values, the store and preferences registered, a new company loaded in full

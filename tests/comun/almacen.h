@@ -1,0 +1,34 @@
+#pragma once
+
+// What the store-backed test fixtures share: a real SQLite store in a temporary folder, the
+// service that hands it to the application, and a recorder of its writes in call order.
+
+#include <docstore/store.h>
+#include <services/storeservice.h>
+
+#include <QCoro/QCoroTask>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace prueba {
+
+struct ServicioStore final : services::DocumentStoreService {
+    std::shared_ptr<docstore::Store> s;
+    std::shared_ptr<docstore::Store> store() const override { return s; }
+};
+
+// Opens "s.sqlite" in the folder; every write is recorded as "+col/id" or "-col/id".
+inline std::shared_ptr<docstore::Store> abrirAlmacenGrabado(const QTemporaryDir& dir, QStringList& escrituras) {
+    docstore::OpenResult r = QCoro::waitFor(
+        docstore::Store::open(docstore::StoreOptions{docstore::Backend::Sqlite, dir.filePath(QStringLiteral("s.sqlite"))}));
+    if (r.store) {
+        r.store->setWriteObserver([&escrituras](const docstore::WriteRecord& w) {
+            const QString col = w.ref.collectionPath().section(u'/', -1);
+            escrituras << (w.kind == docstore::WriteKind::Delete ? QStringLiteral("-") : QStringLiteral("+")) + col +
+                              u'/' + w.ref.id();
+        });
+    }
+    return r.store;
+}
+
+} // namespace prueba
