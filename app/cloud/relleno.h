@@ -22,7 +22,9 @@
 namespace relleno {
 
 // The document id of every record that a refill placed in a list. A record whose key was changed
-// on this device (a rename) is known by the id its key now gives.
+// on this device (a rename) is known by the id its key now gives. It also knows the record a
+// refill placed under each id, and a fingerprint of the list's members as the last refill left
+// them, so that a later refill can tell whether anything else put records in the list since.
 template <typename R>
 class Indice {
 public:
@@ -42,20 +44,70 @@ public:
         auto it = m_.constFind(r);
         return it != m_.constEnd() && !it->registro.expired() && it->natural != natural;
     }
+    // The record last placed under a document id (null when none or no longer held).
+    std::shared_ptr<R> registroDe(const QString& id) const { return m_porId.value(id).lock(); }
     void anotar(const std::shared_ptr<R>& r, const QString& id, const QString& natural) {
+        auto it = m_.find(r.get());
+        if (it != m_.end() && it->id != id) olvidarId(it->id, r.get());
         m_.insert(r.get(), Entrada{id, natural, r});
+        m_porId.insert(id, r);
     }
-    void quitar(const R* r) { m_.remove(r); }
-    void vaciar() { m_.clear(); }
-    void reservar(qsizetype n) { m_.reserve(n); }
+    void quitar(const R* r) {
+        auto it = m_.find(r);
+        if (it == m_.end()) return;
+        olvidarId(it->id, r);
+        m_.erase(it);
+    }
+    void vaciar() {
+        m_.clear();
+        m_porId.clear();
+        m_huella = Huella();
+    }
+    void reservar(qsizetype n) {
+        m_.reserve(n);
+        m_porId.reserve(n);
+    }
+
+    // The members of a list, whatever their order: their count and two sums of their addresses.
+    struct Huella {
+        qsizetype n = 0;
+        quint64 suma = 0, mezcla = 0;
+        void poner(const void* p) { cambiar(p, 1); }
+        void sacar(const void* p) { cambiar(p, -1); }
+        bool operator==(const Huella&) const = default;
+
+    private:
+        void cambiar(const void* p, int signo) {
+            const quint64 v = quint64(quintptr(p));
+            quint64 h = v * 0x9E3779B97F4A7C15ull; // the address spread over the word
+            h ^= h >> 29;
+            n += signo;
+            suma += signo * v;
+            mezcla += signo * h;
+        }
+    };
+    static Huella huellaDe(const QList<std::shared_ptr<R>>& lista) {
+        Huella h;
+        for (const auto& r : lista) h.poner(r.get());
+        return h;
+    }
+    // What the last refill left in the list; anything added or taken out since changes it.
+    void fijarHuella(const Huella& h) { m_huella = h; }
+    const Huella& huella() const { return m_huella; }
 
 private:
+    void olvidarId(const QString& id, const R* r) {
+        auto p = m_porId.find(id);
+        if (p != m_porId.end() && p->lock().get() == r) m_porId.erase(p);
+    }
     struct Entrada {
         QString id;
         QString natural;
         std::weak_ptr<R> registro; // also keeps the address from being reused while listed here
     };
     QHash<const R*, Entrada> m_;
+    QHash<QString, std::weak_ptr<R>> m_porId;
+    Huella m_huella;
 };
 
 // How one kind of record is refilled.
@@ -98,14 +150,12 @@ void ordenarPor(QList<T>& l, const Reglas<R>& reglas, F registro) {
     }
 }
 
-// Documents come in ascending id order; finds one by id.
+// Documents come in ascending id order (the store's guarantee for queries without an order);
+// finds one by id.
 inline const docstore::DocumentSnapshot* buscar(const QList<docstore::DocumentSnapshot>& docs, const QString& id) {
     auto it = std::lower_bound(docs.cbegin(), docs.cend(), id,
                                [](const docstore::DocumentSnapshot& d, const QString& v) { return d.id < v; });
-    if (it != docs.cend() && it->id == id) return &*it;
-    for (const auto& d : docs) // the order was not the expected one after all
-        if (d.id == id) return &d;
-    return nullptr;
+    return it != docs.cend() && it->id == id ? &*it : nullptr;
 }
 
 template <typename R>
@@ -168,20 +218,53 @@ void rellenarTodo(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const QLi
     }
     ordenar(nueva, reglas);
     lista = std::move(nueva);
+    indice.fijarHuella(Indice<R>::huellaDe(lista));
 }
 
-// Only what changed: records of changed ids are taken out, decoded again and merged back into
-// the ordered list. For the long time-ordered lists, where a change must cost what changed.
+namespace detalle {
+
+// Where a record sits in its ordered list (-1 when it is not there). Searched by its place in
+// the order, then by address when the list is not in order after all.
 template <typename R>
-void rellenarCambios(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const QList<docstore::DocumentSnapshot>& docs,
-                     const QStringList& cambiados, const Reglas<R>& reglas) {
-    const QSet<QString> cambio(cambiados.cbegin(), cambiados.cend());
+qsizetype posicionDe(const QList<std::shared_ptr<R>>& lista, const R* r, const Reglas<R>& reglas) {
+    auto desde = std::lower_bound(lista.cbegin(), lista.cend(), r,
+                                  [&](const std::shared_ptr<R>& a, const R* v) { return precede(reglas, *a, *v); });
+    for (auto it = desde; it != lista.cend() && !precede(reglas, *r, **it); ++it)
+        if (it->get() == r) return it - lista.cbegin();
+    for (qsizetype i = 0; i < lista.size(); ++i)
+        if (lista.at(i).get() == r) return i;
+    return -1;
+}
+
+// The record of a changed id decoded again from its document (the same object when there was
+// one), or null when its document is gone: then the record leaves the index.
+template <typename R>
+std::shared_ptr<R> deNuevo(Indice<R>& indice, const QList<docstore::DocumentSnapshot>& docs, const QString& id,
+                           std::shared_ptr<R> r, const Reglas<R>& reglas) {
+    const docstore::DocumentSnapshot* d = buscar(docs, id);
+    if (!d) {
+        if (r) soltar(indice, r);
+        return nullptr;
+    }
+    if (!r) r = std::make_shared<R>();
+    reglas.decodificar(*r, d->id, d->data);
+    indice.anotar(r, d->id, reglas.natural(*r));
+    return r;
+}
+
+// The merge of the whole list: records of changed ids are taken out, decoded again and merged
+// back in order. Records that no refill placed (made here, not stored yet) leave the list: the
+// store's copy comes as its own document.
+template <typename R>
+void rellenarCambiosTodos(QList<std::shared_ptr<R>>& lista, Indice<R>& indice,
+                          const QList<docstore::DocumentSnapshot>& docs, const QSet<QString>& cambio,
+                          const Reglas<R>& reglas) {
     QHash<QString, std::shared_ptr<R>> porId;
     QList<std::shared_ptr<R>> quedan;
     quedan.reserve(lista.size());
     for (const auto& r : lista) {
         const QString id = indice.idDe(r, reglas.natural(*r));
-        if (id.isEmpty()) continue; // made here and not stored yet: the store's copy comes as its own
+        if (id.isEmpty()) continue;
         if (cambio.contains(id)) {
             if (!porId.contains(id)) porId.insert(id, r);
             continue;
@@ -190,16 +273,7 @@ void rellenarCambios(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const 
     }
     QList<std::shared_ptr<R>> nuevos;
     for (const QString& id : cambio) {
-        std::shared_ptr<R> r = porId.take(id);
-        const docstore::DocumentSnapshot* d = buscar(docs, id);
-        if (!d) {
-            if (r) soltar(indice, r);
-            continue;
-        }
-        if (!r) r = std::make_shared<R>();
-        reglas.decodificar(*r, d->id, d->data);
-        indice.anotar(r, d->id, reglas.natural(*r));
-        nuevos.append(std::move(r));
+        if (std::shared_ptr<R> r = deNuevo(indice, docs, id, porId.take(id), reglas)) nuevos.append(std::move(r));
     }
     ordenar(nuevos, reglas);
     QList<std::shared_ptr<R>> nueva;
@@ -209,6 +283,52 @@ void rellenarCambios(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const 
                std::make_move_iterator(nuevos.begin()), std::make_move_iterator(nuevos.end()),
                std::back_inserter(nueva), menor);
     lista = std::move(nueva);
+}
+
+} // namespace detalle
+
+// Only what changed: records of changed ids are taken out, decoded again and put back in the
+// ordered list. For the long time-ordered lists, where a change must cost what changed: while the
+// list holds just what the last refill left there, a few changed ids are each found through the
+// index and moved in place; otherwise the whole list is merged again.
+template <typename R>
+void rellenarCambios(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const QList<docstore::DocumentSnapshot>& docs,
+                     const QStringList& cambiados, const Reglas<R>& reglas) {
+    const QSet<QString> cambio(cambiados.cbegin(), cambiados.cend());
+    const qsizetype kPocos = 64; // beyond this one merge of the list costs less than moving each
+    typename Indice<R>::Huella huella = indice.huella();
+    bool enSuSitio = cambio.size() <= kPocos && Indice<R>::huellaDe(lista) == huella;
+    // Records found for the changed ids, with where they sit.
+    QList<std::pair<QString, std::shared_ptr<R>>> hallados;
+    if (enSuSitio) {
+        for (const QString& id : cambio) {
+            std::shared_ptr<R> r = indice.registroDe(id);
+            if (r && (indice.renombrado(r.get(), reglas.natural(*r)) || detalle::posicionDe(lista, r.get(), reglas) < 0)) {
+                enSuSitio = false; // renamed here, or the index and the list disagree: merge
+                break;
+            }
+            hallados.append({id, std::move(r)});
+        }
+    }
+    if (!enSuSitio) {
+        detalle::rellenarCambiosTodos(lista, indice, docs, cambio, reglas);
+        indice.fijarHuella(Indice<R>::huellaDe(lista));
+        return;
+    }
+    for (auto& [id, r] : hallados) {
+        if (r) {
+            lista.removeAt(detalle::posicionDe(lista, r.get(), reglas));
+            huella.sacar(r.get());
+        }
+        r = detalle::deNuevo(indice, docs, id, std::move(r), reglas);
+        if (!r) continue;
+        auto donde = std::upper_bound(lista.cbegin(), lista.cend(), r, [&](const auto& a, const auto& b) {
+            return precede(reglas, *a, *b);
+        });
+        huella.poner(r.get());
+        lista.insert(donde - lista.cbegin(), std::move(r));
+    }
+    indice.fijarHuella(huella);
 }
 
 // A record decoded ahead of its refill, with its document id.
@@ -265,6 +385,7 @@ QList<std::shared_ptr<R>> colocarTodo(QList<std::shared_ptr<R>>& lista, Indice<R
     }
     for (auto it = porId.cbegin(); it != porId.cend(); ++it) soltar(indice, it.value());
     lista.swap(nueva);
+    indice.fijarHuella(Indice<R>::huellaDe(lista));
     return nueva;
 }
 

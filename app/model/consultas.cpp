@@ -64,9 +64,9 @@ struct IndiceMateriales {
             primero(completoMinus, minusculas(recortar(m.nombreCompleto())), i);
         }
     }
+    // Positions come in ascending order: the first one of a key stays.
     static void primero(QHash<QString, qsizetype>& h, const QString& k, qsizetype i) {
-        auto it = h.find(k);
-        if (it == h.end() || *it > i) h.insert(k, i);
+        if (!h.contains(k)) h.insert(k, i);
     }
     static qsizetype en(const QHash<QString, qsizetype>& h, const QString& k) { return h.value(k, -1); }
     // The earlier of two list positions (-1: none).

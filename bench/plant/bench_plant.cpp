@@ -286,13 +286,15 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
     // the movements, then the whole sync with the plant loaded.
     const int vueltas = b == Backend::Sqlite ? 20 : 50;
     const QString movs = *Nube::col(QStringLiteral("movimientos"));
+    // New ids on every run, so that a plant kept from an earlier run gains a document each time.
+    const QString prefijo = QStringLiteral("bench-%1-").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
     auto escribirMovimiento = [&](int i) {
         Movimiento m;
         m.fechaHora = FechaHora::ahora();
         m.codigo = QStringLiteral("MAT-00001");
         m.tipo = QStringLiteral("OUT");
         m.nota = QString::number(i);
-        otro->set(Store::doc(movs, QStringLiteral("bench-%1").arg(i)), Nube::_movMap(m));
+        otro->set(Store::doc(movs, prefijo + QString::number(i)), Nube::_movMap(m));
     };
     QList<double> bare, nube;
     {

@@ -1,0 +1,156 @@
+// Refilling a long time-ordered list from the changed ids of successive snapshots: whatever the
+// sequence of changes, the list holds exactly the stored documents in order, records of ids
+// still there stay the same objects, and records made here but never placed by a refill leave.
+#ifndef Q_MOC_RUN // moc stumbles over the standard library these pull in
+#include <cloud/relleno.h>
+#include <docstore/value.h>
+#endif
+
+#include <QRandomGenerator>
+#include <QTest>
+#ifndef Q_MOC_RUN
+#include <map>
+#endif
+
+using docstore::DocumentSnapshot;
+using docstore::Map;
+using docstore::Value;
+
+namespace {
+
+struct Ev {
+    qint64 t = 0;
+    QString texto;
+};
+
+const relleno::Reglas<Ev>& reglas() {
+    static const relleno::Reglas<Ev> r{
+        [](const Ev&) { return QString(); },
+        [](Ev& e, const QString&, const Map& d) {
+            e.t = d.value(QStringLiteral("t")).toInt();
+            e.texto = d.value(QStringLiteral("texto")).toString();
+        },
+        nullptr, {}, {}, [](const Ev& e) { return FechaHora::desdeMicros(e.t); }};
+    return r;
+}
+
+// The stored collection: id -> (instant, text).
+using Almacen = std::map<QString, std::pair<qint64, QString>>;
+
+QList<DocumentSnapshot> docsDe(const Almacen& a) {
+    QList<DocumentSnapshot> docs;
+    for (const auto& [id, v] : a) {
+        Map m;
+        m.insert(QStringLiteral("t"), Value(v.first));
+        m.insert(QStringLiteral("texto"), Value(v.second));
+        docs.append({id, m, true});
+    }
+    return docs;
+}
+
+struct Lista {
+    QList<std::shared_ptr<Ev>> l;
+    relleno::Indice<Ev> idx;
+    Almacen almacen;
+
+    void primera() { relleno::rellenarTodo(l, idx, docsDe(almacen), nullptr, reglas(), false); }
+    void cambios(const QStringList& ids) { relleno::rellenarCambios(l, idx, docsDe(almacen), ids, reglas()); }
+
+    // Ordered newest first and the same documents as the store holds.
+    void comprobar() const {
+        QCOMPARE(l.size(), qsizetype(almacen.size()));
+        for (qsizetype i = 1; i < l.size(); ++i) QVERIFY2(l.at(i - 1)->t >= l.at(i)->t, "out of order");
+        std::map<QString, std::pair<qint64, QString>> vistos;
+        for (const auto& r : l) {
+            const QString id = idx.idDe(r, QString());
+            QVERIFY2(!id.isEmpty(), "a record without its document id");
+            QVERIFY2(!vistos.count(id), "an id twice");
+            vistos[id] = {r->t, r->texto};
+        }
+        QVERIFY(vistos == almacen);
+    }
+    std::shared_ptr<Ev> de(const QString& id) const { return idx.registroDe(id); }
+};
+
+// Each step: ids written (instant, or -1 to delete).
+using Pasos = QList<QList<std::pair<QString, qint64>>>;
+
+} // namespace
+
+class TestRelleno : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // After each step the list must match the store.
+    void cambiosSucesivos_data() {
+        QTest::addColumn<Pasos>("pasos");
+        QTest::newRow("insert newest, oldest, between") << Pasos{{{"n", 100}}, {{"o", 1}}, {{"m", 50}}};
+        QTest::newRow("update moves a record both ways") << Pasos{{{"b", 5}}, {{"b", 95}}, {{"d", 40}}};
+        QTest::newRow("delete, delete missing, re-add") << Pasos{{{"c", -1}}, {{"zz", -1}}, {{"c", 30}}};
+        QTest::newRow("ties with existing instants") << Pasos{{{"t1", 30}}, {{"t2", 30}, {"a", 30}}};
+        QTest::newRow("a batch mixing all") << Pasos{{{"a", -1}, {"b", 70}, {"x", 10}, {"y", 90}, {"e", -1}}};
+    }
+    void cambiosSucesivos() {
+        QFETCH(Pasos, pasos);
+        Lista lista;
+        lista.almacen = {{"a", {10, "A"}}, {"b", {20, "B"}}, {"c", {30, "C"}}, {"d", {40, "D"}}, {"e", {60, "E"}}};
+        lista.primera();
+        lista.comprobar();
+        for (const auto& paso : pasos) {
+            std::map<QString, std::shared_ptr<Ev>> antes;
+            for (const auto& [id, v] : lista.almacen) antes[id] = lista.de(id);
+            QStringList ids;
+            for (const auto& [id, t] : paso) {
+                ids << id;
+                if (t < 0) lista.almacen.erase(id);
+                else lista.almacen[id] = {t, id + QString::number(t)};
+            }
+            lista.cambios(ids);
+            lista.comprobar();
+            for (const auto& [id, r] : antes)
+                if (lista.almacen.count(id)) QCOMPARE(lista.de(id).get(), r.get()); // same object kept
+        }
+    }
+
+    // A record put in the list here (not stored yet) leaves at the next change; one whose fields
+    // were changed here out of order does not stop the change from landing.
+    void registrosHechosAqui() {
+        Lista lista;
+        lista.almacen = {{"a", {10, "A"}}, {"b", {20, "B"}}};
+        lista.primera();
+        auto local = std::make_shared<Ev>(Ev{99, QStringLiteral("local")});
+        lista.l.insert(0, local);
+        lista.almacen["nuevo"] = {99, "stored"};
+        lista.cambios({QStringLiteral("nuevo")});
+        lista.comprobar();
+        QVERIFY(!lista.l.contains(local));
+
+        lista.de(QStringLiteral("a"))->t = 500; // edited here, not written: the list is out of order
+        lista.almacen["a"] = {15, "A2"};
+        lista.cambios({QStringLiteral("a")});
+        lista.comprobar();
+        QCOMPARE(lista.de(QStringLiteral("a"))->texto, QStringLiteral("A2"));
+    }
+
+    // Long random sequences, with many-id changes that take the whole-list merge in between.
+    void secuenciasAlAzar() {
+        QRandomGenerator azar(7);
+        Lista lista;
+        for (int i = 0; i < 300; ++i) lista.almacen[QStringLiteral("id%1").arg(i)] = {azar.bounded(50), "x"};
+        lista.primera();
+        for (int paso = 0; paso < 200; ++paso) {
+            const int n = paso % 25 == 0 ? 100 : 1 + azar.bounded(4);
+            QStringList ids;
+            for (int k = 0; k < n; ++k) {
+                const QString id = QStringLiteral("id%1").arg(azar.bounded(400));
+                ids << id;
+                if (azar.bounded(4) == 0) lista.almacen.erase(id);
+                else lista.almacen[id] = {azar.bounded(50), QString::number(paso)};
+            }
+            lista.cambios(ids);
+            lista.comprobar();
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRelleno)
+#include "test_relleno.moc"
