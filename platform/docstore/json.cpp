@@ -158,6 +158,9 @@ private:
     const Char* end;
     static constexpr int kMaxDepth = 64;
     static thread_local KeyCache<Char> t_keys;
+    static constexpr qsizetype kShortText = 32;
+    static constexpr quint32 kTextSlots = 4096;
+    static thread_local QString t_texts[kTextSlots];
     std::vector<std::pair<std::basic_string<Char>, QString>>& keys;
 
     void skip() {
@@ -172,20 +175,51 @@ private:
         return true;
     }
 
+    // The end of a string that starts at p and holds no escapes (its closing quote), or null.
+    const Char* plainEnd() const {
+        const Char* q = p + 1;
+        while (q != end && *q != '"' && *q != '\\')
+            ++q;
+        return q != end && *q == '"' ? q : nullptr;
+    }
+
     bool readKey(QString& key, int depth, int index) {
-        if (depth != 0 || index >= 64) return readString(key);
-        const Char* start = p + 1;
-        if (!readString(key)) return false;
-        const Char* stop = p - 1;
+        if (depth != 0 || index >= 64 || p == end || *p != '"') return readString(key);
+        const Char* stop = plainEnd();
+        if (!stop) return readString(key);
+        const std::basic_string_view<Char> raw(p + 1, size_t(stop - p - 1));
         auto& slots = keys;
-        if (stop < start || std::find(start, stop, Char('\\')) != stop) return true;
-        const std::basic_string_view<Char> raw(start, size_t(stop - start));
-        if (size_t(index) < slots.size() && slots[index].first == raw)
+        if (size_t(index) < slots.size() && slots[index].first == raw) {
             key = slots[index].second;
-        else {
-            if (slots.size() <= size_t(index)) slots.resize(index + 1);
-            slots[index] = {std::basic_string<Char>(raw), key};
+            p = stop + 1;
+            return true;
         }
+        if (!readString(key)) return false;
+        if (slots.size() <= size_t(index)) slots.resize(index + 1);
+        slots[index] = {std::basic_string<Char>(raw), key};
+        return true;
+    }
+
+    // Short texts repeat across documents (codes, kinds, names): the last one seen in each slot
+    // of a small table is shared instead of being made again, which saves most of their memory.
+    // Only plain ASCII texts without escapes are shared.
+    bool readShortString(QString& s) {
+        const Char* stop = plainEnd();
+        const qsizetype n = stop ? stop - p - 1 : -1;
+        if (n < 0 || n > kShortText) return readString(s);
+        const Char* b = p + 1;
+        quint32 h = 2166136261u;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (U(b[i]) >= 0x80) return readString(s);
+            h = (h ^ U(b[i])) * 16777619u;
+        }
+        QString& slot = t_texts[h & (kTextSlots - 1)];
+        bool same = slot.size() == n;
+        for (qsizetype i = 0; same && i < n; ++i)
+            same = slot.at(i).unicode() == U(b[i]);
+        if (!same) slot = makeString(b, n);
+        s = slot;
+        p = stop + 1;
         return true;
     }
 
@@ -229,7 +263,6 @@ private:
         return -1;
     }
 
-    // The key cache relies on p pointing just past the closing quote afterwards.
     bool readString(QString& s) {
         if (p == end || *p != '"') return false;
         ++p;
@@ -344,7 +377,7 @@ private:
         }
         case '"': {
             QString s;
-            if (!readString(s)) return false;
+            if (!readShortString(s)) return false;
             v = Value(std::move(s));
             return true;
         }
@@ -377,6 +410,7 @@ private:
 };
 
 template <typename Char> thread_local KeyCache<Char> Reader<Char>::t_keys;
+template <typename Char> thread_local QString Reader<Char>::t_texts[Reader<Char>::kTextSlots];
 
 } // namespace
 
