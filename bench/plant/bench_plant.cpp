@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 #include <algorithm>
 #include <cstdio>
@@ -204,6 +205,23 @@ void esperar(const std::function<bool()>& hecho) {
     while (!hecho()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
+// The longest the event loop went without turning (ticks of a 2 ms timer): how long the UI
+// thread was held up, as a person would feel it.
+struct Vigia {
+    QTimer timer;
+    QElapsedTimer desde;
+    double peor = 0;
+    Vigia() {
+        timer.setInterval(2);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            peor = std::max(peor, ms(desde));
+            desde.restart();
+        });
+        desde.start();
+        timer.start();
+    }
+};
+
 double mediana(QList<double> v) {
     std::sort(v.begin(), v.end());
     return v.isEmpty() ? 0 : v.at(v.size() / 2);
@@ -314,9 +332,12 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
         int vistos = 0;
         QElapsedTimer v;
         t.restart();
+        auto vigia = std::make_unique<Vigia>();
         Nube::escuchar([&] { ++vistos; });
         esperar([&] { return vistos >= 10; });
-        std::printf("  first snapshots of the ten listeners: %.1f ms\n", ms(t));
+        std::printf("  first snapshots of the ten listeners: %.1f ms (UI thread held up %.1f ms at most)\n", ms(t),
+                    vigia->peor);
+        vigia.reset();
         QCoreApplication::processEvents();
         for (int i = 0; i < vueltas; ++i) {
             const int antes = vistos;
