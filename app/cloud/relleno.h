@@ -45,12 +45,20 @@ public:
         return it != m_.constEnd() && !it->registro.expired() && it->natural != natural;
     }
     // The record last placed under a document id (null when none or no longer held).
-    std::shared_ptr<R> registroDe(const QString& id) const { return m_porId.value(id).lock(); }
-    void anotar(const std::shared_ptr<R>& r, const QString& id, const QString& natural) {
+    std::shared_ptr<R> registroDe(const QString& id) const { return m_porId.value(id).registro.lock(); }
+    // The stored revision the record placed under an id was decoded from (0 when unknown, -1
+    // when no record is placed under it).
+    qint64 revisionDe(const QString& id) const {
+        auto p = m_porId.constFind(id);
+        return p == m_porId.constEnd() || p->registro.expired() ? -1 : p->rev;
+    }
+    qsizetype cuantosIds() const { return m_porId.size(); }
+    QStringList ids() const { return m_porId.keys(); }
+    void anotar(const std::shared_ptr<R>& r, const QString& id, const QString& natural, qint64 rev) {
         auto it = m_.find(r.get());
         if (it != m_.end() && it->id != id) olvidarId(it->id, r.get());
         m_.insert(r.get(), Entrada{id, natural, r});
-        m_porId.insert(id, r);
+        m_porId.insert(id, Colocado{r, rev});
     }
     void quitar(const R* r) {
         auto it = m_.find(r);
@@ -98,15 +106,19 @@ public:
 private:
     void olvidarId(const QString& id, const R* r) {
         auto p = m_porId.find(id);
-        if (p != m_porId.end() && p->lock().get() == r) m_porId.erase(p);
+        if (p != m_porId.end() && p->registro.lock().get() == r) m_porId.erase(p);
     }
     struct Entrada {
         QString id;
         QString natural;
         std::weak_ptr<R> registro; // also keeps the address from being reused while listed here
     };
+    struct Colocado {
+        std::weak_ptr<R> registro;
+        qint64 rev = 0;
+    };
     QHash<const R*, Entrada> m_;
-    QHash<QString, std::weak_ptr<R>> m_porId;
+    QHash<QString, Colocado> m_porId;
     Huella m_huella;
 };
 
@@ -158,6 +170,24 @@ inline const docstore::DocumentSnapshot* buscar(const QList<docstore::DocumentSn
     return it != docs.cend() && it->id == id ? &*it : nullptr;
 }
 
+// The ids in which the documents differ from what the refills placed: documents at another
+// revision than the record placed under their id (or with none placed), and ids placed whose
+// document is gone. A list loaded a moment ago is not decoded again when its listener opens.
+template <typename R>
+QStringList distintos(const Indice<R>& indice, const QList<docstore::DocumentSnapshot>& docs) {
+    QStringList r;
+    qsizetype colocados = 0;
+    for (const auto& d : docs) {
+        const qint64 rev = indice.revisionDe(d.id);
+        if (rev >= 0) ++colocados;
+        if (rev <= 0 || rev != d.rev) r.append(d.id);
+    }
+    if (indice.cuantosIds() > colocados)
+        for (const QString& id : indice.ids())
+            if (!buscar(docs, id)) r.append(id);
+    return r;
+}
+
 template <typename R>
 void ordenar(QList<std::shared_ptr<R>>& l, const Reglas<R>& reglas) {
     ordenarPor(l, reglas, [](const std::shared_ptr<R>& r) -> const R& { return *r; });
@@ -206,7 +236,7 @@ void rellenarTodo(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const QLi
                 if (f != fotosPorClave.constEnd()) reglas.fotos(*r) = *f;
             }
         }
-        indice.anotar(r, d.id, reglas.natural(*r));
+        indice.anotar(r, d.id, reglas.natural(*r), d.rev);
         nueva.append(std::move(r));
     }
     for (auto it = porId.cbegin(); it != porId.cend(); ++it) {
@@ -248,7 +278,7 @@ std::shared_ptr<R> deNuevo(Indice<R>& indice, const QList<docstore::DocumentSnap
     }
     if (!r) r = std::make_shared<R>();
     reglas.decodificar(*r, d->id, d->data);
-    indice.anotar(r, d->id, reglas.natural(*r));
+    indice.anotar(r, d->id, reglas.natural(*r), d->rev);
     return r;
 }
 
@@ -257,8 +287,8 @@ std::shared_ptr<R> deNuevo(Indice<R>& indice, const QList<docstore::DocumentSnap
 // store's copy comes as its own document.
 template <typename R>
 void rellenarCambiosTodos(QList<std::shared_ptr<R>>& lista, Indice<R>& indice,
-                          const QList<docstore::DocumentSnapshot>& docs, const QSet<QString>& cambio,
-                          const Reglas<R>& reglas) {
+                          const QList<docstore::DocumentSnapshot>& docs, const QStringList& orden,
+                          const QSet<QString>& cambio, const Reglas<R>& reglas) {
     QHash<QString, std::shared_ptr<R>> porId;
     QList<std::shared_ptr<R>> quedan;
     quedan.reserve(lista.size());
@@ -272,7 +302,7 @@ void rellenarCambiosTodos(QList<std::shared_ptr<R>>& lista, Indice<R>& indice,
         quedan.append(r);
     }
     QList<std::shared_ptr<R>> nuevos;
-    for (const QString& id : cambio) {
+    for (const QString& id : orden) {
         if (std::shared_ptr<R> r = deNuevo(indice, docs, id, porId.take(id), reglas)) nuevos.append(std::move(r));
     }
     ordenar(nuevos, reglas);
@@ -294,14 +324,21 @@ void rellenarCambiosTodos(QList<std::shared_ptr<R>>& lista, Indice<R>& indice,
 template <typename R>
 void rellenarCambios(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const QList<docstore::DocumentSnapshot>& docs,
                      const QStringList& cambiados, const Reglas<R>& reglas) {
-    const QSet<QString> cambio(cambiados.cbegin(), cambiados.cend());
+    QSet<QString> cambio;
+    QStringList orden; // the changed ids once each, in the order given
+    cambio.reserve(cambiados.size());
+    for (const QString& id : cambiados)
+        if (!cambio.contains(id)) {
+            cambio.insert(id);
+            orden.append(id);
+        }
     const qsizetype kPocos = 64; // beyond this one merge of the list costs less than moving each
     typename Indice<R>::Huella huella = indice.huella();
     bool enSuSitio = cambio.size() <= kPocos && Indice<R>::huellaDe(lista) == huella;
     // Records found for the changed ids, with where they sit.
     QList<std::pair<QString, std::shared_ptr<R>>> hallados;
     if (enSuSitio) {
-        for (const QString& id : cambio) {
+        for (const QString& id : orden) {
             std::shared_ptr<R> r = indice.registroDe(id);
             if (r && (indice.renombrado(r.get(), reglas.natural(*r)) || detalle::posicionDe(lista, r.get(), reglas) < 0)) {
                 enSuSitio = false; // renamed here, or the index and the list disagree: merge
@@ -311,7 +348,7 @@ void rellenarCambios(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const 
         }
     }
     if (!enSuSitio) {
-        detalle::rellenarCambiosTodos(lista, indice, docs, cambio, reglas);
+        detalle::rellenarCambiosTodos(lista, indice, docs, orden, cambio, reglas);
         indice.fijarHuella(Indice<R>::huellaDe(lista));
         return;
     }
@@ -331,9 +368,13 @@ void rellenarCambios(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const 
     indice.fijarHuella(huella);
 }
 
-// A record decoded ahead of its refill, with its document id.
+// A record decoded ahead of its refill, with its document's id and revision.
 template <typename R>
-using Decodificado = std::pair<QString, std::shared_ptr<R>>;
+struct Decodificado {
+    QString id;
+    qint64 rev = 0;
+    std::shared_ptr<R> registro;
+};
 
 // Every document decoded into a new record, then put in the list's order exactly as
 // rellenarTodo orders them (documents' order, then the stable sort). Reads no list, so it may
@@ -346,7 +387,7 @@ QList<Decodificado<R>> decodificarTodos(const QList<docstore::DocumentSnapshot>&
         for (qsizetype i = desde; i < hasta; ++i) {
             auto r = std::make_shared<R>();
             reglas.decodificar(*r, docs.at(i).id, docs.at(i).data);
-            out[i] = {docs.at(i).id, std::move(r)};
+            out[i] = {docs.at(i).id, docs.at(i).rev, std::move(r)};
         }
     };
     const qsizetype kPorHilo = 4096;
@@ -361,7 +402,7 @@ QList<Decodificado<R>> decodificarTodos(const QList<docstore::DocumentSnapshot>&
         tramo(0, std::min(n, parte));
         for (std::thread& h : otros) h.join();
     }
-    ordenarPor(out, reglas, [](const Decodificado<R>& d) -> const R& { return *d.second; });
+    ordenarPor(out, reglas, [](const Decodificado<R>& d) -> const R& { return *d.registro; });
     return out;
 }
 
@@ -374,13 +415,13 @@ QList<std::shared_ptr<R>> colocarTodo(QList<std::shared_ptr<R>>& lista, Indice<R
     QHash<QString, std::shared_ptr<R>> porId = porIdDe(lista, indice, reglas);
     QList<std::shared_ptr<R>> nueva;
     nueva.reserve(decodificados.size());
-    for (auto& [id, nuevo] : decodificados) {
+    for (auto& [id, rev, nuevo] : decodificados) {
         std::shared_ptr<R> r = porId.take(id);
         if (r)
             *r = std::move(*nuevo);
         else
             r = std::move(nuevo);
-        indice.anotar(r, id, reglas.natural(*r));
+        indice.anotar(r, id, reglas.natural(*r), rev);
         nueva.append(std::move(r));
     }
     for (auto it = porId.cbegin(); it != porId.cend(); ++it) soltar(indice, it.value());

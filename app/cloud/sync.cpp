@@ -194,24 +194,27 @@ QCoro::Task<> cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, QLis
     soltarEnFondo(relleno::colocarTodo(lista, idx, nuevos, reglas));
 }
 
+// The ids a snapshot changes in a list: the store's changed ids, except on a listener's first
+// snapshot, which holds every id: then only the documents that differ from what the list holds
+// (usually nothing, right after a full load).
+template <typename R>
+QStringList cambiadosEn(const Indice<R>& idx, const QuerySnapshot& s, bool primera) {
+    return primera ? relleno::distintos(idx, s.docs) : s.changedIds;
+}
+
 // A snapshot of a list kept in store order (short lists): rebuilt whole, changed ids decoded.
 template <typename R>
 void aplicarEntera(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, const QuerySnapshot& s, const Reglas<R>& reglas,
-                   bool llevarFotos) {
-    relleno::rellenarTodo(lista, idx, s.docs, &s.changedIds, reglas, llevarFotos);
+                   bool llevarFotos, bool primera) {
+    const QStringList cambiados = cambiadosEn(idx, s, primera);
+    relleno::rellenarTodo(lista, idx, s.docs, &cambiados, reglas, llevarFotos);
 }
 
 // A snapshot of a long time-ordered list: only the changed records move.
 template <typename R>
 void aplicarCambios(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, const QuerySnapshot& s, const Reglas<R>& reglas,
                     bool primera) {
-    if (primera) {
-        idx.vaciar();
-        idx.reservar(s.docs.size());
-        relleno::rellenarTodo(lista, idx, s.docs, nullptr, reglas, false);
-    } else {
-        relleno::rellenarCambios(lista, idx, s.docs, s.changedIds, reglas);
-    }
+    relleno::rellenarCambios(lista, idx, s.docs, cambiadosEn(idx, s, primera), reglas);
 }
 
 void cambio() {
@@ -228,7 +231,7 @@ using Manejador = std::function<void(const QuerySnapshot&, bool primera)>;
 QList<std::pair<QString, Manejador>> manejadores() {
     return {
         {QStringLiteral("materiales"),
-         [](const QuerySnapshot& s, bool) { aplicarEntera(materiales, idxMateriales, s, reglasMaterial(), true); }},
+         [](const QuerySnapshot& s, bool p) { aplicarEntera(materiales, idxMateriales, s, reglasMaterial(), true, p); }},
         {QStringLiteral("movimientos"),
          [](const QuerySnapshot& s, bool p) { aplicarCambios(movimientos, idxMovimientos, s, reglasMovimiento(), p); }},
         {QStringLiteral("produccion"),
@@ -236,16 +239,16 @@ QList<std::pair<QString, Manejador>> manejadores() {
         {QStringLiteral("edicionesProduccion"),
          [](const QuerySnapshot& s, bool p) { aplicarCambios(edicionesTurnos, idxEdiciones, s, reglasEdicion(), p); }},
         {QStringLiteral("moldes"),
-         [](const QuerySnapshot& s, bool) { aplicarEntera(listaMoldes, idxMoldes, s, reglasMolde(), true); }},
+         [](const QuerySnapshot& s, bool p) { aplicarEntera(listaMoldes, idxMoldes, s, reglasMolde(), true, p); }},
         {QStringLiteral("maquinas"),
-         [](const QuerySnapshot& s, bool) { aplicarEntera(listaMaquinas, idxMaquinas, s, reglasMaquina(), true); }},
+         [](const QuerySnapshot& s, bool p) { aplicarEntera(listaMaquinas, idxMaquinas, s, reglasMaquina(), true, p); }},
         {QStringLiteral("ordenes"),
-         [](const QuerySnapshot& s, bool) { aplicarEntera(listaOrdenes, idxOrdenes, s, reglasOrden(), false); }},
+         [](const QuerySnapshot& s, bool p) { aplicarEntera(listaOrdenes, idxOrdenes, s, reglasOrden(), false, p); }},
         {QStringLiteral("eventosOperador"),
          [](const QuerySnapshot& s, bool p) { aplicarCambios(listaEventosOperador, idxEventos, s, reglasEvento(), p); }},
         {QStringLiteral("usuarios"),
-         [](const QuerySnapshot& s, bool) {
-             if (!s.docs.isEmpty()) aplicarEntera(listaUsuarios, idxUsuarios, s, reglasUsuario(), false);
+         [](const QuerySnapshot& s, bool p) {
+             if (!s.docs.isEmpty()) aplicarEntera(listaUsuarios, idxUsuarios, s, reglasUsuario(), false, p);
          }},
         {QStringLiteral("fotos"), [](const QuerySnapshot& s, bool) { Nube::_recibirFotos(s.docs); }},
     };

@@ -111,6 +111,7 @@ struct DocumentSnapshot {
     QString id;
     Map data;
     bool exists = false;
+    qint64 rev = 0; // the stored revision it was read at (0 when unknown)
 };
 
 struct QuerySnapshot {

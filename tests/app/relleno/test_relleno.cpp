@@ -43,7 +43,8 @@ QList<DocumentSnapshot> docsDe(const Almacen& a) {
         Map m;
         m.insert(QStringLiteral("t"), Value(v.first));
         m.insert(QStringLiteral("texto"), Value(v.second));
-        docs.append({id, m, true});
+        // A revision that changes with the content, as the store's does.
+        docs.append({id, m, true, 1 + qint64(qHash(v.second) ^ size_t(v.first)) % 1000000007});
     }
     return docs;
 }
@@ -129,6 +130,27 @@ private Q_SLOTS:
         lista.cambios({QStringLiteral("a")});
         lista.comprobar();
         QCOMPARE(lista.de(QStringLiteral("a"))->texto, QStringLiteral("A2"));
+    }
+
+    // A listener's first snapshot right after a full load: only documents at another revision
+    // are decoded again; ids gone leave, new ones come.
+    void primeraInstantanea() {
+        Lista lista;
+        lista.almacen = {{"a", {10, "A"}}, {"b", {20, "B"}}, {"c", {30, "C"}}};
+        lista.primera();
+        lista.de(QStringLiteral("a"))->texto = QStringLiteral("held"); // would be lost if decoded again
+        QVERIFY(relleno::distintos(lista.idx, docsDe(lista.almacen)).isEmpty());
+
+        lista.almacen["b"] = {25, "B2"};
+        lista.almacen.erase("c");
+        lista.almacen["d"] = {5, "D"};
+        QStringList ids = relleno::distintos(lista.idx, docsDe(lista.almacen));
+        ids.sort();
+        QCOMPARE(ids, (QStringList{"b", "c", "d"}));
+        lista.cambios(ids);
+        QCOMPARE(lista.de(QStringLiteral("a"))->texto, QStringLiteral("held"));
+        lista.almacen["a"] = {10, "held"};
+        lista.comprobar();
     }
 
     // Long random sequences, with many-id changes that take the whole-list merge in between.
