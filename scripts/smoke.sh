@@ -13,10 +13,18 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 # run NAME ARGS...: one start that saves $artifacts/NAME.png and must quit with status 0.
 run() {
-  local shot=$artifacts/$1.png status=0
+  local shot=$artifacts/$1.png status=0 log=$home/run.log
   shift
-  rm -f "$shot"
-  xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x800x24" "$app" --screenshot "$shot" "$@" || status=$?
+  for attempt in 1 2; do
+    rm -f "$shot"
+    status=0
+    xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x800x24" "$app" --screenshot "$shot" "$@" 2>"$log" || status=$?
+    cat "$log" >&2
+    # The leak checker's own thread sometimes crashes while it stops the program's threads
+    # ("Tracer caught signal"); that says nothing of the program, so that one case runs again.
+    [ "$status" -ne 0 ] && grep -q "Tracer caught signal" "$log" && ! grep -q "ERROR: AddressSanitizer\|detected memory leaks" "$log" || break
+    echo "the leak checker crashed; running once more"
+  done
   if [ "$status" -ne 0 ]; then
     echo "dravontapp exited with status $status"
     exit 1
