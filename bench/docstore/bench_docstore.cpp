@@ -214,14 +214,18 @@ void settle(int msecs) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
 }
 
-// From a write on client A to the handler of a bare listener on client B; write(i) writes
-// a document whose "n" is i, and the handler reads "n" of the changed documents.
+// From a write on client A to the handler of a bare listener on client B: trip i writes
+// "n" = i into target(i), and the handler reads "n" of the changed documents. A handler
+// that keeps the snapshot (as a screen still showing it would) makes the store copy its
+// list on the next change.
 Spread writeToHandler(Store& a, Store& other, const CollectionRef& c, int trips,
-                      const std::function<DocumentRef(int)>& target) {
+                      const std::function<DocumentRef(int)>& target, bool keep = false) {
     int seen = -1;
     bool first = false;
+    QuerySnapshot kept;
     Subscription sub = other.listen(c, [&](const QuerySnapshot& s) {
         first = true;
+        if (keep) kept = s;
         for (const QString& id : s.changedIds) {
             const auto d = std::lower_bound(s.docs.cbegin(), s.docs.cend(), id,
                                             [](const DocumentSnapshot& x, const QString& k) { return x.id < k; });
@@ -277,6 +281,12 @@ void liveFigures(Backend b, Store& a, Store& other, const QString& base, const Q
     const Spread added = writeToHandler(a, other, large, largeTrips, [&](int i) {
         return large.doc(QStringLiteral("d%1").arg((kLiveDocs / 3 + i * 7919) % kLiveDocs * 2 + 1, 7, 10, QLatin1Char('0')));
     });
+    const Spread keeping = writeToHandler(
+        a, other, large, largeTrips,
+        [&](int i) {
+            return large.doc(QStringLiteral("d%1").arg((kLiveDocs / 5 + i * 7919) % kLiveDocs * 2, 7, 10, QLatin1Char('0')));
+        },
+        true);
     auto print = [&](const char* what, const Spread& s) {
         std::printf("  %-34s %10.1f ms   99th %6.1f ms   ratio %.2f to the one-document collection\n",
                     qPrintable(QStringLiteral("%1 docs, %2, median").arg(kLiveDocs).arg(QLatin1String(what))), s.median,
@@ -285,6 +295,7 @@ void liveFigures(Backend b, Store& a, Store& other, const QString& base, const Q
     };
     print("update", update);
     print("new doc", added);
+    print("update, snapshot kept", keeping);
 }
 
 void runBackend(Backend b, const QString& location) {

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 #include <QUuid>
 #include <cmath>
 #include <cstdio>
@@ -819,6 +820,68 @@ private Q_SLOTS:
         QVERIFY2(t.elapsed() < 8000, qPrintable(QString::number(t.elapsed())));
     }
 
+    // Another database comes up behind the same name (fewer revisions than this client
+    // followed): listeners get its content, naming what differs from what they were given.
+    void replacedDatabaseIsReloaded() {
+        const QString name = QStringLiteral("reload_") + QUuid::createUuid().toString(QUuid::Id128);
+        const QString next = name + QStringLiteral("_next");
+        {
+            QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("admin"));
+            const QUrl u(pgUri());
+            admin.setHostName(u.host());
+            admin.setPort(u.port(5432));
+            admin.setUserName(u.userName());
+            admin.setPassword(u.password());
+            admin.setDatabaseName(u.path().mid(1));
+            QVERIFY(admin.open());
+        }
+        auto admin = [](const QString& sql) {
+            QSqlQuery q(QSqlDatabase::database(QStringLiteral("admin")));
+            return q.exec(sql);
+        };
+        auto uriOf = [](const QString& db) {
+            QUrl u(pgUri());
+            u.setPath(QLatin1Char('/') + db);
+            return u.toString();
+        };
+        const CollectionRef c(QStringLiteral("empresas/r/movimientos"));
+        auto fill = [&](const QString& db, const QString& third, int changeTo, int fillers) {
+            std::shared_ptr<Store> w = openStore(Backend::Postgres, uriOf(db));
+            if (!w) return false;
+            WriteBatch b = w->batch();
+            b.set(c.doc(QStringLiteral("keep")), {{QStringLiteral("n"), Value(1)}})
+                .set(c.doc(QStringLiteral("change")), {{QStringLiteral("n"), Value(changeTo)}})
+                .set(c.doc(third), {{QStringLiteral("n"), Value(1)}});
+            bool ok = waitWrite(b.commit()).ok();
+            for (int i = 0; i < fillers; ++i)
+                ok = ok && waitWrite(w->set(Store::doc(QStringLiteral("empresas/r/otros"), QString::number(i)), {})).ok();
+            return ok;
+        };
+        QVERIFY(admin(QStringLiteral("CREATE DATABASE ") + name));
+        QVERIFY(fill(name, QStringLiteral("gone"), 1, 7));
+        std::shared_ptr<Store> b = openStore(Backend::Postgres, uriOf(name));
+        QVERIFY(b);
+        Recorder r;
+        Subscription sub = b->listen(c, r.handler());
+        QTRY_COMPARE(r.snaps.size(), 1);
+
+        // The same revisions for "keep" and "change"; "change" has other data.
+        QVERIFY(admin(QStringLiteral("CREATE DATABASE ") + next));
+        QVERIFY(fill(next, QStringLiteral("added"), 2, 0));
+        QVERIFY(admin(QStringLiteral("DROP DATABASE ") + name + QStringLiteral(" WITH (FORCE)")));
+        QVERIFY(admin(QStringLiteral("ALTER DATABASE ") + next + QStringLiteral(" RENAME TO ") + name));
+        QTRY_COMPARE_WITH_TIMEOUT(r.snaps.size(), 2, 15000);
+        QCOMPARE(r.lastIds(), (QStringList{QStringLiteral("added"), QStringLiteral("change"), QStringLiteral("keep")}));
+        QCOMPARE(r.snaps.last().docs.at(1).data.value(QStringLiteral("n")).toInt(), 2);
+        const QStringList changed = r.snaps.last().changedIds;
+        QCOMPARE(QSet<QString>(changed.cbegin(), changed.cend()),
+                 (QSet<QString>{QStringLiteral("added"), QStringLiteral("change"), QStringLiteral("gone")}));
+        sub.cancel();
+        b.reset();
+        QVERIFY(admin(QStringLiteral("DROP DATABASE ") + name + QStringLiteral(" WITH (FORCE)")));
+        QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+    }
+
     // The restart runs on a server of its own, so other tests using the shared one go on.
     void serverRestartLosesNothing() {
         QVERIFY(m_dir.isValid());
@@ -846,6 +909,7 @@ private Q_SLOTS:
         Recorder r;
         Subscription sub = b->listen(c, r.handler());
         QTRY_COMPARE(r.lastIds(), QStringList{QStringLiteral("before")});
+        const qsizetype given = r.snaps.size();
 
         QVERIFY(serverCtl(QStringLiteral("stop")));
         QList<WriteHandle> handles;
@@ -869,6 +933,12 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(r.lastIds().size(), 6, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(r.snaps.last().docs.at(1).data.value(QStringLiteral("n")).toInt(), 100,
                                   10000);
+        QSet<QString> caughtUp; // the catch-up names what was written while away, and only that
+        for (const QuerySnapshot& snap : r.snaps.mid(given))
+            for (const QString& id : snap.changedIds)
+                caughtUp.insert(id);
+        QCOMPARE(caughtUp, (QSet<QString>{QStringLiteral("w0"), QStringLiteral("w1"), QStringLiteral("w2"),
+                                          QStringLiteral("w3"), QStringLiteral("w4")}));
         sub.cancel();
         a.reset();
         b.reset();
