@@ -75,9 +75,10 @@ void Worker::CollectionCache::apply(const QList<StoredRow*>& rows, QSet<QString>
                 revs.remove(i);
             } else if (held) {
                 docs[i].data = std::move(r->data);
+                docs[i].rev = r->rev;
                 revs[i] = r->rev;
             } else if (!r->deleted) {
-                docs.insert(i, {r->id, std::move(r->data), true});
+                docs.insert(i, {r->id, std::move(r->data), true, r->rev});
                 revs.insert(i, r->rev);
             } else {
                 continue; // the removal of a document this client never held
@@ -114,7 +115,7 @@ void Worker::CollectionCache::apply(const QList<StoredRow*>& rows, QSet<QString>
         }
         if (held) ++i;
         if (!r->deleted) {
-            docs.append({r->id, std::move(r->data), true});
+            docs.append({r->id, std::move(r->data), true, r->rev});
             revs.append(r->rev);
         }
         if (held || !r->deleted) changed->insert(r->id);
@@ -134,7 +135,7 @@ void Worker::CollectionCache::replace(QList<StoredRow> rows, QSet<QString>* chan
     next.reserve(rows.size());
     nextRevs.reserve(rows.size());
     for (StoredRow& r : rows) {
-        next.append({std::move(r.id), std::move(r.data), true});
+        next.append({std::move(r.id), std::move(r.data), true, r.rev});
         nextRevs.append(r.rev);
     }
     if (changed) { // what differs from the documents held so far
@@ -383,7 +384,7 @@ void Worker::deliver(quint64 id, Listener& l) {
     if (l.isDocument) {
         const qint64 rev = l.current ? l.current->rev : -1;
         if (l.delivered && l.deliveredRev == rev) return;
-        snap.docs.append({l.ref.id(), l.current ? l.current->data : Map(), l.current.has_value()});
+        snap.docs.append({l.ref.id(), l.current ? l.current->data : Map(), l.current.has_value(), l.current ? l.current->rev : 0});
         snap.changedIds.append(l.ref.id());
         l.deliveredRev = rev;
     } else {
@@ -495,7 +496,7 @@ DocumentResult Worker::readDocument(const DocumentRef& ref, Source source) {
         std::optional<StoredRow> row;
         const SqlStatus s = m_backend->readDocument(ref, &row);
         if (s.ok()) {
-            if (row && !row->deleted) r.doc = {ref.id(), std::move(row->data), true};
+            if (row && !row->deleted) r.doc = {ref.id(), std::move(row->data), true, row->rev};
             return r;
         }
         if (!s.connectionLost) {
@@ -512,7 +513,7 @@ DocumentResult Worker::readDocument(const DocumentRef& ref, Source source) {
         }
         for (const auto& [id, l] : m_listeners) {
             if (l.isDocument && l.currentKnown && l.ref == ref) {
-                if (l.current) r.doc = {ref.id(), l.current->data, true};
+                if (l.current) r.doc = {ref.id(), l.current->data, true, l.current->rev};
                 return r;
             }
         }
@@ -534,7 +535,7 @@ QueryResult Worker::readQuery(const Query& query, Source source) {
             QList<DocumentSnapshot> docs;
             docs.reserve(rows.size());
             for (StoredRow& row : rows)
-                docs.append({std::move(row.id), std::move(row.data), true});
+                docs.append({std::move(row.id), std::move(row.data), true, row.rev});
             r.docs = select(query, std::move(docs));
             return r;
         }
