@@ -1,5 +1,6 @@
 // Scenario benchmark of the document store on both backends. Every figure is printed next
 // to what the engine itself takes for the same work in the same run.
+//   bench_docstore [--docs N] [--pg-only | --sqlite-only] [--reads-only]
 #include <docstore/store.h>
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@ namespace {
 int kDocs = 100000;
 int kBatch = 500;
 int kRoundTrips = 1000;
+bool readsOnly = false; // only what the full read needs (for profiling the read)
 
 double ms(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e6;
@@ -164,6 +166,8 @@ Spread bareNotifyRoundTrip(const QString& uri) {
     return spread(times);
 }
 
+void listenerRoundTrips(Store& a, Store& other, Backend b, const QString& base, const QString& location);
+
 void runBackend(Backend b, const QString& location) {
     std::printf("%s\n", b == Backend::Sqlite ? "SQLite (embedded file, WAL)" : "PostgreSQL (shared server)");
     OpenResult ra = QCoro::waitFor(Store::open(StoreOptions{b, location}));
@@ -175,16 +179,18 @@ void runBackend(Backend b, const QString& location) {
     QSqlDatabase raw = rawConnection(b, location, QStringLiteral("raw"));
 
     // Single writes: all called at once, the last one awaited.
-    const CollectionRef singles(base + QStringLiteral("/singles"));
     QElapsedTimer t;
     t.start();
     WriteHandle last;
-    for (int i = 0; i < kDocs; ++i)
-        last = a.set(singles.doc(QString::number(i)), smallDoc(i));
-    if (Error e = QCoro::waitFor(last)) qFatal("write: %s", qPrintable(e.message));
-    const double single = ms(t);
-    line(qPrintable(QStringLiteral("%1 single writes").arg(kDocs)), single, rawWrites(raw, b, 1),
-         "bare driver, one transaction each");
+    if (!readsOnly) {
+        const CollectionRef singles(base + QStringLiteral("/singles"));
+        for (int i = 0; i < kDocs; ++i)
+            last = a.set(singles.doc(QString::number(i)), smallDoc(i));
+        if (Error e = QCoro::waitFor(last)) qFatal("write: %s", qPrintable(e.message));
+        const double single = ms(t);
+        line(qPrintable(QStringLiteral("%1 single writes").arg(kDocs)), single, rawWrites(raw, b, 1),
+             "bare driver, one transaction each");
+    }
 
     const CollectionRef batched(base + QStringLiteral("/batched"));
     t.restart();
@@ -196,8 +202,9 @@ void runBackend(Backend b, const QString& location) {
     }
     if (Error e = QCoro::waitFor(last)) qFatal("batch: %s", qPrintable(e.message));
     const double batches = ms(t);
-    line(qPrintable(QStringLiteral("%1 writes in batches of 500").arg(kDocs)), batches,
-         rawWrites(raw, b, kBatch), "bare driver, same batches");
+    if (!readsOnly)
+        line(qPrintable(QStringLiteral("%1 writes in batches of 500").arg(kDocs)), batches,
+             rawWrites(raw, b, kBatch), "bare driver, same batches");
 
     // Full read of the collection.
     double best = 1e18, bestEngine = 1e18;
@@ -211,7 +218,22 @@ void runBackend(Backend b, const QString& location) {
     line(qPrintable(QStringLiteral("full read of %1 documents").arg(kDocs)), best, bestEngine,
          b == Backend::Sqlite ? "sqlite3 reading the same rows" : "psql COPY of the same rows");
 
-    // Write on one client to the listener's callback on the other.
+    if (!readsOnly) listenerRoundTrips(a, other, b, base, location);
+    {
+        // Clean up what the run wrote.
+        QSqlQuery q(raw);
+        q.prepare(QStringLiteral("DELETE FROM docstore_documents WHERE collection LIKE ?"));
+        q.addBindValue(base + QStringLiteral("/%"));
+        q.exec();
+    }
+    raw.close();
+    raw = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+}
+
+// Write on one client to the listener's callback on the other.
+void listenerRoundTrips(Store& a, Store& other, Backend b, const QString& base, const QString& location) {
+    QElapsedTimer t;
     const CollectionRef live(base + QStringLiteral("/live"));
     int seen = -1;
     Subscription sub = other.listen(live, [&](const QuerySnapshot& s) {
@@ -240,16 +262,6 @@ void runBackend(Backend b, const QString& location) {
         std::printf("  %-34s %10.1f ms   99th %6.1f ms (another client's commit is polled every 250 ms)\n",
                     "write to listener, median", ours.median, ours.p99);
     }
-    {
-        // Clean up what the run wrote.
-        QSqlQuery q(raw);
-        q.prepare(QStringLiteral("DELETE FROM docstore_documents WHERE collection LIKE ?"));
-        q.addBindValue(base + QStringLiteral("/%"));
-        q.exec();
-    }
-    raw.close();
-    raw = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
 }
 
 } // namespace
@@ -258,8 +270,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     for (int i = 1; i + 1 < argc; ++i)
         if (QByteArray(argv[i]) == "--docs") kDocs = QByteArray(argv[i + 1]).toInt();
+    readsOnly = app.arguments().contains(QStringLiteral("--reads-only"));
     QTemporaryDir dir;
-    runBackend(Backend::Sqlite, dir.filePath(QStringLiteral("bench.sqlite")));
+    if (!app.arguments().contains(QStringLiteral("--pg-only")))
+        runBackend(Backend::Sqlite, dir.filePath(QStringLiteral("bench.sqlite")));
     const QString uri = qEnvironmentVariable("DRAVONT_TEST_PG_URI");
     if (app.arguments().contains(QStringLiteral("--sqlite-only"))) return 0;
     if (uri.isEmpty())

@@ -219,8 +219,8 @@ SqlStatus PostgresBackend::rawRows(void* conn, const QByteArray& sql, const QByt
     // Every result is taken, also after an error, so the connection is ready for the next statement.
     while (void* r = lib->getResult(conn)) {
         const PgResult res{lib, r};
-        const int status = lib->resultStatus(r);
         if (!error.isEmpty()) continue;
+        const int status = lib->resultStatus(r);
         if (status != PgLib::kSingleTuple && status != PgLib::kTuplesOk) {
             // The server's or the library's own text: it never holds the password.
             error = QString::fromUtf8(lib->resultErrorMessage(r)).trimmed();

@@ -31,7 +31,7 @@ private:
     bool beginWrite(QSqlQuery& q) override;
     bool connectionGone() override;
     SqlStatus connect(QSqlDatabase& db, const QString& name);
-    // Reads rows in one call, straight from the driver's connection (see PgLib).
+    // Reads rows straight from the driver's connection as they arrive (see PgLib).
     SqlStatus rawRows(void* conn, const QByteArray& sql, const QByteArray& param, bool withCollection,
                       QList<StoredRow>* rows);
 

@@ -154,8 +154,13 @@ template void SqlBackend::decodeRows<QString>(QList<StoredRow>*, const QList<QSt
 template void SqlBackend::decodeRows<QByteArray>(QList<StoredRow>*, const QList<QByteArray>&);
 
 namespace {
-const qsizetype kStreamChunkRows = 8192;
-const size_t kStreamDecodeThreads = 4;
+// Small chunks keep the decoding that is left after the last row short; up to six threads
+// keep up with a local server (both measured on the plant benchmark's full load).
+const qsizetype kStreamChunkRows = 2048;
+size_t streamDecodeThreads() {
+    static const size_t n = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, 6);
+    return n;
+}
 } // namespace
 
 struct RowStream::Chunk {
@@ -188,7 +193,7 @@ RowStream::~RowStream() {
 void RowStream::launch() {
     Chunk* c = m_chunks.back().get();
     m_decoding.push_back(std::async(std::launch::async, [c] { c->decode(); }));
-    if (m_decoding.size() >= kStreamDecodeThreads) {
+    if (m_decoding.size() >= streamDecodeThreads()) {
         m_decoding.front().get();
         m_decoding.pop_front();
     }
