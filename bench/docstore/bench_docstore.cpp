@@ -1,6 +1,6 @@
 // Scenario benchmark of the document store on both backends. Every figure is printed next
 // to what the engine itself takes for the same work in the same run.
-//   bench_docstore [--docs N] [--pg-only | --sqlite-only] [--reads-only]
+//   bench_docstore [--docs N] [--live-docs N] [--pg-only | --sqlite-only] [--reads-only | --live-only]
 #include <docstore/store.h>
 
 #include <QCoreApplication>
@@ -15,6 +15,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 using namespace docstore;
 
@@ -24,6 +25,8 @@ int kDocs = 100000;
 int kBatch = 500;
 int kRoundTrips = 1000;
 bool readsOnly = false; // only what the full read needs (for profiling the read)
+int kLiveDocs = 300000; // the large listened collection
+bool kLiveOnly = false; // only the write-to-listener figures
 
 double ms(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e6;
@@ -166,18 +169,8 @@ Spread bareNotifyRoundTrip(const QString& uri) {
     return spread(times);
 }
 
-void listenerRoundTrips(Store& a, Store& other, Backend b, const QString& base, const QString& location);
-
-void runBackend(Backend b, const QString& location) {
-    std::printf("%s\n", b == Backend::Sqlite ? "SQLite (embedded file, WAL)" : "PostgreSQL (shared server)");
-    OpenResult ra = QCoro::waitFor(Store::open(StoreOptions{b, location}));
-    OpenResult rb = QCoro::waitFor(Store::open(StoreOptions{b, location}));
-    if (!ra.store || !rb.store) qFatal("open: %s%s", qPrintable(ra.error), qPrintable(rb.error));
-    Store& a = *ra.store;
-    Store& other = *rb.store;
-    const QString base = QStringLiteral("bench/") + QUuid::createUuid().toString(QUuid::Id128);
-    QSqlDatabase raw = rawConnection(b, location, QStringLiteral("raw"));
-
+// Writes, batches and a full read, each beside the bare engine.
+void throughputFigures(Backend b, Store& a, const QString& base, const QString& location, QSqlDatabase& raw) {
     // Single writes: all called at once, the last one awaited.
     QElapsedTimer t;
     t.start();
@@ -217,8 +210,110 @@ void runBackend(Backend b, const QString& location) {
     }
     line(qPrintable(QStringLiteral("full read of %1 documents").arg(kDocs)), best, bestEngine,
          b == Backend::Sqlite ? "sqlite3 reading the same rows" : "psql COPY of the same rows");
+}
 
-    if (!readsOnly) listenerRoundTrips(a, other, b, base, location);
+void settle(int msecs) {
+    QElapsedTimer w;
+    w.start();
+    while (w.elapsed() < msecs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+// From a write on client A to the handler of a bare listener on client B: trip i writes
+// "n" = i into target(i), and the handler reads "n" of the changed documents. A handler
+// that keeps the snapshot (as a screen still showing it would) makes the store copy its
+// list on the next change.
+Spread writeToHandler(Store& a, Store& other, const CollectionRef& c, int trips,
+                      const std::function<DocumentRef(int)>& target, bool keep = false) {
+    int seen = -1;
+    bool first = false;
+    QuerySnapshot kept;
+    Subscription sub = other.listen(c, [&](const QuerySnapshot& s) {
+        first = true;
+        if (keep) kept = s;
+        for (const QString& id : s.changedIds) {
+            const auto d = std::lower_bound(s.docs.cbegin(), s.docs.cend(), id,
+                                            [](const DocumentSnapshot& x, const QString& k) { return x.id < k; });
+            if (d != s.docs.cend() && d->id == id && d->data.contains(QStringLiteral("n")))
+                seen = int(d->data.value(QStringLiteral("n")).toInt());
+        }
+    });
+    while (!first)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    settle(300);
+    QList<double> times;
+    QElapsedTimer t;
+    for (int i = 0; i < trips; ++i) {
+        t.restart();
+        a.set(target(i), {{QStringLiteral("n"), Value(i)}});
+        while (seen != i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        times << ms(t);
+    }
+    sub.cancel();
+    return spread(times);
+}
+
+// Write on one client to the listener's handler on the other: a one-document collection,
+// then a large one (an update in its middle, and a new document at a random place).
+void liveFigures(Backend b, Store& a, Store& other, const QString& base, const QString& location) {
+    const CollectionRef live(base + QStringLiteral("/live"));
+    const int trips = b == Backend::Sqlite ? 100 : kRoundTrips; // the file is polled: 250 ms a trip
+    const Spread ours = writeToHandler(a, other, live, trips, [&](int) { return live.doc(QStringLiteral("x")); });
+    if (b == Backend::Postgres) {
+        const Spread bare = bareNotifyRoundTrip(location);
+        line("write to listener, median", ours.median, bare.median, "bare LISTEN/NOTIFY + one-row read");
+        line("write to listener, 99th percentile", ours.p99, bare.p99, "bare LISTEN/NOTIFY + one-row read");
+    } else {
+        std::printf("  %-34s %10.1f ms   99th %6.1f ms (another client's commit is polled every 250 ms)\n",
+                    "write to listener, median", ours.median, ours.p99);
+    }
+    if (kLiveDocs <= 0) return;
+
+    const CollectionRef large(base + QStringLiteral("/large"));
+    WriteHandle last;
+    for (int i = 0; i < kLiveDocs; i += kBatch) {
+        WriteBatch batch = a.batch();
+        for (int j = i; j < std::min(kLiveDocs, i + kBatch); ++j)
+            batch.set(large.doc(QStringLiteral("d%1").arg(j * 2, 7, 10, QLatin1Char('0'))), smallDoc(j));
+        last = batch.commit();
+    }
+    if (Error e = QCoro::waitFor(last)) qFatal("fill: %s", qPrintable(e.message));
+    const int largeTrips = b == Backend::Sqlite ? 20 : 100;
+    const Spread update = writeToHandler(a, other, large, largeTrips, [&](int i) {
+        return large.doc(QStringLiteral("d%1").arg((kLiveDocs / 2 + i * 7919) % kLiveDocs * 2, 7, 10, QLatin1Char('0')));
+    });
+    const Spread added = writeToHandler(a, other, large, largeTrips, [&](int i) {
+        return large.doc(QStringLiteral("d%1").arg((kLiveDocs / 3 + i * 7919) % kLiveDocs * 2 + 1, 7, 10, QLatin1Char('0')));
+    });
+    const Spread keeping = writeToHandler(
+        a, other, large, largeTrips,
+        [&](int i) {
+            return large.doc(QStringLiteral("d%1").arg((kLiveDocs / 5 + i * 7919) % kLiveDocs * 2, 7, 10, QLatin1Char('0')));
+        },
+        true);
+    auto print = [&](const char* what, const Spread& s) {
+        std::printf("  %-34s %10.1f ms   99th %6.1f ms   ratio %.2f to the one-document collection\n",
+                    qPrintable(QStringLiteral("%1 docs, %2, median").arg(kLiveDocs).arg(QLatin1String(what))), s.median,
+                    s.p99, ours.median > 0 ? s.median / ours.median : 0.0);
+        std::fflush(stdout);
+    };
+    print("update", update);
+    print("new doc", added);
+    print("update, snapshot kept", keeping);
+}
+
+void runBackend(Backend b, const QString& location) {
+    std::printf("%s\n", b == Backend::Sqlite ? "SQLite (embedded file, WAL)" : "PostgreSQL (shared server)");
+    OpenResult ra = QCoro::waitFor(Store::open(StoreOptions{b, location}));
+    OpenResult rb = QCoro::waitFor(Store::open(StoreOptions{b, location}));
+    if (!ra.store || !rb.store) qFatal("open: %s%s", qPrintable(ra.error), qPrintable(rb.error));
+    Store& a = *ra.store;
+    Store& other = *rb.store;
+    const QString base = QStringLiteral("bench/") + QUuid::createUuid().toString(QUuid::Id128);
+    QSqlDatabase raw = rawConnection(b, location, QStringLiteral("raw"));
+    if (!kLiveOnly) throughputFigures(b, a, base, location, raw);
+    if (!readsOnly) liveFigures(b, a, other, base, location);
     {
         // Clean up what the run wrote.
         QSqlQuery q(raw);
@@ -231,45 +326,15 @@ void runBackend(Backend b, const QString& location) {
     QSqlDatabase::removeDatabase(QStringLiteral("raw"));
 }
 
-// Write on one client to the listener's callback on the other.
-void listenerRoundTrips(Store& a, Store& other, Backend b, const QString& base, const QString& location) {
-    QElapsedTimer t;
-    const CollectionRef live(base + QStringLiteral("/live"));
-    int seen = -1;
-    Subscription sub = other.listen(live, [&](const QuerySnapshot& s) {
-        if (!s.docs.isEmpty()) seen = int(s.docs.first().data.value(QStringLiteral("n")).toInt());
-    });
-    for (QElapsedTimer w; !w.isValid() || w.elapsed() < 300;) {
-        if (!w.isValid()) w.start();
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    QList<double> times;
-    const int trips = b == Backend::Sqlite ? 100 : kRoundTrips; // the file is polled: 250 ms a trip
-    for (int i = 0; i < trips; ++i) {
-        t.restart();
-        a.set(live.doc(QStringLiteral("x")), {{QStringLiteral("n"), Value(i)}});
-        while (seen != i)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        times << ms(t);
-    }
-    sub.cancel();
-    const Spread ours = spread(times);
-    if (b == Backend::Postgres) {
-        const Spread bare = bareNotifyRoundTrip(location);
-        line("write to listener, median", ours.median, bare.median, "bare LISTEN/NOTIFY + one-row read");
-        line("write to listener, 99th percentile", ours.p99, bare.p99, "bare LISTEN/NOTIFY + one-row read");
-    } else {
-        std::printf("  %-34s %10.1f ms   99th %6.1f ms (another client's commit is polled every 250 ms)\n",
-                    "write to listener, median", ours.median, ours.p99);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    for (int i = 1; i + 1 < argc; ++i)
+    for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--docs") kDocs = QByteArray(argv[i + 1]).toInt();
+        if (QByteArray(argv[i]) == "--live-docs") kLiveDocs = QByteArray(argv[i + 1]).toInt();
+    }
+    kLiveOnly = app.arguments().contains(QStringLiteral("--live-only"));
     readsOnly = app.arguments().contains(QStringLiteral("--reads-only"));
     QTemporaryDir dir;
     if (!app.arguments().contains(QStringLiteral("--pg-only")))

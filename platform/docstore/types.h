@@ -113,6 +113,13 @@ struct DocumentSnapshot {
     bool exists = false;
 };
 
+} // namespace docstore
+
+// Its members move in memory as bytes: a held collection's list shifts with memmove.
+Q_DECLARE_TYPEINFO(docstore::DocumentSnapshot, Q_RELOCATABLE_TYPE);
+
+namespace docstore {
+
 struct QuerySnapshot {
     QList<DocumentSnapshot> docs;
     QStringList changedIds; // since the previous delivery; every id on the first

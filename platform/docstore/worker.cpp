@@ -14,26 +14,148 @@ Error offline() {
                        QStringLiteral("The store server cannot be reached just now."));
 }
 
-// Filters, orders and limits documents given in ascending id order.
+// Filters, orders and limits documents given in ascending id order (or sorts them when a
+// server's collation gave another order). Leaves the given list alone: it may be shared.
 QList<DocumentSnapshot> select(const Query& q, QList<DocumentSnapshot> docs) {
     QList<DocumentSnapshot> out;
     if (q.filters().isEmpty() && q.orderField().isEmpty()) {
         out = std::move(docs);
     } else {
-        out.reserve(docs.size());
-        for (DocumentSnapshot& d : docs)
-            if (q.matches(d.data)) out.append(std::move(d));
+        for (const DocumentSnapshot& d : std::as_const(docs))
+            if (q.matches(d.data)) out.append(d);
     }
     auto before = [&q](const DocumentSnapshot& a, const DocumentSnapshot& b) {
         return q.before(a.id, a.data, b.id, b.data);
     };
-    if (!q.orderField().isEmpty() || !std::is_sorted(out.begin(), out.end(), before))
+    if (!q.orderField().isEmpty() || !std::is_sorted(out.cbegin(), out.cend(), before))
         std::stable_sort(out.begin(), out.end(), before);
-    if (q.limitCount() > 0 && out.size() > q.limitCount()) out.resize(q.limitCount());
+    if (q.limitCount() > 0 && out.size() > q.limitCount()) out = out.first(q.limitCount());
     return out;
 }
 
+bool isPlain(const Query& q) {
+    return q.filters().isEmpty() && q.orderField().isEmpty() && q.limitCount() <= 0;
+}
+
+bool idBefore(const DocumentSnapshot& d, const QString& id) {
+    return d.id < id;
+}
+
+qsizetype lowerBound(const QList<DocumentSnapshot>& docs, const QString& id) {
+    return std::lower_bound(docs.cbegin(), docs.cend(), id, idBefore) - docs.cbegin();
+}
+
+QStringList allIds(const QList<DocumentSnapshot>& docs) {
+    QStringList out;
+    out.reserve(docs.size());
+    for (const DocumentSnapshot& d : docs)
+        out.append(d.id);
+    return out;
+}
+
+// Up to this many rows of a collection are applied one by one (a binary search and an
+// insert or erase each); more are merged into a rebuilt list in one pass.
+const qsizetype kApplyOneByOne = 8;
+
 } // namespace
+
+qsizetype Worker::CollectionCache::indexOf(const QString& id) const {
+    const qsizetype i = lowerBound(docs, id);
+    return i < docs.size() && docs.at(i).id == id ? i : -1;
+}
+
+void Worker::CollectionCache::apply(const QList<StoredRow*>& rows, QSet<QString>* changed) {
+    if (rows.size() <= kApplyOneByOne) {
+        for (StoredRow* r : rows) {
+            const qsizetype i = lowerBound(docs, r->id);
+            const bool held = i < docs.size() && docs.at(i).id == r->id;
+            if (held && revs.at(i) >= r->rev) continue;
+            if (held && r->deleted) {
+                docs.remove(i);
+                revs.remove(i);
+            } else if (held) {
+                docs[i].data = std::move(r->data);
+                revs[i] = r->rev;
+            } else if (!r->deleted) {
+                docs.insert(i, {r->id, std::move(r->data), true});
+                revs.insert(i, r->rev);
+            } else {
+                continue; // the removal of a document this client never held
+            }
+            changed->insert(r->id);
+        }
+        return;
+    }
+    // Many rows: sort them by id (the newest row of an id wins) and merge.
+    QList<StoredRow*> sorted = rows;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const StoredRow* a, const StoredRow* b) {
+        return a->id < b->id || (a->id == b->id && a->rev < b->rev);
+    });
+    QList<DocumentSnapshot> old = std::move(docs);
+    QList<qint64> oldRevs = std::move(revs);
+    docs = QList<DocumentSnapshot>();
+    revs = QList<qint64>();
+    docs.reserve(old.size() + sorted.size());
+    revs.reserve(old.size() + sorted.size());
+    qsizetype i = 0;
+    for (qsizetype j = 0; j < sorted.size(); ++j) {
+        StoredRow* r = sorted.at(j);
+        if (j + 1 < sorted.size() && sorted.at(j + 1)->id == r->id) continue; // an older row of the id
+        for (; i < old.size() && old.at(i).id < r->id; ++i) {
+            docs.append(std::move(old[i]));
+            revs.append(oldRevs.at(i));
+        }
+        const bool held = i < old.size() && old.at(i).id == r->id;
+        if (held && oldRevs.at(i) >= r->rev) {
+            docs.append(std::move(old[i]));
+            revs.append(oldRevs.at(i));
+            ++i;
+            continue;
+        }
+        if (held) ++i;
+        if (!r->deleted) {
+            docs.append({r->id, std::move(r->data), true});
+            revs.append(r->rev);
+        }
+        if (held || !r->deleted) changed->insert(r->id);
+    }
+    for (; i < old.size(); ++i) {
+        docs.append(std::move(old[i]));
+        revs.append(oldRevs.at(i));
+    }
+}
+
+void Worker::CollectionCache::replace(QList<StoredRow> rows, QSet<QString>* changed) {
+    // The backend's order of ids need not be ours (a server collation): sort when it differs.
+    auto byId = [](const StoredRow& a, const StoredRow& b) { return a.id < b.id; };
+    if (!std::is_sorted(rows.cbegin(), rows.cend(), byId)) std::sort(rows.begin(), rows.end(), byId);
+    QList<DocumentSnapshot> next;
+    QList<qint64> nextRevs;
+    next.reserve(rows.size());
+    nextRevs.reserve(rows.size());
+    for (StoredRow& r : rows) {
+        next.append({std::move(r.id), std::move(r.data), true});
+        nextRevs.append(r.rev);
+    }
+    if (changed) { // what differs from the documents held so far
+        qsizetype i = 0, j = 0;
+        while (i < docs.size() || j < next.size()) {
+            if (j == next.size() || (i < docs.size() && docs.at(i).id < next.at(j).id)) {
+                changed->insert(docs.at(i++).id);
+            } else if (i == docs.size() || next.at(j).id < docs.at(i).id) {
+                changed->insert(next.at(j++).id);
+            } else {
+                if (revs.at(i) != nextRevs.at(j) || docs.at(i).data != next.at(j).data)
+                    changed->insert(next.at(j).id);
+                ++i;
+                ++j;
+            }
+        }
+    }
+    docs = std::move(next);
+    revs = std::move(nextRevs);
+    loaded = true;
+}
 
 Worker::Worker(std::unique_ptr<SqlBackend> backend, int pollMs, SnapshotSink sink, ErrorSink errors)
     : m_backend(std::move(backend))
@@ -129,20 +251,11 @@ void Worker::refresh() {
     if (s.connectionLost) return connectionLost();
     if (!s.ok() || rows.isEmpty()) return;
 
-    QSet<QString> touched;
+    QHash<QString, QList<StoredRow*>> byCollection;
     for (StoredRow& r : rows) {
         m_lastRev = std::max(m_lastRev, r.rev);
-        auto c = m_collections.find(r.collection);
-        if (c != m_collections.end() && c->loaded) {
-            auto d = c->docs.find(r.id);
-            if (d == c->docs.end() || d->rev < r.rev) {
-                if (r.deleted)
-                    c->docs.remove(r.id);
-                else
-                    c->docs.insert(r.id, CachedDoc{r.rev, r.data});
-                touched.insert(r.collection);
-            }
-        }
+        auto c = m_collections.constFind(r.collection);
+        if (c != m_collections.constEnd() && c->loaded) byCollection[r.collection].append(&r);
         for (auto& [id, l] : m_listeners) {
             if (!l.isDocument || !l.currentKnown || l.ref.id() != r.id ||
                 l.ref.collectionPath() != r.collection)
@@ -154,8 +267,24 @@ void Worker::refresh() {
                 l.current = CachedDoc{r.rev, r.data};
         }
     }
+    QHash<QString, QSet<QString>> changed;
+    for (auto it = byCollection.cbegin(); it != byCollection.cend(); ++it) {
+        QSet<QString> ids;
+        m_collections[it.key()].apply(it.value(), &ids);
+        if (!ids.isEmpty()) changed.insert(it.key(), std::move(ids));
+    }
     for (auto& [id, l] : m_listeners) {
-        if (l.isDocument ? l.currentKnown : touched.contains(l.query.collectionPath())) deliver(id, l);
+        if (l.isDocument) {
+            if (l.currentKnown) deliver(id, l);
+            continue;
+        }
+        auto ids = changed.constFind(l.query.collectionPath());
+        if (ids == changed.constEnd()) continue;
+        if (l.pending.isEmpty())
+            l.pending = *ids;
+        else
+            l.pending.unite(*ids);
+        deliver(id, l);
     }
 }
 
@@ -170,10 +299,15 @@ bool Worker::settle(const SqlStatus& s) {
 bool Worker::loadCollection(CollectionCache& cache, const QString& path) {
     QList<StoredRow> rows;
     if (!settle(m_backend->readCollection(path, &rows))) return false;
-    cache.docs.clear();
-    for (StoredRow& r : rows)
-        cache.docs.insert(r.id, CachedDoc{r.rev, std::move(r.data)});
-    cache.loaded = true;
+    // A reload (another database behind the same name): listeners already given the old
+    // content are told what differs.
+    QList<Listener*> given;
+    for (auto& [id, l] : m_listeners)
+        if (!l.isDocument && l.delivered && l.query.collectionPath() == path) given.append(&l);
+    QSet<QString> changed;
+    cache.replace(std::move(rows), given.isEmpty() ? nullptr : &changed);
+    for (Listener* l : given)
+        l->pending.unite(changed);
     return true;
 }
 
@@ -202,7 +336,7 @@ void Worker::listenQuery(quint64 id, const Query& query) {
     CollectionCache& cache = m_collections[query.collectionPath()];
     ++cache.listeners;
     const bool wasLoaded = cache.loaded;
-    Listener& stored = m_listeners.emplace(id, std::move(l)).first->second;
+    m_listeners.emplace(id, std::move(l));
     if (!m_connected) return; // loaded once the server is back
     if (!feedReady) {
         m_errors(id, m_loadError);
@@ -214,7 +348,11 @@ void Worker::listenQuery(quint64 id, const Query& query) {
         if (m_connected) m_errors(id, m_loadError);
         return;
     }
-    if (!stored.delivered) deliver(id, stored);
+    // The new listener's first snapshot; after a reload, what differs to the others.
+    for (auto& [lid, other] : m_listeners)
+        if (!other.isDocument && other.query.collectionPath() == query.collectionPath() &&
+            (lid == id || other.delivered))
+            deliver(lid, other);
 }
 
 void Worker::listenDocument(quint64 id, const DocumentRef& ref) {
@@ -240,42 +378,64 @@ void Worker::unlisten(quint64 id) {
     m_listeners.erase(it);
 }
 
-QList<DocumentSnapshot> Worker::evaluate(const Query& q, const QMap<QString, CachedDoc>& docs) const {
-    QList<DocumentSnapshot> all;
-    all.reserve(docs.size());
-    for (auto it = docs.cbegin(); it != docs.cend(); ++it)
-        all.append({it.key(), it->data, true});
-    return select(q, std::move(all));
-}
-
 void Worker::deliver(quint64 id, Listener& l) {
     QuerySnapshot snap;
-    QHash<QString, qint64> revs;
     if (l.isDocument) {
         const qint64 rev = l.current ? l.current->rev : -1;
-        if (l.delivered && l.deliveredRevs.value(l.ref.id(), -1) == rev) return;
+        if (l.delivered && l.deliveredRev == rev) return;
         snap.docs.append({l.ref.id(), l.current ? l.current->data : Map(), l.current.has_value()});
         snap.changedIds.append(l.ref.id());
-        revs.insert(l.ref.id(), rev);
+        l.deliveredRev = rev;
     } else {
         auto c = m_collections.constFind(l.query.collectionPath());
         if (c == m_collections.constEnd() || !c->loaded) return;
-        snap.docs = evaluate(l.query, c->docs);
-        revs.reserve(snap.docs.size());
-        for (const DocumentSnapshot& d : snap.docs) {
-            const qint64 rev = c->docs.value(d.id).rev;
-            revs.insert(d.id, rev);
-            auto old = l.deliveredRevs.constFind(d.id);
-            if (!l.delivered || old == l.deliveredRevs.constEnd() || *old != rev)
-                snap.changedIds.append(d.id);
-        }
-        for (auto it = l.deliveredRevs.cbegin(); it != l.deliveredRevs.cend(); ++it)
-            if (!revs.contains(it.key())) snap.changedIds.append(it.key());
-        if (l.delivered && snap.changedIds.isEmpty()) return;
+        const bool any = deliverQuery(l, *c, &snap);
+        l.pending.clear();
+        if (!any) return;
     }
     l.delivered = true;
-    l.deliveredRevs = std::move(revs);
     m_sink(id, std::move(snap));
+}
+
+// Fills the query listener's next snapshot; false when nothing in its result changed.
+bool Worker::deliverQuery(Listener& l, const CollectionCache& c, QuerySnapshot* snap) {
+    const Query& q = l.query;
+    if (l.delivered && l.pending.isEmpty()) return false;
+    if (isPlain(q)) { // the collection as held, shared; the changed ids as collected
+        snap->docs = c.docs;
+        if (!l.delivered) {
+            snap->changedIds = allIds(c.docs);
+            return true;
+        }
+        QStringList gone;
+        for (const QString& changedId : std::as_const(l.pending))
+            (c.indexOf(changedId) >= 0 ? snap->changedIds : gone).append(changedId);
+        snap->changedIds.sort();
+        gone.sort();
+        snap->changedIds += gone;
+        return true;
+    }
+    if (l.delivered) { // no changed id in the result before or after: nothing to evaluate
+        bool relevant = false;
+        for (const QString& changedId : std::as_const(l.pending)) {
+            const qsizetype i = c.indexOf(changedId);
+            relevant = l.deliveredIds.contains(changedId) || (i >= 0 && q.matches(c.docs.at(i).data));
+            if (relevant) break;
+        }
+        if (!relevant) return false;
+    }
+    snap->docs = select(q, c.docs);
+    QSet<QString> ids;
+    ids.reserve(snap->docs.size());
+    for (const DocumentSnapshot& d : std::as_const(snap->docs)) {
+        ids.insert(d.id);
+        if (!l.delivered || !l.deliveredIds.contains(d.id) || l.pending.contains(d.id))
+            snap->changedIds.append(d.id);
+    }
+    for (const QString& was : std::as_const(l.deliveredIds))
+        if (!ids.contains(was)) snap->changedIds.append(was);
+    l.deliveredIds = std::move(ids);
+    return !l.delivered || !snap->changedIds.isEmpty();
 }
 
 void Worker::loadMissing() {
@@ -347,8 +507,7 @@ DocumentResult Worker::readDocument(const DocumentRef& ref, Source source) {
     if (source == Source::Default) { // what this client holds
         auto c = m_collections.constFind(ref.collectionPath());
         if (c != m_collections.constEnd() && c->loaded) {
-            if (auto d = c->docs.constFind(ref.id()); d != c->docs.constEnd())
-                r.doc = {ref.id(), d->data, true};
+            if (const qsizetype i = c->indexOf(ref.id()); i >= 0) r.doc = c->docs.at(i);
             return r;
         }
         for (const auto& [id, l] : m_listeners) {
@@ -387,7 +546,7 @@ QueryResult Worker::readQuery(const Query& query, Source source) {
     }
     auto c = m_collections.constFind(query.collectionPath());
     if (source == Source::Default && c != m_collections.constEnd() && c->loaded) {
-        r.docs = evaluate(query, c->docs);
+        r.docs = select(query, c->docs);
         return r;
     }
     r.error = offline();

@@ -3,8 +3,8 @@
 #include "sqlbackend.h"
 
 #include <QHash>
-#include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -43,10 +43,20 @@ private:
         qint64 rev = 0;
         Map data;
     };
+    // A listened collection as this client holds it: the documents in ascending id order
+    // (handed to plain listeners as they are, implicitly shared) and their revisions.
     struct CollectionCache {
-        QMap<QString, CachedDoc> docs;
+        QList<DocumentSnapshot> docs;
+        QList<qint64> revs; // revs[i] is the revision of docs[i]
         bool loaded = false;
         int listeners = 0;
+
+        qsizetype indexOf(const QString& id) const; // -1 when absent
+        // Applies rows of this collection from the change feed (newer than what is held);
+        // the ids whose document appeared, changed or left go to changed.
+        void apply(const QList<StoredRow*>& rows, QSet<QString>* changed);
+        // Replaces the whole content; the ids that differ from what was held go to changed.
+        void replace(QList<StoredRow> rows, QSet<QString>* changed);
     };
     struct Listener {
         bool isDocument = false;
@@ -55,7 +65,9 @@ private:
         std::optional<CachedDoc> current; // document listeners: the document as last read
         bool currentKnown = false;
         bool delivered = false;
-        QHash<QString, qint64> deliveredRevs;
+        qint64 deliveredRev = -1;   // document listeners: what they were given (-1: none)
+        QSet<QString> pending;      // query listeners: ids changed in the collection since the last delivery
+        QSet<QString> deliveredIds; // narrowed queries: the result they were given
     };
     struct PendingWrite {
         QList<WriteOp> ops;
@@ -75,7 +87,7 @@ private:
     bool loadDocument(Listener& l);
     void loadMissing();
     void deliver(quint64 id, Listener& l);
-    QList<DocumentSnapshot> evaluate(const Query& q, const QMap<QString, CachedDoc>& docs) const;
+    bool deliverQuery(Listener& l, const CollectionCache& c, QuerySnapshot* snap);
 
     std::unique_ptr<SqlBackend> m_backend;
     SnapshotSink m_sink;

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -84,6 +85,58 @@ QSqlDatabase rawServer(const QString& uri, const QString& name) {
     db.setDatabaseName(u.path().mid(1));
     if (!db.open()) qWarning().noquote() << db.lastError().text();
     return db;
+}
+
+// One listener of a change-sequence case: what it must show is worked out from fresh reads.
+struct Follower {
+    Query query;
+    bool holds = false; // keeps every snapshot, as a screen still showing one would
+    Subscription sub;
+    int deliveries = 0;
+    QuerySnapshot last;
+    QList<QuerySnapshot> held;
+    QList<QList<DocumentSnapshot>> heldFresh; // what each held snapshot showed when it came
+    QList<DocumentSnapshot> fresh;            // the result as last read afresh
+    int expected = 0;                         // deliveries there must be by now
+    QSet<QString> expectedChanged;
+
+    void listen(Store& store) {
+        sub = store.listen(query, [this](const QuerySnapshot& s) {
+            ++deliveries;
+            if (holds) {
+                held.append(s);
+            } else { // copies the documents, not the list: the store's list stays unshared
+                last.docs = QList<DocumentSnapshot>(s.docs.cbegin(), s.docs.cend());
+                last.changedIds = s.changedIds;
+            }
+        });
+    }
+    const QuerySnapshot& latest() const { return holds ? held.last() : last; }
+    // A step changed the ids touched: the next delivery, if any, must name exactly these.
+    void expect(const QList<DocumentSnapshot>& now, const QSet<QString>& touched, bool first) {
+        QSet<QString> before, changed;
+        for (const DocumentSnapshot& d : fresh)
+            before.insert(d.id);
+        QSet<QString> after;
+        for (const DocumentSnapshot& d : now) {
+            after.insert(d.id);
+            if (first || !before.contains(d.id) || touched.contains(d.id)) changed.insert(d.id);
+        }
+        if (!first)
+            for (const QString& id : std::as_const(before))
+                if (!after.contains(id)) changed.insert(id);
+        fresh = now;
+        if (!first && changed.isEmpty()) return; // the last delivery still stands
+        expectedChanged = changed;
+        ++expected;
+    }
+};
+
+bool sameDocs(const QList<DocumentSnapshot>& a, const QList<DocumentSnapshot>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a.at(i).id != b.at(i).id || a.at(i).data != b.at(i).data || !a.at(i).exists) return false;
+    return true;
 }
 
 } // namespace
@@ -380,6 +433,114 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(one.snaps.size(), 2);
         s2.cancel();
+    }
+
+    // Change sequences on one collection, followed by listeners of several kinds: each
+    // delivery shows what a fresh read shows and names exactly the ids that changed; a
+    // step that changes nothing of a result delivers nothing to it. Steps are written
+    // "+id" (set), "-id" (delete), several in one batch; "listen" subscribes one more.
+    void deliveriesFollowChangeSequences_data() {
+        QTest::addColumn<QString>("initial");
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("one at a time")
+            << "+b +d +f"
+            << QStringList{"+a", "+g", "+c", "+d", "-f", "-nope", "+f", "listen", "+e", "-a", "-g", "+a"};
+        QTest::newRow("small batches")
+            << "+b +d +f" << QStringList{"+a +c -d -nope +f +g", "listen", "-a -b -c", "+d -d", "-x +x +b"};
+        QStringList many, more;
+        for (int i = 0; i < 40; ++i)
+            many << QStringLiteral("+m%1").arg(i * 2, 3, 10, QLatin1Char('0'));
+        for (int i = 0; i < 30; ++i) // between, before, after, updates, deletes, missing ids
+            more << QStringLiteral("%1m%2").arg(i % 3 == 0 ? '-' : '+').arg(i * 3, 3, 10, QLatin1Char('0'));
+        more << "+a0" << "+z9" << "-m999" << "+m500" << "-m500" << "-m002" << "+m002";
+        QTest::newRow("large batches") << many.join(' ')
+                                       << QStringList{more.join(' '), "listen", many.join(' '), "+m001"};
+        QTest::newRow("from empty") << QString() << QStringList{"listen", "+x", "-x", "-x", "+x", "-x"};
+        // Ids whose order differs between UTF-16, code points and a server's collation.
+        QTest::newRow("ids of every kind")
+            << QString::fromUtf8("+B +a +\xef\xbc\xa1 +\xf0\x9f\x98\x80 +\xc3\xa9 +_1")
+            << QStringList{"+A", "listen", "-a", QString::fromUtf8("+\xc3\xa4 +\xf0\x9f\x98\x81 -B"), "+b"};
+    }
+
+    void deliveriesFollowChangeSequences() {
+        QFETCH(QString, initial);
+        QFETCH(QStringList, steps);
+        const CollectionRef c = col(QStringLiteral("movimientos"));
+        int counter = 0;
+        auto apply = [&](const QString& step, QSet<QString>* touched) {
+            WriteBatch b = m_store->batch();
+            for (const QString& op : step.split(' ', Qt::SkipEmptyParts)) {
+                const QString id = op.mid(1);
+                touched->insert(id);
+                ++counter;
+                if (op.startsWith('+'))
+                    b.set(c.doc(id), {{QStringLiteral("v"), Value(counter)}, {QStringLiteral("k"), Value(counter % 2)}});
+                else
+                    b.remove(c.doc(id));
+            }
+            return waitWrite(b.commit());
+        };
+        QSet<QString> none;
+        QVERIFY(apply(initial, &none).ok());
+
+        std::shared_ptr<Store> other = openStore(m_backend, location());
+        QVERIFY(other);
+        // Held and unheld plain listeners here, one on another client, narrowed ones, and
+        // one that subscribes later.
+        std::vector<std::unique_ptr<Follower>> fs;
+        auto follower = [&](Query q, bool holds) {
+            auto f = std::make_unique<Follower>();
+            f->query = std::move(q);
+            f->holds = holds;
+            fs.push_back(std::move(f));
+            return fs.back().get();
+        };
+        follower(Query(c), true);
+        follower(Query(c), false);
+        follower(c.where(QStringLiteral("k"), Value(1)), false);
+        follower(c.orderByDescending(QStringLiteral("v")).limit(3), true);
+        Follower* later = follower(Query(c), false);
+        auto storeOf = [&](const Follower* f) -> Store& { return f == fs.at(1).get() ? *other : *m_store; };
+        auto fresh = [&](const Follower* f) { return QCoro::waitFor(m_store->get(f->query, Source::Server)).docs; };
+        auto check = [&](const QString& step) {
+            for (const auto& f : fs) {
+                if (!f->sub.isActive()) continue;
+                QTRY_COMPARE_WITH_TIMEOUT(f->deliveries, f->expected, 5000);
+                const QuerySnapshot& s = f->latest();
+                QVERIFY2(sameDocs(s.docs, f->fresh), qPrintable(step));
+                QCOMPARE(QSet<QString>(s.changedIds.cbegin(), s.changedIds.cend()), f->expectedChanged);
+                QCOMPARE(s.changedIds.size(), f->expectedChanged.size()); // each id once
+                if (f->holds && f->heldFresh.size() < f->held.size()) f->heldFresh.append(f->fresh);
+            }
+        };
+        for (const auto& f : fs) {
+            if (f.get() == later) continue;
+            f->expect(fresh(f.get()), {}, true);
+            f->listen(storeOf(f.get()));
+        }
+        check(QStringLiteral("first"));
+        if (QTest::currentTestFailed()) return;
+        for (QString step : steps + QStringList{QStringLiteral("+~end")}) {
+            if (step == QLatin1String("listen")) {
+                later->expect(fresh(later), {}, true);
+                later->listen(*m_store);
+            } else {
+                if (step == QLatin1String("+~end")) counter = 1000000; // in every result: flushes what is left
+                QSet<QString> touched;
+                const Error e = apply(step, &touched);
+                QVERIFY2(e.ok(), qPrintable(step + QLatin1Char(' ') + e.message));
+                for (const auto& f : fs)
+                    if (f->sub.isActive()) f->expect(fresh(f.get()), touched, false);
+            }
+            check(step);
+            if (QTest::currentTestFailed()) return;
+        }
+        // Snapshots still held were left as they came.
+        for (const auto& f : fs)
+            for (qsizetype i = 0; i < f->held.size(); ++i)
+                QVERIFY(sameDocs(f->held.at(i).docs, f->heldFresh.at(i)));
+        for (const auto& f : fs)
+            f->sub.cancel();
     }
 
     void queryListenerSeesOnlyItsResult() {
@@ -680,6 +841,68 @@ private Q_SLOTS:
         QVERIFY2(t.elapsed() < 8000, qPrintable(QString::number(t.elapsed())));
     }
 
+    // Another database comes up behind the same name (fewer revisions than this client
+    // followed): listeners get its content, naming what differs from what they were given.
+    void replacedDatabaseIsReloaded() {
+        const QString name = QStringLiteral("reload_") + QUuid::createUuid().toString(QUuid::Id128);
+        const QString next = name + QStringLiteral("_next");
+        {
+            QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("admin"));
+            const QUrl u(pgUri());
+            admin.setHostName(u.host());
+            admin.setPort(u.port(5432));
+            admin.setUserName(u.userName());
+            admin.setPassword(u.password());
+            admin.setDatabaseName(u.path().mid(1));
+            QVERIFY(admin.open());
+        }
+        auto admin = [](const QString& sql) {
+            QSqlQuery q(QSqlDatabase::database(QStringLiteral("admin")));
+            return q.exec(sql);
+        };
+        auto uriOf = [](const QString& db) {
+            QUrl u(pgUri());
+            u.setPath(QLatin1Char('/') + db);
+            return u.toString();
+        };
+        const CollectionRef c(QStringLiteral("empresas/r/movimientos"));
+        auto fill = [&](const QString& db, const QString& third, int changeTo, int fillers) {
+            std::shared_ptr<Store> w = openStore(Backend::Postgres, uriOf(db));
+            if (!w) return false;
+            WriteBatch b = w->batch();
+            b.set(c.doc(QStringLiteral("keep")), {{QStringLiteral("n"), Value(1)}})
+                .set(c.doc(QStringLiteral("change")), {{QStringLiteral("n"), Value(changeTo)}})
+                .set(c.doc(third), {{QStringLiteral("n"), Value(1)}});
+            bool ok = waitWrite(b.commit()).ok();
+            for (int i = 0; i < fillers; ++i)
+                ok = ok && waitWrite(w->set(Store::doc(QStringLiteral("empresas/r/otros"), QString::number(i)), {})).ok();
+            return ok;
+        };
+        QVERIFY(admin(QStringLiteral("CREATE DATABASE ") + name));
+        QVERIFY(fill(name, QStringLiteral("gone"), 1, 7));
+        std::shared_ptr<Store> b = openStore(Backend::Postgres, uriOf(name));
+        QVERIFY(b);
+        Recorder r;
+        Subscription sub = b->listen(c, r.handler());
+        QTRY_COMPARE(r.snaps.size(), 1);
+
+        // The same revisions for "keep" and "change"; "change" has other data.
+        QVERIFY(admin(QStringLiteral("CREATE DATABASE ") + next));
+        QVERIFY(fill(next, QStringLiteral("added"), 2, 0));
+        QVERIFY(admin(QStringLiteral("DROP DATABASE ") + name + QStringLiteral(" WITH (FORCE)")));
+        QVERIFY(admin(QStringLiteral("ALTER DATABASE ") + next + QStringLiteral(" RENAME TO ") + name));
+        QTRY_COMPARE_WITH_TIMEOUT(r.snaps.size(), 2, 15000);
+        QCOMPARE(r.lastIds(), (QStringList{QStringLiteral("added"), QStringLiteral("change"), QStringLiteral("keep")}));
+        QCOMPARE(r.snaps.last().docs.at(1).data.value(QStringLiteral("n")).toInt(), 2);
+        const QStringList changed = r.snaps.last().changedIds;
+        QCOMPARE(QSet<QString>(changed.cbegin(), changed.cend()),
+                 (QSet<QString>{QStringLiteral("added"), QStringLiteral("change"), QStringLiteral("gone")}));
+        sub.cancel();
+        b.reset();
+        QVERIFY(admin(QStringLiteral("DROP DATABASE ") + name + QStringLiteral(" WITH (FORCE)")));
+        QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+    }
+
     // The restart runs on a server of its own, so other tests using the shared one go on.
     void serverRestartLosesNothing() {
         QVERIFY(m_dir.isValid());
@@ -707,6 +930,7 @@ private Q_SLOTS:
         Recorder r;
         Subscription sub = b->listen(c, r.handler());
         QTRY_COMPARE(r.lastIds(), QStringList{QStringLiteral("before")});
+        const qsizetype given = r.snaps.size();
 
         QVERIFY(serverCtl(QStringLiteral("stop")));
         // A read on the lost connection says so; it is no empty collection.
@@ -735,6 +959,12 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(r.lastIds().size(), 6, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(r.snaps.last().docs.at(1).data.value(QStringLiteral("n")).toInt(), 100,
                                   10000);
+        QSet<QString> caughtUp; // the catch-up names what was written while away, and only that
+        for (const QuerySnapshot& snap : r.snaps.mid(given))
+            for (const QString& id : snap.changedIds)
+                caughtUp.insert(id);
+        QCOMPARE(caughtUp, (QSet<QString>{QStringLiteral("w0"), QStringLiteral("w1"), QStringLiteral("w2"),
+                                          QStringLiteral("w3"), QStringLiteral("w4")}));
         sub.cancel();
     }
 
