@@ -1,5 +1,6 @@
 // Scenario benchmark of the document store on both backends. Every figure is printed next
 // to what the engine itself takes for the same work in the same run.
+//   bench_docstore [--docs N] [--live-docs N] [--pg-only | --sqlite-only] [--reads-only | --live-only]
 #include <docstore/store.h>
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@ namespace {
 int kDocs = 100000;
 int kBatch = 500;
 int kRoundTrips = 1000;
+bool readsOnly = false; // only what the full read needs (for profiling the read)
 int kLiveDocs = 300000; // the large listened collection
 bool kLiveOnly = false; // only the write-to-listener figures
 
@@ -170,16 +172,18 @@ Spread bareNotifyRoundTrip(const QString& uri) {
 // Writes, batches and a full read, each beside the bare engine.
 void throughputFigures(Backend b, Store& a, const QString& base, const QString& location, QSqlDatabase& raw) {
     // Single writes: all called at once, the last one awaited.
-    const CollectionRef singles(base + QStringLiteral("/singles"));
     QElapsedTimer t;
     t.start();
     WriteHandle last;
-    for (int i = 0; i < kDocs; ++i)
-        last = a.set(singles.doc(QString::number(i)), smallDoc(i));
-    if (Error e = QCoro::waitFor(last)) qFatal("write: %s", qPrintable(e.message));
-    const double single = ms(t);
-    line(qPrintable(QStringLiteral("%1 single writes").arg(kDocs)), single, rawWrites(raw, b, 1),
-         "bare driver, one transaction each");
+    if (!readsOnly) {
+        const CollectionRef singles(base + QStringLiteral("/singles"));
+        for (int i = 0; i < kDocs; ++i)
+            last = a.set(singles.doc(QString::number(i)), smallDoc(i));
+        if (Error e = QCoro::waitFor(last)) qFatal("write: %s", qPrintable(e.message));
+        const double single = ms(t);
+        line(qPrintable(QStringLiteral("%1 single writes").arg(kDocs)), single, rawWrites(raw, b, 1),
+             "bare driver, one transaction each");
+    }
 
     const CollectionRef batched(base + QStringLiteral("/batched"));
     t.restart();
@@ -191,8 +195,9 @@ void throughputFigures(Backend b, Store& a, const QString& base, const QString& 
     }
     if (Error e = QCoro::waitFor(last)) qFatal("batch: %s", qPrintable(e.message));
     const double batches = ms(t);
-    line(qPrintable(QStringLiteral("%1 writes in batches of 500").arg(kDocs)), batches,
-         rawWrites(raw, b, kBatch), "bare driver, same batches");
+    if (!readsOnly)
+        line(qPrintable(QStringLiteral("%1 writes in batches of 500").arg(kDocs)), batches,
+             rawWrites(raw, b, kBatch), "bare driver, same batches");
 
     // Full read of the collection.
     double best = 1e18, bestEngine = 1e18;
@@ -308,7 +313,7 @@ void runBackend(Backend b, const QString& location) {
     const QString base = QStringLiteral("bench/") + QUuid::createUuid().toString(QUuid::Id128);
     QSqlDatabase raw = rawConnection(b, location, QStringLiteral("raw"));
     if (!kLiveOnly) throughputFigures(b, a, base, location, raw);
-    liveFigures(b, a, other, base, location);
+    if (!readsOnly) liveFigures(b, a, other, base, location);
     {
         // Clean up what the run wrote.
         QSqlQuery q(raw);
@@ -330,8 +335,10 @@ int main(int argc, char** argv) {
         if (QByteArray(argv[i]) == "--live-docs") kLiveDocs = QByteArray(argv[i + 1]).toInt();
     }
     kLiveOnly = app.arguments().contains(QStringLiteral("--live-only"));
+    readsOnly = app.arguments().contains(QStringLiteral("--reads-only"));
     QTemporaryDir dir;
-    runBackend(Backend::Sqlite, dir.filePath(QStringLiteral("bench.sqlite")));
+    if (!app.arguments().contains(QStringLiteral("--pg-only")))
+        runBackend(Backend::Sqlite, dir.filePath(QStringLiteral("bench.sqlite")));
     const QString uri = qEnvironmentVariable("DRAVONT_TEST_PG_URI");
     if (app.arguments().contains(QStringLiteral("--sqlite-only"))) return 0;
     if (uri.isEmpty())

@@ -1,11 +1,14 @@
 #include "postgresbackend.h"
 
+#include "pglib.h"
+
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVariant>
+#include <charconv>
 
 namespace docstore {
 
@@ -30,6 +33,20 @@ const QStringList kTables = {
         "CREATE OR REPLACE TRIGGER docstore_documents_notify AFTER INSERT OR UPDATE ON docstore_documents "
         "FOR EACH ROW EXECUTE FUNCTION docstore_notify()"),
     QStringLiteral("INSERT INTO docstore_meta (key, value) VALUES ('format', '1') ON CONFLICT DO NOTHING"),
+};
+
+// The shared reads with libpq's numbered parameter.
+QByteArray numbered(const char* sql) {
+    return QByteArray(sql).replace('?', "$1");
+}
+
+// A result of the direct reads, cleared when it goes.
+struct PgResult {
+    const PgLib* lib;
+    void* res;
+    ~PgResult() {
+        if (res) lib->clear(res);
+    }
 };
 
 } // namespace
@@ -152,12 +169,91 @@ bool PostgresBackend::beginWrite(QSqlQuery& q) {
 
 bool PostgresBackend::connectionGone() {
     if (!m_db.isValid() || !m_db.isOpen()) return true;
+    if (const PgLib* lib = PgLib::get()) {
+        void* conn = PgLib::handle(m_db);
+        if (conn && lib->status(conn) != PgLib::kConnectionOk) return true;
+    }
     QSqlQuery probe(m_db);
     if (probe.exec(QStringLiteral("SELECT 1"))) return false;
     // Inside a failed transaction the probe is refused too: leave the transaction and ask again.
     QSqlQuery r(m_db);
     r.exec(QStringLiteral("ROLLBACK"));
     return !probe.exec(QStringLiteral("SELECT 1"));
+}
+
+SqlStatus PostgresBackend::readCollection(const QString& collection, QList<StoredRow>* rows) {
+    void* conn = PgLib::get() ? PgLib::handle(m_db) : nullptr;
+    if (!conn) return SqlBackend::readCollection(collection, rows);
+    static const QByteArray sql = numbered(kReadCollectionSql);
+    SqlStatus s = rawRows(conn, sql, collection.toUtf8(), false, rows);
+    for (StoredRow& r : *rows)
+        r.collection = collection;
+    return s;
+}
+
+SqlStatus PostgresBackend::changesSince(qint64 rev, QList<StoredRow>* rows) {
+    void* conn = PgLib::get() ? PgLib::handle(m_db) : nullptr;
+    if (!conn) return SqlBackend::changesSince(rev, rows);
+    static const QByteArray sql = numbered(kChangesSql);
+    return rawRows(conn, sql, QByteArray::number(rev), true, rows);
+}
+
+SqlStatus PostgresBackend::rawRows(void* conn, const QByteArray& sql, const QByteArray& param,
+                                   bool withCollection, QList<StoredRow>* rows) {
+    rows->clear();
+    const PgLib* lib = PgLib::get();
+    const char* values[] = {param.constData()};
+    // The driver leaves the end of its last statement unread until its next one; take it first,
+    // as the driver itself does.
+    while (void* r = lib->getResult(conn))
+        lib->clear(r);
+    // One parametrised statement, its rows streamed as text and decoded while they arrive.
+    if (!lib->sendQueryParams(conn, sql.constData(), 1, nullptr, values, nullptr, nullptr, 0))
+        return failure(QStringLiteral("Could not read the store"),
+                       QString::fromUtf8(lib->errorMessage(conn)).trimmed());
+    lib->setSingleRowMode(conn); // when refused, the rows come as one result: read the same way
+    const int base = withCollection ? 1 : 0;
+    const int columns = withCollection ? 5 : 3;
+    RowStream stream;
+    QString error;
+    // Every result is taken, also after an error, so the connection is ready for the next statement.
+    while (void* r = lib->getResult(conn)) {
+        const PgResult res{lib, r};
+        if (!error.isEmpty()) continue;
+        const int status = lib->resultStatus(r);
+        if (status != PgLib::kSingleTuple && status != PgLib::kTuplesOk) {
+            // The server's or the library's own text: it never holds the password.
+            error = QString::fromUtf8(lib->resultErrorMessage(r)).trimmed();
+            if (error.isEmpty()) error = QStringLiteral("the server's answer cannot be read");
+            continue;
+        }
+        const int n = lib->ntuples(r);
+        if (n > 0 && lib->nfields(r) != columns) {
+            error = QStringLiteral("the server answered with other columns");
+            continue;
+        }
+        auto text = [&](int row, int col) {
+            return QString::fromUtf8(lib->getvalue(r, row, col), lib->getlength(r, row, col));
+        };
+        auto integer = [&](int row, int col) {
+            const char* v = lib->getvalue(r, row, col);
+            qint64 x = 0;
+            std::from_chars(v, v + lib->getlength(r, row, col), x);
+            return x;
+        };
+        for (int i = 0; i < n; ++i) {
+            StoredRow row;
+            if (withCollection) row.collection = text(i, 0);
+            row.id = text(i, base);
+            row.rev = integer(i, base + 2);
+            row.deleted = withCollection && integer(i, base + 3) != 0;
+            stream.append(std::move(row),
+                          QByteArrayView(lib->getvalue(r, i, base + 1), lib->getlength(r, i, base + 1)));
+        }
+    }
+    if (!error.isEmpty()) return failure(QStringLiteral("Could not read the store"), error);
+    stream.finish(rows);
+    return {};
 }
 
 } // namespace docstore

@@ -17,6 +17,8 @@ public:
     void close() override;
     bool canReconnect() const override { return true; }
     bool othersCommitted() override;
+    SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows) override;
+    SqlStatus changesSince(qint64 rev, QList<StoredRow>* rows) override;
 
     // The connection settings of a URI, checked; an error text when it cannot be used.
     struct Params {
@@ -29,6 +31,9 @@ private:
     bool beginWrite(QSqlQuery& q) override;
     bool connectionGone() override;
     SqlStatus connect(QSqlDatabase& db, const QString& name);
+    // Reads rows straight from the driver's connection as they arrive (see PgLib).
+    SqlStatus rawRows(void* conn, const QByteArray& sql, const QByteArray& param, bool withCollection,
+                      QList<StoredRow>* rows);
 
     QString m_uri;
     QString m_listenName;

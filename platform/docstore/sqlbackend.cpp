@@ -33,10 +33,14 @@ void SqlBackend::close() {
 }
 
 SqlStatus SqlBackend::failure(const QString& what, const QSqlQuery& q) {
+    return failure(what, q.lastError().text());
+}
+
+SqlStatus SqlBackend::failure(const QString& what, const QString& detail) {
     SqlStatus s;
     s.connectionLost = connectionGone();
     s.error = Error::make(s.connectionLost ? ErrorCode::Unavailable : ErrorCode::Internal,
-                          QStringLiteral("%1: %2").arg(what, q.lastError().text()));
+                          QStringLiteral("%1: %2").arg(what, detail));
     return s;
 }
 
@@ -148,6 +152,80 @@ template <typename Text> void SqlBackend::decodeRows(QList<StoredRow>* rows, con
 
 template void SqlBackend::decodeRows<QString>(QList<StoredRow>*, const QList<QString>&);
 template void SqlBackend::decodeRows<QByteArray>(QList<StoredRow>*, const QList<QByteArray>&);
+
+namespace {
+// Small chunks keep the decoding that is left after the last row short; up to six threads
+// keep up with a local server (both measured on the plant benchmark's full load).
+const qsizetype kStreamChunkRows = 2048;
+size_t streamDecodeThreads() {
+    static const size_t n = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, 6);
+    return n;
+}
+} // namespace
+
+struct RowStream::Chunk {
+    QList<StoredRow> rows;
+    QByteArray texts;
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    std::vector<char> bad;
+
+    void decode() {
+        bad.assign(rows.size(), 0);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows[i].deleted) continue;
+            std::optional<Map> m =
+                decodeJson(QByteArrayView(texts.constData() + spans[i].first, spans[i].second));
+            if (m)
+                rows[i].data = std::move(*m);
+            else
+                bad[i] = 1;
+        }
+    }
+};
+
+RowStream::RowStream() = default;
+
+RowStream::~RowStream() {
+    for (auto& f : m_decoding)
+        f.wait();
+}
+
+void RowStream::launch() {
+    Chunk* c = m_chunks.back().get();
+    m_decoding.push_back(std::async(std::launch::async, [c] { c->decode(); }));
+    if (m_decoding.size() >= streamDecodeThreads()) {
+        m_decoding.front().get();
+        m_decoding.pop_front();
+    }
+}
+
+void RowStream::append(StoredRow row, QByteArrayView json) {
+    if (m_chunks.empty() || m_chunks.back()->rows.size() == kStreamChunkRows) {
+        if (!m_chunks.empty()) launch();
+        m_chunks.push_back(std::make_unique<Chunk>());
+        m_chunks.back()->rows.reserve(kStreamChunkRows);
+    }
+    Chunk& c = *m_chunks.back();
+    const qsizetype len = row.deleted ? 0 : json.size();
+    c.spans.emplace_back(c.texts.size(), len);
+    c.texts.append(json.data(), len);
+    c.rows.append(std::move(row));
+}
+
+void RowStream::finish(QList<StoredRow>* rows) {
+    if (!m_chunks.empty()) m_chunks.back()->decode();
+    for (auto& f : m_decoding)
+        f.get();
+    m_decoding.clear();
+    qsizetype total = 0;
+    for (const auto& c : m_chunks)
+        total += c->rows.size();
+    rows->reserve(rows->size() + total);
+    for (const auto& c : m_chunks)
+        for (qsizetype i = 0; i < c->rows.size(); ++i)
+            if (!c->bad[i]) rows->append(std::move(c->rows[i]));
+    m_chunks.clear();
+}
 
 SqlStatus SqlBackend::readRows(QSqlQuery& q, bool withCollection, QList<StoredRow>* rows) {
     const int base = withCollection ? 1 : 0;

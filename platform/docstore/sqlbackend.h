@@ -3,12 +3,16 @@
 #include "documentrules.h"
 #include "types.h"
 
+#include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace docstore {
 
@@ -19,6 +23,25 @@ struct StoredRow {
     qint64 rev = 0;
     bool deleted = false;
     Map data;
+};
+
+// Rows as an engine streams them, decoded in chunks on other threads while the next chunk
+// is read, so decoding overlaps the read (measured on the full-read benchmark).
+class RowStream {
+public:
+    RowStream();
+    ~RowStream();
+    // The JSON text is copied; it is decoded unless the row is deleted.
+    void append(StoredRow row, QByteArrayView json);
+    // Waits for the decoding and hands over the rows in order; unreadable rows (written by
+    // other software) are left out rather than failing the read.
+    void finish(QList<StoredRow>* rows);
+
+private:
+    struct Chunk;
+    void launch();
+    std::vector<std::unique_ptr<Chunk>> m_chunks;
+    std::deque<std::future<void>> m_decoding;
 };
 
 // How a database operation went: Ok, a refusal to report (NotFound, Internal), or the
@@ -62,6 +85,7 @@ protected:
     // The statements that create the tables; run once on a new database.
     SqlStatus createTables(const QStringList& statements);
     SqlStatus failure(const QString& what, const QSqlQuery& q);
+    SqlStatus failure(const QString& what, const QString& detail);
     // Fills each row's data from its JSON text; rows that cannot be read are dropped.
     template <typename Text> static void decodeRows(QList<StoredRow>* rows, const QList<Text>& texts);
     void prepareStatements();

@@ -1,16 +1,12 @@
 #include "sqlitebackend.h"
 
-#include "json.h"
 #include "sqlitelib.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QVariant>
-#include <deque>
-#include <future>
 #include <memory>
-#include <vector>
 
 namespace docstore {
 
@@ -131,60 +127,16 @@ void* SqliteBackend::rawStatement(void*& slot, const char* sql) {
     return slot;
 }
 
-namespace {
-
-// Rows read from the engine in chunks; each chunk's JSON is decoded on its own thread while
-// the next chunk is read (measured on the full-read benchmark).
-struct RowChunk {
-    QList<StoredRow> rows;
-    QByteArray texts;
-    std::vector<std::pair<qsizetype, qsizetype>> spans;
-    std::vector<char> bad;
-
-    void decode() {
-        bad.assign(rows.size(), 0);
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (rows[i].deleted) continue;
-            std::optional<Map> m =
-                decodeJson(QByteArrayView(texts.constData() + spans[i].first, spans[i].second));
-            if (m)
-                rows[i].data = std::move(*m);
-            else
-                bad[i] = 1; // written by other software: left out rather than failing the read
-        }
-    }
-};
-
-const qsizetype kChunkRows = 8192;
-const size_t kDecodeThreads = 4;
-
-} // namespace
-
 void SqliteBackend::rawRows(void* stmt, bool withCollection, QList<StoredRow>* rows, SqlStatus* status) {
     const SqliteLib* lib = SqliteLib::get();
     auto text = [&](int col) {
         return QString::fromUtf8(reinterpret_cast<const char*>(lib->columnText(stmt, col)),
                                  lib->columnBytes(stmt, col));
     };
-    std::vector<std::unique_ptr<RowChunk>> chunks;
-    std::deque<std::future<void>> decoding;
-    auto launch = [&] {
-        RowChunk* c = chunks.back().get();
-        decoding.push_back(std::async(std::launch::async, [c] { c->decode(); }));
-        if (decoding.size() >= kDecodeThreads) {
-            decoding.front().get();
-            decoding.pop_front();
-        }
-    };
+    RowStream stream; // decodes what was read while the engine steps on
     const int base = withCollection ? 1 : 0;
     int rc;
     while ((rc = lib->step(stmt)) == SqliteLib::kRow) {
-        if (chunks.empty() || chunks.back()->rows.size() == kChunkRows) {
-            if (!chunks.empty()) launch();
-            chunks.push_back(std::make_unique<RowChunk>());
-            chunks.back()->rows.reserve(kChunkRows);
-        }
-        RowChunk& c = *chunks.back();
         StoredRow r;
         if (withCollection) r.collection = text(0);
         r.id = text(base);
@@ -192,27 +144,18 @@ void SqliteBackend::rawRows(void* stmt, bool withCollection, QList<StoredRow>* r
         r.deleted = withCollection && lib->columnInt64(stmt, base + 3) != 0;
         const char* data = reinterpret_cast<const char*>(lib->columnText(stmt, base + 1));
         const qsizetype len = r.deleted || !data ? 0 : lib->columnBytes(stmt, base + 1);
-        c.spans.emplace_back(c.texts.size(), len);
-        c.texts.append(data, len);
-        c.rows.append(std::move(r));
+        stream.append(std::move(r), QByteArrayView(data, len));
     }
     lib->reset(stmt);
-    if (!chunks.empty()) chunks.back()->decode();
-    for (auto& f : decoding)
-        f.get();
+    QList<StoredRow> read;
+    stream.finish(&read);
     if (rc != SqliteLib::kDone) {
         *status = {Error::make(ErrorCode::Internal, QStringLiteral("Could not read the store: %1")
                                                         .arg(QString::fromUtf8(lib->errmsg(m_rawDb)))),
                    false};
         return;
     }
-    qsizetype total = 0;
-    for (const auto& c : chunks)
-        total += c->rows.size();
-    rows->reserve(total);
-    for (const auto& c : chunks)
-        for (qsizetype i = 0; i < c->rows.size(); ++i)
-            if (!c->bad[i]) rows->append(std::move(c->rows[i]));
+    *rows = std::move(read);
 }
 
 SqlStatus SqliteBackend::readCollection(const QString& collection, QList<StoredRow>* rows) {

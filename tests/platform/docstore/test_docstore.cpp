@@ -1,4 +1,5 @@
 #include <docstore/json.h>
+#include <docstore/pglib.h>
 #include <docstore/store.h>
 #include <docstore/storeprovider.h>
 
@@ -8,6 +9,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -70,6 +72,19 @@ bool runAsServerUser(const QString& program, const QStringList& args) {
     if (!p.waitForFinished(60000)) return false;
     if (p.exitCode() != 0) qWarning().noquote() << p.readAllStandardError() << p.readAllStandardOutput();
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A connection of other software to a server, outside the store.
+QSqlDatabase rawServer(const QString& uri, const QString& name) {
+    const QUrl u(uri);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(u.host());
+    db.setPort(u.port(5432));
+    db.setUserName(u.userName());
+    db.setPassword(u.password());
+    db.setDatabaseName(u.path().mid(1));
+    if (!db.open()) qWarning().noquote() << db.lastError().text();
+    return db;
 }
 
 // One listener of a change-sequence case: what it must show is worked out from fresh reads.
@@ -800,6 +815,12 @@ class TestPostgresStore : public QObject {
         return runAsServerUser(bin + QStringLiteral("/pg_ctl"), args << action);
     }
 
+    // The private server's URI names a password (not asked for): no error text may show it.
+    static constexpr QLatin1StringView kPassword{"pw-never-shown"};
+    QString privateUri() const {
+        return QStringLiteral("postgresql://postgres:%1@127.0.0.1:%2/postgres").arg(kPassword).arg(m_port);
+    }
+
 private Q_SLOTS:
     void initTestCase() { QVERIFY(!qEnvironmentVariable("PG_BIN").isEmpty()); }
 
@@ -899,7 +920,7 @@ private Q_SLOTS:
             m_port = probe.serverPort();
         }
         QVERIFY(serverCtl(QStringLiteral("start")));
-        const QString uri = QStringLiteral("postgresql://postgres@127.0.0.1:%1/postgres").arg(m_port);
+        const QString uri = privateUri();
 
         std::shared_ptr<Store> a = openStore(Backend::Postgres, uri);
         std::shared_ptr<Store> b = openStore(Backend::Postgres, uri);
@@ -912,6 +933,10 @@ private Q_SLOTS:
         const qsizetype given = r.snaps.size();
 
         QVERIFY(serverCtl(QStringLiteral("stop")));
+        // A read on the lost connection says so; it is no empty collection.
+        const QueryResult lost = QCoro::waitFor(b->get(Query(c), Source::Server));
+        QCOMPARE(lost.error.code, ErrorCode::Unavailable);
+        QVERIFY(!lost.error.message.contains(kPassword));
         QList<WriteHandle> handles;
         for (int i = 0; i < 5; ++i)
             handles << a->set(c.doc(QStringLiteral("w%1").arg(i)), {{QStringLiteral("n"), Value(i)}});
@@ -923,6 +948,7 @@ private Q_SLOTS:
         const DocumentResult offline =
             QCoro::waitFor(a->get(c.doc(QStringLiteral("before")), Source::Server));
         QCOMPARE(offline.error.code, ErrorCode::Unavailable);
+        QVERIFY(!offline.error.message.contains(kPassword));
         const DocumentResult cached =
             QCoro::waitFor(b->get(c.doc(QStringLiteral("before")), Source::Default));
         QVERIFY(cached.error.ok() && cached.doc.exists);
@@ -940,9 +966,97 @@ private Q_SLOTS:
         QCOMPARE(caughtUp, (QSet<QString>{QStringLiteral("w0"), QStringLiteral("w1"), QStringLiteral("w2"),
                                           QStringLiteral("w3"), QStringLiteral("w4")}));
         sub.cancel();
-        a.reset();
-        b.reset();
-        QVERIFY(serverCtl(QStringLiteral("stop")));
+    }
+
+    // A statement the server refuses is reported as refused, whichever way the rows are read;
+    // the connection stays and the next read works.
+    void refusedReadKeepsTheConnection_data() {
+        QTest::addColumn<bool>("direct");
+        QTest::newRow("from the driver's library") << true;
+        QTest::newRow("through the driver's queries") << false;
+    }
+    void refusedReadKeepsTheConnection() {
+        QFETCH(bool, direct);
+        QVERIFY(m_port); // the server of serverRestartLosesNothing, still running
+        std::shared_ptr<Store> s = openStore(Backend::Postgres, privateUri());
+        QVERIFY(s);
+        const CollectionRef c(QStringLiteral("empresas/r/moldes"));
+        QVERIFY(waitWrite(s->set(c.doc(QStringLiteral("MO-1")), {{QStringLiteral("n"), Value(1)}})).ok());
+        const QString name = QStringLiteral("vandal-%1").arg(direct);
+        {
+            QSqlDatabase db = rawServer(privateUri(), name);
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("ALTER TABLE docstore_documents RENAME TO docstore_moved")));
+            PgLib::setEnabled(direct);
+            const QueryResult refused = QCoro::waitFor(s->get(Query(c), Source::Server));
+            PgLib::setEnabled(true);
+            QVERIFY(q.exec(QStringLiteral("ALTER TABLE docstore_moved RENAME TO docstore_documents")));
+            db.close();
+            QCOMPARE(refused.error.code, ErrorCode::Internal);
+            QVERIFY(refused.docs.isEmpty());
+        }
+        QSqlDatabase::removeDatabase(name);
+        const QueryResult again = QCoro::waitFor(s->get(Query(c), Source::Server));
+        QVERIFY2(again.error.ok(), qPrintable(again.error.message));
+        QCOMPARE(ids(again.docs), QStringList{QStringLiteral("MO-1")});
+    }
+
+    // Both ways of reading (straight from the driver's library, and through the driver's
+    // queries where that cannot be had) give the same documents and the same changes.
+    void directAndDriverReadsAgree() {
+        const CollectionRef c(QStringLiteral("empresas/") + QUuid::createUuid().toString(QUuid::Id128) +
+                              QStringLiteral("/movimientos"));
+        std::shared_ptr<Store> a = openStore(Backend::Postgres, pgUri());
+        std::shared_ptr<Store> b = openStore(Backend::Postgres, pgUri());
+        QVERIFY(a && b);
+        const Map odd{{QStringLiteral("nombre"), Value(QStringLiteral("Resina \"PP\" \u00f1\n"))},
+                      {QStringLiteral("nota"), Value()},
+                      {QStringLiteral("lote"), Value(Map{{QStringLiteral("n"), Value(qint64(1) << 40)}})}};
+        WriteBatch batch = a->batch();
+        for (int i = 0; i < 9000; ++i) // more rows than one decoding chunk
+            batch.set(c.doc(QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'))),
+                      {{QStringLiteral("i"), Value(i)}, {QStringLiteral("kg"), Value(i + 0.5)}});
+        batch.set(c.doc(QStringLiteral("\u00f1and\u00fa")), odd);
+        batch.set(c.doc(QStringLiteral("gone")), {{QStringLiteral("i"), Value(-1)}});
+        QVERIFY(waitWrite(batch.commit()).ok());
+        QVERIFY(waitWrite(a->remove(c.doc(QStringLiteral("gone")))).ok());
+        {
+            QSqlDatabase db = rawServer(pgUri(), QStringLiteral("other-software"));
+            QVERIFY(PgLib::get() && PgLib::handle(db)); // the direct reads can be had here
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("INSERT INTO docstore_documents VALUES (?, 'bad', '[not a document', "
+                                     "(SELECT MAX(rev) + 1 FROM docstore_documents), 0)"));
+            q.addBindValue(c.path());
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other-software"));
+
+        const QueryResult direct = QCoro::waitFor(a->get(Query(c), Source::Server));
+        PgLib::setEnabled(false);
+        const QueryResult driver = QCoro::waitFor(a->get(Query(c), Source::Server));
+        Recorder r;
+        Subscription sub = b->listen(c, r.handler());
+        QTRY_COMPARE(r.snaps.size(), 1);
+        a->set(c.doc(QStringLiteral("00000")), {{QStringLiteral("i"), Value(100)}});
+        QTRY_COMPARE_WITH_TIMEOUT(r.snaps.size(), 2, 5000);
+        PgLib::setEnabled(true);
+        sub.cancel();
+
+        QVERIFY(direct.error.ok() && driver.error.ok());
+        QCOMPARE(direct.docs.size(), 9001);
+        QCOMPARE(ids(direct.docs), ids(driver.docs));
+        for (qsizetype i = 0; i < direct.docs.size(); ++i)
+            QVERIFY2(direct.docs[i].data == driver.docs[i].data, qPrintable(direct.docs[i].id));
+        QCOMPARE(direct.docs.last().id, QStringLiteral("\u00f1and\u00fa"));
+        QVERIFY(direct.docs.last().data == odd);
+        QCOMPARE(ids(r.snaps.first().docs), ids(direct.docs));
+        QCOMPARE(r.snaps.last().changedIds, QStringList{QStringLiteral("00000")});
+        QCOMPARE(r.snaps.last().docs.first().data.value(QStringLiteral("i")).toInt(), 100);
+    }
+
+    void cleanupTestCase() {
+        if (m_port) QVERIFY(serverCtl(QStringLiteral("stop")));
     }
 };
 

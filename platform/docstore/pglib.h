@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QSqlDatabase>
+
+namespace docstore {
+
+// Direct reads from the libpq that Qt's PostgreSQL driver itself uses (found in the process,
+// never loaded anew). Reading a large collection through QSqlQuery costs about twice what
+// the server takes to send it; this reads the rows as UTF-8 straight from the library, as
+// they arrive. Null when the driver's library cannot be used this way; callers then read
+// through QSqlQuery.
+//
+// The pointer types follow libpq's documented C interface: connections and results are
+// opaque, status enums are C ints.
+struct PgLib {
+    int (*sendQueryParams)(void* conn, const char* command, int nParams, const unsigned int* paramTypes,
+                           const char* const* paramValues, const int* paramLengths, const int* paramFormats,
+                           int resultFormat);
+    int (*setSingleRowMode)(void* conn);
+    void* (*getResult)(void* conn);
+    int (*resultStatus)(const void* res);
+    int (*ntuples)(const void* res);
+    int (*nfields)(const void* res);
+    char* (*getvalue)(const void* res, int row, int col);
+    int (*getlength)(const void* res, int row, int col);
+    int (*getisnull)(const void* res, int row, int col);
+    char* (*resultErrorMessage)(const void* res);
+    void (*clear)(void* res);
+    int (*status)(const void* conn);
+    char* (*errorMessage)(const void* conn);
+
+    static constexpr int kTuplesOk = 2;     // PGRES_TUPLES_OK
+    static constexpr int kSingleTuple = 9;  // PGRES_SINGLE_TUPLE
+    static constexpr int kConnectionOk = 0; // CONNECTION_OK
+
+    static const PgLib* get();
+    // The connection of an open QPSQL database, or null. The driver keeps owning it.
+    static void* handle(const QSqlDatabase& db);
+    // Off: get() answers null, so reads go through QSqlQuery (tests compare both paths).
+    static void setEnabled(bool on);
+};
+
+} // namespace docstore
