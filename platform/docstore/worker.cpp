@@ -69,17 +69,14 @@ void Worker::CollectionCache::apply(const QList<StoredRow*>& rows, QSet<QString>
         for (StoredRow* r : rows) {
             const qsizetype i = lowerBound(docs, r->id);
             const bool held = i < docs.size() && docs.at(i).id == r->id;
-            if (held && revs.at(i) >= r->rev) continue;
+            if (held && docs.at(i).rev >= r->rev) continue;
             if (held && r->deleted) {
                 docs.remove(i);
-                revs.remove(i);
             } else if (held) {
                 docs[i].data = std::move(r->data);
                 docs[i].rev = r->rev;
-                revs[i] = r->rev;
             } else if (!r->deleted) {
                 docs.insert(i, {r->id, std::move(r->data), true, r->rev});
-                revs.insert(i, r->rev);
             } else {
                 continue; // the removal of a document this client never held
             }
@@ -93,37 +90,28 @@ void Worker::CollectionCache::apply(const QList<StoredRow*>& rows, QSet<QString>
         return a->id < b->id || (a->id == b->id && a->rev < b->rev);
     });
     QList<DocumentSnapshot> old = std::move(docs);
-    QList<qint64> oldRevs = std::move(revs);
     docs = QList<DocumentSnapshot>();
-    revs = QList<qint64>();
     docs.reserve(old.size() + sorted.size());
-    revs.reserve(old.size() + sorted.size());
     qsizetype i = 0;
     for (qsizetype j = 0; j < sorted.size(); ++j) {
         StoredRow* r = sorted.at(j);
         if (j + 1 < sorted.size() && sorted.at(j + 1)->id == r->id) continue; // an older row of the id
-        for (; i < old.size() && old.at(i).id < r->id; ++i) {
+        for (; i < old.size() && old.at(i).id < r->id; ++i)
             docs.append(std::move(old[i]));
-            revs.append(oldRevs.at(i));
-        }
         const bool held = i < old.size() && old.at(i).id == r->id;
-        if (held && oldRevs.at(i) >= r->rev) {
+        if (held && old.at(i).rev >= r->rev) {
             docs.append(std::move(old[i]));
-            revs.append(oldRevs.at(i));
             ++i;
             continue;
         }
         if (held) ++i;
         if (!r->deleted) {
             docs.append({r->id, std::move(r->data), true, r->rev});
-            revs.append(r->rev);
         }
         if (held || !r->deleted) changed->insert(r->id);
     }
-    for (; i < old.size(); ++i) {
+    for (; i < old.size(); ++i)
         docs.append(std::move(old[i]));
-        revs.append(oldRevs.at(i));
-    }
 }
 
 void Worker::CollectionCache::replace(QList<StoredRow> rows, QSet<QString>* changed) {
@@ -131,13 +119,9 @@ void Worker::CollectionCache::replace(QList<StoredRow> rows, QSet<QString>* chan
     auto byId = [](const StoredRow& a, const StoredRow& b) { return a.id < b.id; };
     if (!std::is_sorted(rows.cbegin(), rows.cend(), byId)) std::sort(rows.begin(), rows.end(), byId);
     QList<DocumentSnapshot> next;
-    QList<qint64> nextRevs;
     next.reserve(rows.size());
-    nextRevs.reserve(rows.size());
-    for (StoredRow& r : rows) {
+    for (StoredRow& r : rows)
         next.append({std::move(r.id), std::move(r.data), true, r.rev});
-        nextRevs.append(r.rev);
-    }
     if (changed) { // what differs from the documents held so far
         qsizetype i = 0, j = 0;
         while (i < docs.size() || j < next.size()) {
@@ -146,7 +130,7 @@ void Worker::CollectionCache::replace(QList<StoredRow> rows, QSet<QString>* chan
             } else if (i == docs.size() || next.at(j).id < docs.at(i).id) {
                 changed->insert(next.at(j++).id);
             } else {
-                if (revs.at(i) != nextRevs.at(j) || docs.at(i).data != next.at(j).data)
+                if (docs.at(i).rev != next.at(j).rev || docs.at(i).data != next.at(j).data)
                     changed->insert(next.at(j).id);
                 ++i;
                 ++j;
@@ -154,7 +138,6 @@ void Worker::CollectionCache::replace(QList<StoredRow> rows, QSet<QString>* chan
         }
     }
     docs = std::move(next);
-    revs = std::move(nextRevs);
     loaded = true;
 }
 

@@ -44,10 +44,9 @@ private:
         Map data;
     };
     // A listened collection as this client holds it: the documents in ascending id order
-    // (handed to plain listeners as they are, implicitly shared) and their revisions.
+    // (handed to plain listeners as they are, implicitly shared), each with its revision.
     struct CollectionCache {
         QList<DocumentSnapshot> docs;
-        QList<qint64> revs; // revs[i] is the revision of docs[i]
         bool loaded = false;
         int listeners = 0;
 

@@ -424,14 +424,25 @@ private Q_SLOTS:
         QCOMPARE(one.snaps.last().changedIds, QStringList{QStringLiteral("c")});
         QCOMPARE(one.snaps.last().docs.at(2).data.value(QStringLiteral("v")).toInt(), 2);
 
+        // Each document comes with the revision it was stored at, the same through every read;
+        // a write moves it on.
+        const qint64 revB = one.snaps.last().docs.at(1).rev;
+        QVERIFY(revB > 0 && one.snaps.last().docs.at(2).rev > revB);
+        const QueryResult read = QCoro::waitFor(m_store->get(Query(c.path()), Source::Server));
+        QCOMPARE(read.docs.at(1).rev, revB);
+        QCOMPARE(QCoro::waitFor(m_store->get(c.doc(QStringLiteral("b")))).doc.rev, revB);
+        m_store->set(c.doc(QStringLiteral("b")), {{QStringLiteral("v"), Value(3)}});
+        QTRY_COMPARE(one.snaps.size(), 3);
+        QVERIFY(one.snaps.last().docs.at(1).rev > one.snaps.first().docs.at(1).rev);
+
         s1.cancel(); // the other listener goes on
         QVERIFY(!s1.isActive());
         m_store->remove(c.doc(QStringLiteral("a")));
-        QTRY_COMPARE(two.snaps.size(), 3);
+        QTRY_COMPARE(two.snaps.size(), 4);
         QCOMPARE(two.lastIds(), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
         QCOMPARE(two.snaps.last().changedIds, QStringList{QStringLiteral("a")});
         QTest::qWait(50);
-        QCOMPARE(one.snaps.size(), 2);
+        QCOMPARE(one.snaps.size(), 3);
         s2.cancel();
     }
 
