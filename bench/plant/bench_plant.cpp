@@ -250,7 +250,10 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
         std::printf("  the plant of company %s generated before\n", qPrintable(empresaIdActual));
     }
 
-    const long rssAntes = memoriaKb("VmRSS:");
+    { // the peak is this backend's own from here on
+        QFile f(QStringLiteral("/proc/self/clear_refs"));
+        if (f.open(QIODevice::WriteOnly)) f.write("5");
+    }
     double mejor = 1e18;
     for (int i = 0; i < 3; ++i) {
         t.restart();
@@ -270,9 +273,17 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
     for (int i = 0; i < 3; ++i) motor = std::min(motor, lecturaMotor(b, lugar));
     linea("full load (best of 3)", mejor, motor, b == Backend::Sqlite ? "sqlite3 reading the same rows" : "psql COPY of the same rows");
     linea("  of which the store client's reads", lecturas, motor, "the same engine read");
+    // The plant's own memory: what emptying the lists gives back (then it is loaded again).
     malloc_trim(0); // what the allocator keeps from the reads is not the plant's
-    std::printf("  memory of the loaded plant: %.1f MB more resident, peak resident %.1f MB\n",
-                (memoriaKb("VmRSS:") - rssAntes) / 1024.0, memoriaKb("VmHWM:") / 1024.0);
+    const long rssCargada = memoriaKb("VmRSS:");
+    const long pico = memoriaKb("VmHWM:");
+    reiniciarNube();
+    reiniciarModelo();
+    malloc_trim(0);
+    const long rssVacia = memoriaKb("VmRSS:");
+    QCoro::waitFor(Nube::cargarTodo());
+    std::printf("  memory of the loaded plant: %.1f MB resident (given back when its lists are emptied), peak resident %.1f MB\n",
+                (rssCargada - rssVacia) / 1024.0, pico / 1024.0);
 
     // Queries over the loaded plant.
     int avisos = 0;
