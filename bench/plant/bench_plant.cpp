@@ -277,11 +277,14 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
     malloc_trim(0); // what the allocator keeps from the reads is not the plant's
     const long rssCargada = memoriaKb("VmRSS:");
     const long pico = memoriaKb("VmHWM:");
+    const QString estaEmpresa = empresaIdActual;
     reiniciarNube();
     reiniciarModelo();
     malloc_trim(0);
     const long rssVacia = memoriaKb("VmRSS:");
+    empresaIdActual = estaEmpresa;
     QCoro::waitFor(Nube::cargarTodo());
+    if (!nubeLista) qFatal("full load failed: %s", qPrintable(nubeError));
     std::printf("  memory of the loaded plant: %.1f MB resident (given back when its lists are emptied), peak resident %.1f MB\n",
                 (rssCargada - rssVacia) / 1024.0, pico / 1024.0);
 
