@@ -112,47 +112,6 @@ SqlStatus SqlBackend::readDocument(const DocumentRef& ref, std::optional<StoredR
     return {};
 }
 
-template <typename Text> void SqlBackend::decodeRows(QList<StoredRow>* rows, const QList<Text>& texts) {
-    const qsizetype n = rows->size();
-    QList<char> bad(n, 0);
-    auto decodeRange = [&](qsizetype from, qsizetype to) {
-        for (qsizetype i = from; i < to; ++i) {
-            StoredRow& r = (*rows)[i];
-            if (r.deleted) continue;
-            std::optional<Map> m = decodeJson(texts.at(i));
-            if (m)
-                r.data = std::move(*m);
-            else
-                bad[i] = 1;
-        }
-    };
-    // Large reads are decoded on several threads; measured on the full-read benchmark.
-    const qsizetype kPerThread = 4096;
-    const int threads = int(std::min<qsizetype>(
-        std::max(1u, std::min(4u, std::thread::hardware_concurrency())), (n + kPerThread - 1) / kPerThread));
-    if (threads <= 1) {
-        decodeRange(0, n);
-    } else {
-        std::vector<std::thread> pool;
-        const qsizetype chunk = (n + threads - 1) / threads;
-        for (int t = 1; t < threads; ++t)
-            pool.emplace_back(decodeRange, std::min(n, t * chunk), std::min(n, (t + 1) * chunk));
-        decodeRange(0, std::min(n, chunk));
-        for (std::thread& th : pool)
-            th.join();
-    }
-    // An unreadable row (written by other software) is left out rather than failing the read.
-    if (bad.contains(1)) {
-        QList<StoredRow> kept;
-        for (qsizetype i = 0; i < n; ++i)
-            if (!bad[i]) kept.append(std::move((*rows)[i]));
-        *rows = std::move(kept);
-    }
-}
-
-template void SqlBackend::decodeRows<QString>(QList<StoredRow>*, const QList<QString>&);
-template void SqlBackend::decodeRows<QByteArray>(QList<StoredRow>*, const QList<QByteArray>&);
-
 namespace {
 // Small chunks keep the decoding that is left after the last row short; up to six threads
 // keep up with a local server (both measured on the plant benchmark's full load).
@@ -229,19 +188,21 @@ void RowStream::finish(QList<StoredRow>* rows) {
 
 SqlStatus SqlBackend::readRows(QSqlQuery& q, bool withCollection, QList<StoredRow>* rows) {
     const int base = withCollection ? 1 : 0;
-    QList<QString> texts;
+    RowStream stream;
     while (q.next()) {
         StoredRow r;
         if (withCollection) r.collection = q.value(0).toString();
         r.id = q.value(base).toString();
         r.rev = q.value(base + 2).toLongLong();
         r.deleted = withCollection && q.value(base + 3).toInt() != 0;
-        texts.append(r.deleted ? QString() : q.value(base + 1).toString());
-        rows->append(std::move(r));
+        const QByteArray json = r.deleted ? QByteArray() : q.value(base + 1).toString().toUtf8();
+        stream.append(std::move(r), json);
     }
+    QList<StoredRow> read;
+    stream.finish(&read);
     if (q.lastError().isValid()) return failure(QStringLiteral("Could not read the store"), q);
     q.finish();
-    decodeRows(rows, texts);
+    rows->append(std::move(read));
     return {};
 }
 

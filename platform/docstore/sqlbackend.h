@@ -86,8 +86,6 @@ protected:
     SqlStatus createTables(const QStringList& statements);
     SqlStatus failure(const QString& what, const QSqlQuery& q);
     SqlStatus failure(const QString& what, const QString& detail);
-    // Fills each row's data from its JSON text; rows that cannot be read are dropped.
-    template <typename Text> static void decodeRows(QList<StoredRow>* rows, const QList<Text>& texts);
     void prepareStatements();
 
     QString m_connectionName;
