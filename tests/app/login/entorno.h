@@ -21,66 +21,27 @@
 #include <QTest>
 #include <QUuid>
 
-#include <comun/almacen.h>
+#include <comun/entorno.h>
 
 namespace prueba {
 
-inline const QString kClaveAdmin = QStringLiteral("1111");
-
-class Entorno {
+class Entorno : public EntornoAlmacen {
 public:
-    QTemporaryDir dir;
-    std::shared_ptr<docstore::Store> store;
-    std::shared_ptr<ServicioStore> servicio = std::make_shared<ServicioStore>();
     std::shared_ptr<services::ScriptedPrinting> impresora;
-    QStringList escrituras; // "+col/id" or "-col/id"
-
-    bool abrir() {
-        store = abrirAlmacenGrabado(dir, escrituras);
-        return store != nullptr;
-    }
 
     // Every case: start values, the store registered, a new company, the clock fixed.
     void reiniciar() {
-        reiniciarNube();
+        reiniciarAlmacen();
         auto& r = services::registry();
-        r.clear();
-        services::DeploymentSettings d;
-        d.adminInitialPassword = kClaveAdmin;
-        d.superAdminInitialPassword = QStringLiteral("2222");
-        r.setDeployment(d);
-        app::reiniciarEstado();
-        servicio->s = store;
-        r.registerDocumentStore(servicio);
         impresora = std::make_shared<services::ScriptedPrinting>();
         r.registerPrinting(impresora);
         r.registerPreferences(std::make_shared<services::SettingsPreferences>(dir.filePath(QStringLiteral("p.ini"))));
-        empresaIdActual = QUuid::createUuid().toString(QUuid::Id128);
-        reloj::fijarAhoraPrueba(FechaHora::local(2024, 3, 5, 10, 0).micros);
         escrituras.clear();
     }
-    void terminar() {
-        reiniciarNube();
-        reloj::reiniciarReloj();
-        services::registry().clear();
-    }
+    void terminar() { terminarAlmacen(); }
 
-    QString col(const char* nombre) const { return *Nube::col(QString::fromUtf8(nombre)); }
-    bool poner(const char* c, const QString& id, const docstore::Map& m) {
-        return QCoro::waitFor(store->set(docstore::Store::doc(col(c), id), m)).ok();
-    }
     QList<docstore::DocumentSnapshot> leer(const char* c) {
         return QCoro::waitFor(store->get(docstore::Query(col(c)), docstore::Source::Server)).docs;
-    }
-    std::optional<docstore::Map> doc(const char* c, const QString& id) {
-        const docstore::DocumentResult r =
-            QCoro::waitFor(store->get(docstore::Store::doc(col(c), id), docstore::Source::Server));
-        if (r.error || !r.doc.exists) return std::nullopt;
-        return r.doc.data;
-    }
-    // Waits until the write queue has committed what was called so far.
-    void esperarEscrituras() {
-        QCoro::waitFor(store->set(docstore::Store::doc(col("config"), QStringLiteral("marca")), docstore::Map{}));
     }
 };
 

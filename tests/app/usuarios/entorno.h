@@ -27,41 +27,21 @@
 #include <QTest>
 #include <QUuid>
 
-#include <comun/almacen.h>
+#include <comun/entorno.h>
 
 namespace prueba {
 
-class Entorno {
+class Entorno : public EntornoAlmacen {
 public:
-    QTemporaryDir dir;
-    std::shared_ptr<docstore::Store> store;
-    std::shared_ptr<ServicioStore> servicio = std::make_shared<ServicioStore>();
     std::shared_ptr<services::SettingsPreferences> preferencias;
-    QStringList escrituras; // "+col/id" or "-col/id", in call order
     std::unique_ptr<QMainWindow> ventana;
     MyApp* raiz = nullptr;
-
-    bool abrir() {
-        store = abrirAlmacenGrabado(dir, escrituras);
-        return store != nullptr;
-    }
 
     // Start values, the store and preferences registered, a new company loaded in full
     // (which stores the two built-in accounts), the window up.
     void reiniciar() {
-        reiniciarNube();
-        auto& r = services::registry();
-        r.clear();
-        services::DeploymentSettings d;
-        d.adminInitialPassword = QStringLiteral("1111");
-        d.superAdminInitialPassword = QStringLiteral("2222");
-        r.setDeployment(d);
-        app::reiniciarEstado();
-        servicio->s = store;
-        r.registerDocumentStore(servicio);
+        reiniciarAlmacen();
         usarPreferencias(QStringLiteral("p.ini"));
-        empresaIdActual = QUuid::createUuid().toString(QUuid::Id128);
-        reloj::fijarAhoraPrueba(FechaHora::local(2024, 3, 5, 10, 0).micros);
         QCoro::waitFor(Nube::cargarTodo());
         escrituras.clear();
         ventana = std::make_unique<QMainWindow>();
@@ -74,9 +54,7 @@ public:
         ventana.reset();
         raiz = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        reiniciarNube();
-        reloj::reiniciarReloj();
-        services::registry().clear();
+        terminarAlmacen();
         preferencias.reset();
     }
 
@@ -86,19 +64,9 @@ public:
         services::registry().registerPreferences(preferencias);
     }
 
-    QString col(const char* nombre) const { return *Nube::col(QString::fromUtf8(nombre)); }
-    bool poner(const char* c, const QString& id, const docstore::Map& m) {
-        return QCoro::waitFor(store->set(docstore::Store::doc(col(c), id), m)).ok();
-    }
-    std::optional<docstore::Map> doc(const char* c, const QString& id) {
-        const docstore::DocumentResult r =
-            QCoro::waitFor(store->get(docstore::Store::doc(col(c), id), docstore::Source::Server));
-        if (r.error || !r.doc.exists) return std::nullopt;
-        return r.doc.data;
-    }
-    // Waits until what was written so far has been committed.
+    // Waits until what was written so far has been committed; the marker is not recorded.
     void esperarEscrituras() {
-        QCoro::waitFor(store->set(docstore::Store::doc(col("config"), QStringLiteral("marca")), docstore::Map{}));
+        EntornoAlmacen::esperarEscrituras();
         escrituras.removeLast();
     }
 
