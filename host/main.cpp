@@ -4,7 +4,7 @@
 #include "mainwindow.h"
 #include "plugins.h"
 
-#include <app.h>
+#include <top/app.h>
 #include <services/deployment.h>
 #include <services/registry.h>
 

@@ -1,8 +1,8 @@
 #include "myapp.h"
 
 #include "dialogos.h"
+#include "inicio.h"
 #include "navegador.h"
-#include "primerapantalla.h"
 #include "sesion.h"
 #include "snackbar.h"
 #include "tema.h"

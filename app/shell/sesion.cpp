@@ -1,8 +1,8 @@
 #include "sesion.h"
 
 #include "dialogos.h"
+#include "inicio.h"
 #include "navegador.h"
-#include "primerapantalla.h"
 
 #include <model/reloj.h>
 

@@ -2,12 +2,12 @@
 // after a change, of switching tabs, and of a search keystroke. Lists are filled directly,
 // the store is not involved.
 
-#include <app.h>
+#include <top/app.h>
 #include <cloud/sync.h>
 #include <model/listas.h>
 #include <services/registry.h>
 #include <shell/idioma.h>
-#include <shell/inventario.h>
+#include <top/inventario.h>
 #include <shell/myapp.h>
 #include <shell/navegador.h>
 

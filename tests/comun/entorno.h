@@ -4,7 +4,7 @@
 // registered as the application's store under deployment settings with the built-in
 // passwords, a new company and a fixed clock for every case, and short-hands for documents.
 
-#include <app.h>
+#include <top/app.h>
 #include <cloud/nube.h>
 #include <cloud/sync.h>
 #include <model/listas.h>

@@ -1,4 +1,4 @@
-#include <shell/manuales.h>
+#include <general/manuales.h>
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include <app.h>
-#include <shell/ayuda.h>
+#include <top/app.h>
+#include <general/ayuda.h>
 #include <shell/idioma.h>
 #include <shell/myapp.h>
 #include <shell/navegador.h>

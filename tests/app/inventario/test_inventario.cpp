@@ -1,15 +1,15 @@
 #include <app/login/entorno.h>
 
-#include <shell/ayuda.h>
+#include <general/ayuda.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
-#include <shell/inventario.h>
-#include <shell/muestra.h>
+#include <top/inventario.h>
+#include <top/muestra.h>
 #include <shell/myapp.h>
 #include <shell/navegador.h>
-#include <shell/pestanas.h>
+#include <top/pestanas.h>
 #include <shell/sesion.h>
-#include <shell/usuarios.h>
+#include <general/usuarios.h>
 
 #include <QLabel>
 #include <QLineEdit>

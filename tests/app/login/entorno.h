@@ -3,7 +3,7 @@
 // A real SQLite store in a temporary folder, registered as the application's store, with a
 // fresh company for every case; a recorder of the writes in call order.
 
-#include <app.h>
+#include <top/app.h>
 #include <cloud/nube.h>
 #include <cloud/sync.h>
 #include <model/listas.h>

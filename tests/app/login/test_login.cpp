@@ -2,11 +2,11 @@
 
 #include <machines/detallemaquina.h>
 #include <model/contrasena.h>
-#include <shell/ayuda.h>
+#include <general/ayuda.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
-#include <shell/inventario.h>
-#include <shell/login.h>
+#include <top/inventario.h>
+#include <top/login.h>
 #include <shell/myapp.h>
 #include <shell/navegador.h>
 #include <shell/sesion.h>

@@ -1,5 +1,5 @@
 // Company name and logo against a real store (SQLite in a temporary folder).
-#include <app.h>
+#include <top/app.h>
 #include <cloud/nube.h>
 #include <model/listas.h>
 #include <model/reloj.h>

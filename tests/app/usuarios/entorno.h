@@ -4,7 +4,7 @@
 // company loaded in full for every case, preferences in a file, the real window, and a
 // recorder of the store's writes in call order.
 
-#include <app.h>
+#include <top/app.h>
 #include <cloud/nube.h>
 #include <cloud/sync.h>
 #include <model/listas.h>

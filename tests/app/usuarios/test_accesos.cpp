@@ -1,8 +1,8 @@
 // The access log on a real store: newest 100 first, live, its texts and icons.
 #include "entorno.h"
 
-#include <shell/accesos.h>
-#include <shell/usuarios.h>
+#include <general/accesos.h>
+#include <general/usuarios.h>
 
 #include <QLabel>
 #include <QListView>

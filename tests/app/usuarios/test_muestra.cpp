@@ -2,7 +2,7 @@
 // sense, and the eight records in their order.
 #include "entorno.h"
 
-#include <shell/muestra.h>
+#include <top/muestra.h>
 
 #include <QLabel>
 

@@ -3,7 +3,7 @@
 #include "entorno.h"
 
 #include <model/contrasena.h>
-#include <shell/usuarios.h>
+#include <general/usuarios.h>
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,13 +1,14 @@
 #include "accesos.h"
 
-#include "barra.h"
-#include "idioma.h"
-#include "navegador.h"
-#include "partes.h"
-#include "roles.h"
-#include "sesion.h"
-#include "tema.h"
 #include "usuarios.h"
+
+#include <shell/barra.h>
+#include <shell/idioma.h>
+#include <shell/navegador.h>
+#include <shell/partes.h>
+#include <shell/roles.h>
+#include <shell/sesion.h>
+#include <shell/tema.h>
 
 #include <cloud/lectura.h>
 #include <cloud/nube.h>

@@ -1,14 +1,15 @@
 #include "pestanas.h"
 
-#include "barra.h"
-#include "dialogos.h"
-#include "idioma.h"
 #include "inventario.h"
 #include "muestra.h"
-#include "navegador.h"
-#include "snackbar.h"
-#include "tema.h"
-#include "usuarios.h"
+
+#include <general/usuarios.h>
+#include <shell/barra.h>
+#include <shell/dialogos.h>
+#include <shell/idioma.h>
+#include <shell/navegador.h>
+#include <shell/snackbar.h>
+#include <shell/tema.h>
 
 #include <model/formato.h>
 

@@ -1,12 +1,12 @@
 #include "ayuda.h"
 
-#include "barra.h"
-#include "idioma.h"
-#include "navegador.h"
-#include "partes.h"
-#include "pdf.h"
-#include "sesion.h"
-#include "tema.h"
+#include <shell/barra.h>
+#include <shell/idioma.h>
+#include <shell/navegador.h>
+#include <shell/partes.h>
+#include <shell/pdf.h>
+#include <shell/sesion.h>
+#include <shell/tema.h>
 
 #include <services/printing.h>
 #include <services/registry.h>

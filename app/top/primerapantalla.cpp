@@ -1,23 +1,33 @@
 #include "primerapantalla.h"
 
-#include "empresa.h"
-#include "empresaid.h"
 #include "login.h"
-#include "idioma.h"
-#include "navegador.h"
-#include "tema.h"
+
+#include <shell/empresa.h>
+#include <shell/empresaid.h>
+#include <shell/idioma.h>
+#include <shell/inicio.h>
+#include <shell/navegador.h>
+#include <shell/tema.h>
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QWidget* crearPantallaEntrada() { return new PantallaLogin; }
+namespace {
 
-QWidget* crearPrimeraPantalla() {
-    if (empresaIdActual.isEmpty()) return new PantallaEmpresaInicial;
-    return crearPantallaEntrada();
-}
+// Made known to the shell when the library loads.
+const bool pantallasDeInicioFijadas = [] {
+    fijarPantallasDeInicio(
+        [] () -> QWidget* {
+            if (empresaIdActual.isEmpty()) return new PantallaEmpresaInicial;
+            return new PantallaLogin;
+        },
+        [] () -> QWidget* { return new PantallaLogin; });
+    return true;
+}();
+
+} // namespace
 
 namespace {
 

@@ -1,14 +1,15 @@
 #include "usuarios.h"
 
 #include "accesos.h"
-#include "barra.h"
-#include "dialogos.h"
-#include "idioma.h"
-#include "navegador.h"
-#include "partes.h"
-#include "roles.h"
-#include "snackbar.h"
-#include "tema.h"
+
+#include <shell/barra.h>
+#include <shell/dialogos.h>
+#include <shell/idioma.h>
+#include <shell/navegador.h>
+#include <shell/partes.h>
+#include <shell/roles.h>
+#include <shell/snackbar.h>
+#include <shell/tema.h>
 
 #include <cloud/almacen.h>
 #include <cloud/nube.h>

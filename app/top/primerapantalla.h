@@ -5,11 +5,8 @@
 class QLineEdit;
 class QLabel;
 
-// The one place where the sign-in screen is made (at start and after every sign-out).
-QWidget* crearPantallaEntrada();
-// The first screen at start: the company prompt while the device has no company
-// identifier, else the sign-in screen.
-QWidget* crearPrimeraPantalla();
+// The sign-in screen and the first screen at start are made here and shown by the shell
+// (shell/inicio.h).
 
 // First run on a device: asks for the company identifier and keeps it in the preferences
 // (key "empresaId"), then goes on to the sign-in screen.

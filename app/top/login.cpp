@@ -1,16 +1,17 @@
 #include "login.h"
 
-#include "ayuda.h"
-#include "dialogos.h"
-#include "empresa.h"
-#include "idioma.h"
-#include "imagen.h"
 #include "inventario.h"
-#include "navegador.h"
-#include "partes.h"
-#include "sesion.h"
-#include "snackbar.h"
-#include "tema.h"
+
+#include <general/ayuda.h>
+#include <shell/dialogos.h>
+#include <shell/empresa.h>
+#include <shell/idioma.h>
+#include <shell/imagen.h>
+#include <shell/navegador.h>
+#include <shell/partes.h>
+#include <shell/sesion.h>
+#include <shell/snackbar.h>
+#include <shell/tema.h>
 
 #include <cloud/almacen.h>
 #include <cloud/nube.h>

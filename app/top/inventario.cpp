@@ -1,16 +1,17 @@
 #include "inventario.h"
 
-#include "ayuda.h"
-#include "barra.h"
-#include "dialogos.h"
-#include "empresa.h"
-#include "idioma.h"
-#include "navegador.h"
-#include "partes.h"
 #include "pestanas.h"
-#include "roles.h"
-#include "sesion.h"
-#include "tema.h"
+
+#include <general/ayuda.h>
+#include <shell/barra.h>
+#include <shell/dialogos.h>
+#include <shell/empresa.h>
+#include <shell/idioma.h>
+#include <shell/navegador.h>
+#include <shell/partes.h>
+#include <shell/roles.h>
+#include <shell/sesion.h>
+#include <shell/tema.h>
 
 #include <cloud/nube.h>
 #include <cloud/sync.h>

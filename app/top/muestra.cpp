@@ -1,10 +1,10 @@
 #include "muestra.h"
 
-#include "dialogos.h"
-#include "idioma.h"
-#include "navegador.h"
-#include "roles.h"
-#include "snackbar.h"
+#include <shell/dialogos.h>
+#include <shell/idioma.h>
+#include <shell/navegador.h>
+#include <shell/roles.h>
+#include <shell/snackbar.h>
 
 #include <cloud/almacen.h>
 #include <cloud/nube.h>
