@@ -1,5 +1,6 @@
 #include <model/busquedas.h>
 #include <model/contrasena.h>
+#include <model/disparo.h>
 #include <model/fechahora.h>
 #include <model/formato.h>
 #include <model/listas.h>
@@ -304,6 +305,29 @@ private Q_SLOTS:
         QFETCH(double, valor);
         QFETCH(QString, esperado);
         QCOMPARE(::fmtLb(valor), esperado);
+    }
+
+    void disparoEnGramos_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<double>("gramos");
+        QTest::newRow("thousands") << "1,250 g" << 1250.0;
+        QTest::newRow("two groups") << "1,250,000 g" << 1250000.0;
+        QTest::newRow("no space") << "12.5g" << 12.5;
+        QTest::newRow("words") << "approx. 30 grams" << 30.0;
+        QTest::newRow("no digits") << "heavy" << 0.0;
+        QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("lb first") << "lb 2" << 907.184;
+        QTest::newRow("LB upper") << "0.5 LB" << 226.796;
+        QTest::newRow("0.05 lb") << "0.05 lb" << 22.6796;
+        QTest::newRow("decimal comma") << "12,5 g" << 12.5;
+        QTest::newRow("first number") << "2x45g" << 2.0;
+        QTest::newRow("comma, four digits") << "1,2500" << 1.25;
+    }
+    void disparoEnGramos() {
+        QFETCH(QString, texto);
+        QFETCH(double, gramos);
+        QVERIFY2(std::abs(::disparoEnGramos(texto) - gramos) < 1e-9,
+                 qPrintable(QString::number(::disparoEnGramos(texto), 'g', 17)));
     }
 
     void fmtFechaHora_data() {
