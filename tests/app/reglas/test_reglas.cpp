@@ -303,7 +303,9 @@ private Q_SLOTS:
             estado->listo = true;
         };
         correrMat(mat);
-        dialogo("selectorBusqueda");
+        d = dialogo("selectorBusqueda");
+        QVERIFY(d->findChild<QListView*>(S("listaSelector"))->model()->index(0, 0).data(Qt::UserRole + 2).toBool());
+        foto(S("selector-materiales.png"));
         clicFuera();
         QTRY_VERIFY(mat->listo);
         QVERIFY(!mat->valor);
