@@ -84,7 +84,8 @@ QCoro::Task<std::optional<QString>> autorizarOrdenCompartida(QString numeroOrden
     };
     accionConfirmar(d, textoIdioma("Authorize and continue", "Autorizar y continuar"), autorizar);
     QObject::connect(clave, &QLineEdit::returnPressed, d, autorizar);
-    co_return co_await mostrarDialogoDe<QString>(d);
+    QCoro::Task<std::optional<QString>> espera = mostrarDialogoDe<QString>(d);
+    co_return co_await std::move(espera);
 }
 
 QCoro::Task<void> avisarOrdenCerrada70(std::shared_ptr<OrdenProduccion> orden) {
@@ -93,7 +94,8 @@ QCoro::Task<void> avisarOrdenCerrada70(std::shared_ptr<OrdenProduccion> orden) {
     d->setObjectName(QStringLiteral("dialogoOrdenCerrada"));
     d->cuerpo()->addWidget(texto(textoOrdenCerrada(*orden)));
     d->agregarAccion(QStringLiteral("OK"), [d] { d->responder(true); });
-    co_await mostrarDialogo(d);
+    QCoro::Task<std::optional<QVariant>> espera = mostrarDialogo(d);
+    co_await std::move(espera);
 }
 
 QCoro::Task<bool> confirmarTransferenciaMolde70(std::shared_ptr<Molde> molde, QString maquinaReceptora) {
@@ -105,7 +107,8 @@ QCoro::Task<bool> confirmarTransferenciaMolde70(std::shared_ptr<Molde> molde, QS
     accionConfirmar(d,
                     textoIdioma("Transfer mold to machine ", "Transferir el molde a la máquina ") + maquinaReceptora,
                     [d] { d->responder(true); });
-    const std::optional<bool> r = co_await mostrarDialogoDe<bool>(d);
+    QCoro::Task<std::optional<bool>> espera = mostrarDialogoDe<bool>(d);
+    const std::optional<bool> r = co_await std::move(espera);
     co_return r.value_or(false);
 }
 
@@ -137,5 +140,6 @@ QCoro::Task<std::optional<QString>> elegirVigilante78() {
         d->cuerpo()->addWidget(scroll);
     }
     d->agregarAccion(textoIdioma("Cancel", "Cancelar"), [d] { d->cerrarSinRespuesta(); });
-    co_return co_await mostrarDialogoDe<QString>(d);
+    QCoro::Task<std::optional<QString>> espera = mostrarDialogoDe<QString>(d);
+    co_return co_await std::move(espera);
 }

@@ -146,7 +146,8 @@ QCoro::Task<std::optional<int>> abrirSelector(QString titulo, QString etiqueta, 
     QObject::connect(lista, &QListView::clicked, d, [d](const QModelIndex& i) { d->responder(i.row()); });
     QObject::connect(lista, &QListView::activated, d, [d](const QModelIndex& i) { d->responder(i.row()); });
     d->agregarAccion(textoIdioma("Cancel", "Cancelar"), [d] { d->cerrarSinRespuesta(); });
-    co_return co_await mostrarDialogoDe<int>(d);
+    QCoro::Task<std::optional<int>> espera = mostrarDialogoDe<int>(d);
+    co_return co_await std::move(espera);
 }
 
 template <typename T>

@@ -6,6 +6,7 @@
 #include <model/contrasena.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
+#include <shell/inicio.h>
 #include <shell/myapp.h>
 
 #include <QDir>
@@ -68,16 +69,9 @@ std::shared_ptr<Usuario> usuario(const QString& nombre, const QString& clave, co
 // The rows of a picker for a search: "title | subtitle", with " ✓" for a checked row.
 template <typename T>
 QStringList filas(const ConfigSelector<T>& c, const QString& busqueda, const QString& actualCodigo) {
-    const T* actual = nullptr;
-    for (const auto& x : *c.fuente)
-        if constexpr (!std::is_same_v<T, OrdenProduccion>)
-            if (!actualCodigo.isEmpty() && x->codigo.toLower() == actualCodigo.toLower()) actual = x.get();
-    // The caller's choice is a record whose code is exactly the one given.
+    // The caller's choice: a record whose code is exactly the one given.
     T elegido;
-    if constexpr (!std::is_same_v<T, OrdenProduccion>) {
-        if (actual) elegido = *actual;
-        elegido.codigo = actualCodigo;
-    }
+    if constexpr (!std::is_same_v<T, OrdenProduccion>) elegido.codigo = actualCodigo;
     QStringList r;
     for (const auto& x : filtrarSelector(c, busqueda))
         r << c.tituloFila(*x) + S(" | ") + c.subtituloFila(*x) +
@@ -85,7 +79,7 @@ QStringList filas(const ConfigSelector<T>& c, const QString& busqueda, const QSt
     return r;
 }
 
-// Runs a task in the background and keeps its result.
+// What a dialog task started by a test has given so far.
 template <typename T>
 struct EnCurso {
     bool listo = false;
@@ -137,6 +131,9 @@ class TestReglas : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        // The dialogs open over a plain screen: the sign-in screen would load and listen to
+        // the store, and its late answers would refill the lists of the next cases.
+        fijarPantallasDeInicio([] { return new QWidget; }, [] { return new QWidget; });
         MyApp::aplicarTema();
         QVERIFY(m_e.abrir());
     }
