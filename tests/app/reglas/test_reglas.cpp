@@ -1,6 +1,7 @@
 #include <app/login/entorno.h>
 
 #include <materials/configselector.h>
+#include <materials/contadorcodigo.h>
 #include <materials/reglascorrida.h>
 #include <materials/selectores.h>
 #include <model/contrasena.h>
@@ -174,6 +175,25 @@ private Q_SLOTS:
         QVERIFY(listaMoldes.size() == existentes.size()); // nothing added
     }
 
+    // The shared counter: from any start, past every taken document id, never wrapping.
+    void codigoLibre_data() {
+        QTest::addColumn<qint64>("desde");
+        QTest::addColumn<QStringList>("existentes");
+        QTest::addColumn<QString>("codigo");
+        QTest::newRow("from 12") << qint64(12) << QStringList{S("PO0011")} << S("PO0012");
+        QTest::newRow("taken with blanks") << qint64(12) << QStringList{S("PO0012 "), S("\u00A0PO0013")} << S("PO0014");
+        QTest::newRow("a slash names another document") << qint64(5) << QStringList{S("PO/0005")} << S("PO0005");
+        QTest::newRow("five digits") << qint64(10000) << QStringList{} << S("PO10000");
+        QTest::newRow("the largest counter") << std::numeric_limits<qint64>::max()
+                                             << QStringList{S("PO0001")} << S("PO9223372036854775807");
+    }
+    void codigoLibre() {
+        QFETCH(qint64, desde);
+        QFETCH(QStringList, existentes);
+        QFETCH(QString, codigo);
+        QCOMPARE(primerCodigoLibre(S("PO"), desde, idsDeCodigos(existentes)), codigo);
+    }
+
     // A full range of four digits goes on to five; thousands of moulds stay quick.
     void siguienteCodigoMoldeLleno() {
         for (int i = 1; i <= 9999; ++i) listaMoldes.append(molde(QStringLiteral("CO%1").arg(i, 4, 10, QLatin1Char('0'))));
@@ -274,9 +294,12 @@ private Q_SLOTS:
         QVERIFY(lista->isVisible());
         QCOMPARE(lista->model()->rowCount(), 1);
         foto(S("selector-ordenes.png"));
+        // A refill while the picker is open does not move its rows.
+        const std::shared_ptr<OrdenProduccion> o101 = listaOrdenes[1];
+        listaOrdenes.clear();
         QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(lista->model()->index(0, 0)).center());
         QTRY_VERIFY(elegida->listo);
-        QCOMPARE(elegida->valor.get(), listaOrdenes[1].get()); // the very record of the list
+        QCOMPARE(elegida->valor.get(), o101.get()); // the very record of the list
 
         // Cancel and a click outside give none.
         auto molde1 = std::make_shared<EnCurso<std::shared_ptr<Molde>>>();
