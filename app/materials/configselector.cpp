@@ -9,8 +9,7 @@ namespace {
 
 const QString kSeparador = QStringLiteral("  \u00B7  ");
 
-template <typename T>
-bool mismoCodigo(const T& fila, const T& actual) {
+template <typename T> bool mismoCodigo(const T& fila, const T& actual) {
     return fila.codigo == actual.codigo;
 }
 
@@ -27,17 +26,21 @@ bool coincideBusqueda(const QStringList& campos, const QString& busqueda) {
 ConfigSelector<MaterialDravont> selectorMateriales() {
     ConfigSelector<MaterialDravont> c;
     c.titulo = textoIdioma("Pick a material", "Elige un material");
-    c.etiquetaBusqueda = textoIdioma("Search by code, name, grade or lot", "Buscar por código, nombre, grado o lote");
+    c.etiquetaBusqueda =
+        textoIdioma("Search by code, name, grade or lot", "Buscar por código, nombre, grado o lote");
     c.sinCoincidencias =
         textoIdioma("No material matches that search", "Ningún material coincide con esa búsqueda");
     c.fuente = &materiales;
     c.campos = [](const MaterialDravont& m) {
         return QStringList{m.codigo, m.nombre, m.grado, m.lote, m.nombreCompleto()};
     };
-    c.tituloFila = [](const MaterialDravont& m) { return m.codigo + QStringLiteral(" - ") + m.nombreCompleto(); };
+    c.tituloFila = [](const MaterialDravont& m) {
+        return m.codigo + QStringLiteral(" - ") + m.nombreCompleto();
+    };
     c.subtituloFila = [](const MaterialDravont& m) {
-        return textoIdioma("Lot", "Lote") + QStringLiteral(": ") + (m.lote.isEmpty() ? QStringLiteral("-") : m.lote) +
-               kSeparador + textoIdioma("Stock", "Existencia") + QStringLiteral(": ") + fmtNum(m.cantidad) +
+        return textoIdioma("Lot", "Lote") + QStringLiteral(": ") +
+               (m.lote.isEmpty() ? QStringLiteral("-") : m.lote) + kSeparador +
+               textoIdioma("Stock", "Existencia") + QStringLiteral(": ") + fmtNum(m.cantidad) +
                QStringLiteral(" lb");
     };
     c.marcada = &mismoCodigo<MaterialDravont>;
@@ -49,13 +52,17 @@ ConfigSelector<OrdenProduccion> selectorOrdenes() {
     c.titulo = textoIdioma("Pick an existing order", "Elige una orden existente");
     c.etiquetaBusqueda =
         textoIdioma("Search by order #, client or part #", "Buscar por # de orden, cliente o # de parte");
-    c.sinCoincidencias = textoIdioma("No order matches that search", "Ninguna orden coincide con esa búsqueda");
+    c.sinCoincidencias =
+        textoIdioma("No order matches that search", "Ninguna orden coincide con esa búsqueda");
     c.fuente = &listaOrdenes;
     c.campos = [](const OrdenProduccion& o) { return QStringList{o.numeroOrden, o.cliente, o.parteNumero}; };
-    c.tituloFila = [](const OrdenProduccion& o) { return textoIdioma("Order", "Orden") + QStringLiteral(" #") + o.numeroOrden; };
+    c.tituloFila = [](const OrdenProduccion& o) {
+        return textoIdioma("Order", "Orden") + QStringLiteral(" #") + o.numeroOrden;
+    };
     c.subtituloFila = [](const OrdenProduccion& o) {
         QString s = o.cliente;
-        if (!o.parteNumero.isEmpty()) s += kSeparador + textoIdioma("Part", "Parte") + QStringLiteral(" #") + o.parteNumero;
+        if (!o.parteNumero.isEmpty())
+            s += kSeparador + textoIdioma("Part", "Parte") + QStringLiteral(" #") + o.parteNumero;
         return s + kSeparador + o.estado;
     };
     return c;
@@ -64,7 +71,8 @@ ConfigSelector<OrdenProduccion> selectorOrdenes() {
 ConfigSelector<Molde> selectorMoldes() {
     ConfigSelector<Molde> c;
     c.titulo = textoIdioma("Pick a mold", "Elige un molde");
-    c.etiquetaBusqueda = textoIdioma("Search by code, mold # or name", "Buscar por código, # de molde o nombre");
+    c.etiquetaBusqueda =
+        textoIdioma("Search by code, mold # or name", "Buscar por código, # de molde o nombre");
     c.sinCoincidencias = textoIdioma("No mold matches that search", "Ningún molde coincide con esa búsqueda");
     c.fuente = &listaMoldes;
     c.campos = [](const Molde& m) { return QStringList{m.codigo, m.numeroMolde, m.nombre}; };

@@ -11,8 +11,7 @@
 #include <QStringList>
 #include <memory>
 
-template <typename T>
-struct ConfigSelector {
+template <typename T> struct ConfigSelector {
     QString titulo;
     QString etiquetaBusqueda;
     QString sinCoincidencias;
@@ -44,7 +43,6 @@ QList<std::shared_ptr<T>> filtrarSelector(const ConfigSelector<T>& c, const QStr
     return r;
 }
 
-template <typename T>
-bool filaMarcada(const ConfigSelector<T>& c, const T& fila, const T* actual) {
+template <typename T> bool filaMarcada(const ConfigSelector<T>& c, const T& fila, const T* actual) {
     return c.marcada && actual && c.marcada(fila, *actual);
 }

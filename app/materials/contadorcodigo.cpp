@@ -11,14 +11,16 @@ QString codigoNumerado(const QString& prefijo, qint64 contador) {
 QSet<QString> idsDeCodigos(const QStringList& codigos) {
     QSet<QString> r;
     r.reserve(codigos.size());
-    for (const QString& c : codigos) r.insert(Nube::_idSeguro(c));
+    for (const QString& c : codigos)
+        r.insert(Nube::_idSeguro(c));
     return r;
 }
 
 QString primerCodigoLibre(const QString& prefijo, qint64 desde, const QSet<QString>& ocupados) {
     qint64 n = desde;
     // At most |ocupados| steps; the bound only keeps the counter from wrapping around.
-    while (n < std::numeric_limits<qint64>::max() && ocupados.contains(Nube::_idSeguro(codigoNumerado(prefijo, n))))
+    while (n < std::numeric_limits<qint64>::max() &&
+           ocupados.contains(Nube::_idSeguro(codigoNumerado(prefijo, n))))
         ++n;
     return codigoNumerado(prefijo, n);
 }

@@ -18,10 +18,14 @@ namespace {
 
 constexpr double kGramosPorLibra = 453.592;
 
-QString normal(const QString& s) { return minusculas(recortar(s)); }
+QString normal(const QString& s) {
+    return minusculas(recortar(s));
+}
 
 // A value handed in counts only when it is a real amount.
-bool positivo(double v) { return std::isfinite(v) && v > 0; }
+bool positivo(double v) {
+    return std::isfinite(v) && v > 0;
+}
 
 void siNoVacio(QString& campo, const QString& valor) {
     if (!valor.isEmpty()) campo = valor;
@@ -54,31 +58,34 @@ std::optional<QString> administradorQueAutoriza(const QString& nombreEscrito, co
 }
 
 QString textoOrdenYaCorriendo(const QString& numeroOrden, const QString& otraMaquina) {
-    return textoIdioma(QStringLiteral("Order #") + numeroOrden + QStringLiteral(" is already running on ") + otraMaquina +
-                           QStringLiteral(". Only a supervisor or administrator can authorize running it on two "
-                                          "machines at the same time."),
-                       QStringLiteral("La orden #") + numeroOrden + QStringLiteral(" ya está corriendo en la ") +
-                           otraMaquina +
-                           QStringLiteral(". Solo un supervisor o administrador puede autorizar que corra en dos "
-                                          "máquinas a la vez."));
+    return textoIdioma(
+        QStringLiteral("Order #") + numeroOrden + QStringLiteral(" is already running on ") + otraMaquina +
+            QStringLiteral(". Only a supervisor or administrator can authorize running it on two "
+                           "machines at the same time."),
+        QStringLiteral("La orden #") + numeroOrden + QStringLiteral(" ya está corriendo en la ") +
+            otraMaquina +
+            QStringLiteral(". Solo un supervisor o administrador puede autorizar que corra en dos "
+                           "máquinas a la vez."));
 }
 
 QString textoOrdenCerrada(const OrdenProduccion& o) {
-    return textoIdioma(QStringLiteral("Order #") + o.numeroOrden + QStringLiteral(" is ") + o.estado +
-                           QStringLiteral(" and cannot be loaded again. Nothing was saved. Create a new order if this "
-                                          "work has to run again."),
-                       QStringLiteral("La orden #") + o.numeroOrden + QStringLiteral(" está ") +
-                           (o.estado == QLatin1String("Completed") ? QStringLiteral("completada")
-                                                                   : QStringLiteral("cancelada")) +
-                           QStringLiteral(" y no se puede cargar otra vez. No se guardó nada. Crea una orden nueva si "
-                                          "este trabajo tiene que correr de nuevo."));
+    return textoIdioma(
+        QStringLiteral("Order #") + o.numeroOrden + QStringLiteral(" is ") + o.estado +
+            QStringLiteral(" and cannot be loaded again. Nothing was saved. Create a new order if this "
+                           "work has to run again."),
+        QStringLiteral("La orden #") + o.numeroOrden + QStringLiteral(" está ") +
+            (o.estado == QLatin1String("Completed") ? QStringLiteral("completada")
+                                                    : QStringLiteral("cancelada")) +
+            QStringLiteral(" y no se puede cargar otra vez. No se guardó nada. Crea una orden nueva si "
+                           "este trabajo tiene que correr de nuevo."));
 }
 
 QString textoMoldeEnUso(const Molde& molde, const QString& maquinaReceptora) {
-    return textoIdioma(QStringLiteral("Mold ") + molde.codigo + QStringLiteral(" is already on machine ") + molde.maquina +
-                           QStringLiteral(". Transfer it to machine ") + maquinaReceptora + u'?',
-                       QStringLiteral("El molde ") + molde.codigo + QStringLiteral(" ya está en la máquina ") +
-                           molde.maquina + QStringLiteral(". ¿Transferirlo a la máquina ") + maquinaReceptora + u'?');
+    return textoIdioma(
+        QStringLiteral("Mold ") + molde.codigo + QStringLiteral(" is already on machine ") + molde.maquina +
+            QStringLiteral(". Transfer it to machine ") + maquinaReceptora + u'?',
+        QStringLiteral("El molde ") + molde.codigo + QStringLiteral(" ya está en la máquina ") +
+            molde.maquina + QStringLiteral(". ¿Transferirlo a la máquina ") + maquinaReceptora + u'?');
 }
 
 bool moldeEnOtraMaquina(const Molde* molde, const QString& maquinaReceptora) {
@@ -119,8 +126,10 @@ void limpiarMoldeDeOtrasMaquinas70(const Molde& molde, const QString& maquinaQue
 }
 
 void sincronizarOrdenExistente70(OrdenProduccion& o, const CorridaACargar& c) {
-    if (!c.compartida) o.maquina = c.estaMaquina;
-    else if (o.maquina.isEmpty()) o.maquina = c.otraMaquina.isEmpty() ? c.estaMaquina : c.otraMaquina;
+    if (!c.compartida)
+        o.maquina = c.estaMaquina;
+    else if (o.maquina.isEmpty())
+        o.maquina = c.otraMaquina.isEmpty() ? c.estaMaquina : c.otraMaquina;
 
     siNoVacio(o.moldeCodigo, c.moldeCodigo);
     siNoVacio(o.materialCodigo, c.materialCodigo);
@@ -164,6 +173,7 @@ QString _siguienteCodigoMolde(const QString& texto) {
     if (prefijo.isEmpty()) prefijo = QStringLiteral("MO");
     QStringList codigos;
     codigos.reserve(listaMoldes.size());
-    for (const auto& m : listaMoldes) codigos.append(m->codigo);
+    for (const auto& m : listaMoldes)
+        codigos.append(m->codigo);
     return primerCodigoLibre(prefijo, 1, idsDeCodigos(codigos));
 }

@@ -47,8 +47,8 @@ void limpiarMoldeDeOtrasMaquinas70(const Molde& molde, const QString& maquinaQue
 // The run being loaded, as the caller hands it to sincronizarOrdenExistente70. Passed by
 // field name: the callers list these values in different orders.
 struct CorridaACargar {
-    QString estaMaquina;   // the machine being loaded
-    QString otraMaquina;   // another machine that already runs the order; empty when none
+    QString estaMaquina;     // the machine being loaded
+    QString otraMaquina;     // another machine that already runs the order; empty when none
     bool compartida = false; // an administrator allowed the order on two machines
     QString moldeCodigo;
     QString materialCodigo;

@@ -73,10 +73,12 @@ QCoro::Task<std::optional<QString>> autorizarOrdenCompartida(QString numeroOrden
     d->agregarAccion(textoIdioma("Cancel", "Cancelar"), [d] { d->cerrarSinRespuesta(); });
     const auto autorizar = [d, usuario, clave] {
         // The password exactly as typed; the name trimmed.
-        const std::optional<QString> admin = administradorQueAutoriza(recortar(usuario->text()), clave->text());
+        const std::optional<QString> admin =
+            administradorQueAutoriza(recortar(usuario->text()), clave->text());
         if (!admin) {
-            d->mostrarError(textoIdioma("Wrong user or password, or that user is not an administrator",
-                                        "Usuario o contraseña incorrectos, o ese usuario no es administrador"));
+            d->mostrarError(
+                textoIdioma("Wrong user or password, or that user is not an administrator",
+                            "Usuario o contraseña incorrectos, o ese usuario no es administrador"));
             return;
         }
         quitarFoco();
@@ -104,9 +106,9 @@ QCoro::Task<bool> confirmarTransferenciaMolde70(std::shared_ptr<Molde> molde, QS
     d->setObjectName(QStringLiteral("dialogoTransferirMolde"));
     d->cuerpo()->addWidget(texto(textoMoldeEnUso(*molde, maquinaReceptora)));
     d->agregarAccion(textoIdioma("Cancel", "Cancelar"), [d] { d->cerrarSinRespuesta(); });
-    accionConfirmar(d,
-                    textoIdioma("Transfer mold to machine ", "Transferir el molde a la máquina ") + maquinaReceptora,
-                    [d] { d->responder(true); });
+    accionConfirmar(
+        d, textoIdioma("Transfer mold to machine ", "Transferir el molde a la máquina ") + maquinaReceptora,
+        [d] { d->responder(true); });
     QCoro::Task<std::optional<bool>> espera = mostrarDialogoDe<bool>(d);
     const std::optional<bool> r = co_await std::move(espera);
     co_return r.value_or(false);
@@ -116,8 +118,8 @@ QCoro::Task<std::optional<QString>> elegirVigilante78() {
     const QList<std::shared_ptr<Usuario>> candidatos = candidatosVigilante();
     auto* d = new Dialogo(textoIdioma("Who watches this machine?", "¿Quién vigila esta máquina?"), false);
     d->setObjectName(QStringLiteral("dialogoVigilante"));
-    d->cuerpo()->addWidget(
-        texto(textoIdioma("An automatic machine needs a watcher", "Una máquina automática necesita un vigilante")));
+    d->cuerpo()->addWidget(texto(
+        textoIdioma("An automatic machine needs a watcher", "Una máquina automática necesita un vigilante")));
     if (candidatos.isEmpty()) {
         QLabel* nadie = texto(textoIdioma("There are no users with the Operator role to watch it.",
                                           "No hay usuarios con el rol Operator para vigilarla."));
@@ -128,7 +130,8 @@ QCoro::Task<std::optional<QString>> elegirVigilante78() {
         auto* col = new QVBoxLayout(lista);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(6);
-        for (const auto& u : candidatos) col->addWidget(filaVigilante(u->nombre, d));
+        for (const auto& u : candidatos)
+            col->addWidget(filaVigilante(u->nombre, d));
         col->addStretch(1);
         auto* scroll = new QScrollArea;
         scroll->setWidgetResizable(true);

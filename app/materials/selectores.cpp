@@ -32,7 +32,9 @@ enum Rol { RolSubtitulo = Qt::UserRole + 1, RolMarcada };
 // Rows are built only when the view asks for them (as they scroll into view).
 class ModeloSelector final : public QAbstractListModel {
 public:
-    explicit ModeloSelector(FilasSelector filas, QObject* parent) : QAbstractListModel(parent), m_filas(std::move(filas)) {}
+    explicit ModeloSelector(FilasSelector filas, QObject* parent)
+        : QAbstractListModel(parent)
+        , m_filas(std::move(filas)) {}
 
     int filtrar(const QString& busqueda) {
         beginResetModel();
@@ -44,10 +46,14 @@ public:
     QVariant data(const QModelIndex& i, int rol) const override {
         if (!i.isValid() || i.row() < 0 || i.row() >= m_n) return {};
         switch (rol) {
-        case Qt::DisplayRole: return m_filas.titulo(i.row());
-        case RolSubtitulo: return m_filas.subtitulo(i.row());
-        case RolMarcada: return m_filas.marcada(i.row());
-        default: return {};
+        case Qt::DisplayRole:
+            return m_filas.titulo(i.row());
+        case RolSubtitulo:
+            return m_filas.subtitulo(i.row());
+        case RolMarcada:
+            return m_filas.marcada(i.row());
+        default:
+            return {};
         }
     }
 
@@ -77,7 +83,8 @@ public:
         p->setFont(f);
         p->setPen(tema::blanco(0.92));
         const QFontMetrics fmTitulo(f);
-        p->drawText(QRect(texto.left(), texto.top(), texto.width(), fmTitulo.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        p->drawText(QRect(texto.left(), texto.top(), texto.width(), fmTitulo.height()),
+                    Qt::AlignLeft | Qt::AlignVCenter,
                     fmTitulo.elidedText(i.data(Qt::DisplayRole).toString(), Qt::ElideRight, texto.width()));
         f.setBold(false);
         f.setPointSizeF(f.pointSizeF() * 0.9);
@@ -90,7 +97,8 @@ public:
         if (marcada) {
             p->setFont(tema::fuenteIconos(22));
             p->setPen(tema::primario);
-            p->drawText(QRect(r.right() - 36, r.top(), 28, r.height()), Qt::AlignCenter, QStringLiteral("check"));
+            p->drawText(QRect(r.right() - 36, r.top(), 28, r.height()), Qt::AlignCenter,
+                        QStringLiteral("check"));
         }
         p->setPen(tema::blanco(0.08));
         p->drawLine(r.left() + 12, r.bottom(), r.right() - 12, r.bottom());
@@ -114,7 +122,8 @@ QCoro::Task<std::optional<int>> abrirSelector(QString titulo, QString etiqueta, 
     busqueda->setObjectName(QStringLiteral("busquedaSelector"));
     busqueda->setPlaceholderText(etiqueta);
     busqueda->setAccessibleName(etiqueta);
-    busqueda->addAction(tema::icono(QStringLiteral("search"), 20, tema::blanco(0.7)), QLineEdit::LeadingPosition);
+    busqueda->addAction(tema::icono(QStringLiteral("search"), 20, tema::blanco(0.7)),
+                        QLineEdit::LeadingPosition);
     col->addWidget(busqueda);
 
     auto* pila = new QStackedLayout;
@@ -172,13 +181,15 @@ QCoro::Task<std::shared_ptr<T>> elegirCon(ConfigSelector<T> c, std::shared_ptr<T
 
 } // namespace
 
-QCoro::Task<std::shared_ptr<MaterialDravont>> elegirMaterialCatalogo(std::shared_ptr<MaterialDravont> actual) {
+QCoro::Task<std::shared_ptr<MaterialDravont>>
+elegirMaterialCatalogo(std::shared_ptr<MaterialDravont> actual) {
     QCoro::Task<std::shared_ptr<MaterialDravont>> t = elegirCon(selectorMateriales(), std::move(actual));
     co_return co_await std::move(t);
 }
 
 QCoro::Task<std::shared_ptr<OrdenProduccion>> elegirOrdenExistente() {
-    QCoro::Task<std::shared_ptr<OrdenProduccion>> t = elegirCon(selectorOrdenes(), std::shared_ptr<OrdenProduccion>());
+    QCoro::Task<std::shared_ptr<OrdenProduccion>> t =
+        elegirCon(selectorOrdenes(), std::shared_ptr<OrdenProduccion>());
     co_return co_await std::move(t);
 }
 

@@ -10,7 +10,8 @@
 #include <memory>
 
 // A material of `materiales`; the row of `actual` (same code, exact) carries a check mark.
-QCoro::Task<std::shared_ptr<MaterialDravont>> elegirMaterialCatalogo(std::shared_ptr<MaterialDravont> actual = {});
+QCoro::Task<std::shared_ptr<MaterialDravont>>
+elegirMaterialCatalogo(std::shared_ptr<MaterialDravont> actual = {});
 // A production order of `listaOrdenes`, in any state.
 QCoro::Task<std::shared_ptr<OrdenProduccion>> elegirOrdenExistente();
 // A mould of `listaMoldes`; the row of `actual` (same code, exact) carries a check mark.

@@ -22,7 +22,9 @@
 using prueba::Entorno;
 
 namespace {
-QString S(const char* s) { return QString::fromUtf8(s); }
+QString S(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 std::shared_ptr<Molde> molde(const QString& codigo, const QString& nombre = {}, const QString& numero = {},
                              const QString& estado = S("In rack"), const QString& maquina = {},
@@ -81,8 +83,7 @@ QStringList filas(const ConfigSelector<T>& c, const QString& busqueda, const QSt
 }
 
 // What a dialog task started by a test has given so far.
-template <typename T>
-struct EnCurso {
+template <typename T> struct EnCurso {
     bool listo = false;
     T valor{};
 };
@@ -154,7 +155,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QStringList>("existentes");
         QTest::addColumn<QString>("codigo");
-        QTest::newRow("cover 2, lowest free") << S("cover 2") << QStringList{S("CO0001"), S("CO0003")} << S("CO0002");
+        QTest::newRow("cover 2, lowest free")
+            << S("cover 2") << QStringList{S("CO0001"), S("CO0003")} << S("CO0002");
         QTest::newRow("first") << S("  cover") << QStringList{} << S("CO0001");
         QTest::newRow("digits and signs") << S("12-34") << QStringList{S("CO0001")} << S("MO0001");
         QTest::newRow("empty") << S("") << QStringList{S("MO0001")} << S("MO0002");
@@ -163,14 +165,16 @@ private Q_SLOTS:
         QTest::newRow("other forms never collide")
             << S("cover") << QStringList{S("co0001"), S("CO001"), S("CO00001"), S("CO-0001")} << S("CO0001");
         // A stored code with blanks around it names the same document as the generated one.
-        QTest::newRow("taken document id") << S("cover") << QStringList{S("CO0001 "), S(" CO0002")} << S("CO0003");
+        QTest::newRow("taken document id")
+            << S("cover") << QStringList{S("CO0001 "), S(" CO0002")} << S("CO0003");
         QTest::newRow("after 9999") << S("co") << QStringList{S("CO9999")} << S("CO0001");
     }
     void siguienteCodigoMolde() {
         QFETCH(QString, texto);
         QFETCH(QStringList, existentes);
         QFETCH(QString, codigo);
-        for (const QString& c : existentes) listaMoldes.append(molde(c));
+        for (const QString& c : existentes)
+            listaMoldes.append(molde(c));
         QCOMPARE(_siguienteCodigoMolde(texto), codigo);
         QVERIFY(listaMoldes.size() == existentes.size()); // nothing added
     }
@@ -181,11 +185,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("existentes");
         QTest::addColumn<QString>("codigo");
         QTest::newRow("from 12") << qint64(12) << QStringList{S("PO0011")} << S("PO0012");
-        QTest::newRow("taken with blanks") << qint64(12) << QStringList{S("PO0012 "), S("\u00A0PO0013")} << S("PO0014");
-        QTest::newRow("a slash names another document") << qint64(5) << QStringList{S("PO/0005")} << S("PO0005");
+        QTest::newRow("taken with blanks")
+            << qint64(12) << QStringList{S("PO0012 "), S("\u00A0PO0013")} << S("PO0014");
+        QTest::newRow("a slash names another document")
+            << qint64(5) << QStringList{S("PO/0005")} << S("PO0005");
         QTest::newRow("five digits") << qint64(10000) << QStringList{} << S("PO10000");
-        QTest::newRow("the largest counter") << std::numeric_limits<qint64>::max()
-                                             << QStringList{S("PO0001")} << S("PO9223372036854775807");
+        QTest::newRow("the largest counter")
+            << std::numeric_limits<qint64>::max() << QStringList{S("PO0001")} << S("PO9223372036854775807");
     }
     void codigoLibre() {
         QFETCH(qint64, desde);
@@ -196,7 +202,8 @@ private Q_SLOTS:
 
     // A full range of four digits goes on to five; thousands of moulds stay quick.
     void siguienteCodigoMoldeLleno() {
-        for (int i = 1; i <= 9999; ++i) listaMoldes.append(molde(QStringLiteral("CO%1").arg(i, 4, 10, QLatin1Char('0'))));
+        for (int i = 1; i <= 9999; ++i)
+            listaMoldes.append(molde(QStringLiteral("CO%1").arg(i, 4, 10, QLatin1Char('0'))));
         QCOMPARE(_siguienteCodigoMolde(S("Cover")), S("CO10000"));
     }
 
@@ -211,24 +218,28 @@ private Q_SLOTS:
         const QString pp = S("PP0001 - PP H1 | Lot: L-7  ·  Stock: 12 lb");
         const QString pe = S("PE0001 - PE | Lot: -  ·  Stock: 12.5 lb");
         const QString ab = S("AB0001 - ABS X | Lot: L-9  ·  Stock: 0 lb");
-        QTest::newRow("material, all, check mark") << S("material") << S("en") << S("") << S("PE0001")
-                                                   << QStringList{pp, pe + S(" ✓"), ab};
-        QTest::newRow("material, by lot, blanks and capitals") << S("material") << S("en") << S("  l-7 ") << S("")
-                                                               << QStringList{pp};
-        QTest::newRow("material, inside a field") << S("material") << S("en") << S("0001") << S("")
-                                                  << QStringList{pp, pe, ab};
-        QTest::newRow("material, by full name") << S("material") << S("en") << S("p h1") << S("") << QStringList{pp};
-        QTest::newRow("material, check needs the exact code") << S("material") << S("en") << S("pe") << S("pe0001")
-                                                               << QStringList{pe};
-        QTest::newRow("material, Spanish") << S("material") << S("es") << S("abs") << S("")
-                                           << QStringList{S("AB0001 - ABS X | Lote: L-9  ·  Existencia: 0 lb")};
+        QTest::newRow("material, all, check mark")
+            << S("material") << S("en") << S("") << S("PE0001") << QStringList{pp, pe + S(" ✓"), ab};
+        QTest::newRow("material, by lot, blanks and capitals")
+            << S("material") << S("en") << S("  l-7 ") << S("") << QStringList{pp};
+        QTest::newRow("material, inside a field")
+            << S("material") << S("en") << S("0001") << S("") << QStringList{pp, pe, ab};
+        QTest::newRow("material, by full name")
+            << S("material") << S("en") << S("p h1") << S("") << QStringList{pp};
+        QTest::newRow("material, check needs the exact code")
+            << S("material") << S("en") << S("pe") << S("pe0001") << QStringList{pe};
+        QTest::newRow("material, Spanish")
+            << S("material") << S("es") << S("abs") << S("")
+            << QStringList{S("AB0001 - ABS X | Lote: L-9  ·  Existencia: 0 lb")};
         QTest::newRow("material, none") << S("material") << S("en") << S("zzz") << S("") << QStringList{};
 
         const QString o1 = S("Order #100 | ACME  ·  Part #P-1  ·  Running");
         const QString o2 = S("Order #101 | ACME  ·  Completed");
         const QString o3 = S("Order #102 |   ·  Part #Q-5  ·  Canceled");
-        QTest::newRow("order, every state") << S("orden") << S("en") << S("") << S("") << QStringList{o1, o2, o3};
-        QTest::newRow("order, by client") << S("orden") << S("en") << S(" acme") << S("") << QStringList{o1, o2};
+        QTest::newRow("order, every state")
+            << S("orden") << S("en") << S("") << S("") << QStringList{o1, o2, o3};
+        QTest::newRow("order, by client")
+            << S("orden") << S("en") << S(" acme") << S("") << QStringList{o1, o2};
         QTest::newRow("order, by part") << S("orden") << S("en") << S("q-5") << S("") << QStringList{o3};
         QTest::newRow("order, Spanish") << S("orden") << S("es") << S("101") << S("")
                                         << QStringList{S("Orden #101 | ACME  ·  Completed")};
@@ -237,13 +248,13 @@ private Q_SLOTS:
         const QString m2 = S("MO0002 - Base | On machine: M1");
         const QString m3 = S("MO0003 - Aro | On machine · Rack R1");
         const QString m4 = S("MO0004 - Caja | Maintenance");
-        QTest::newRow("mould, all, check mark") << S("molde") << S("en") << S("") << S("MO0004")
-                                                << QStringList{m1, m2, m3, m4 + S(" ✓")};
+        QTest::newRow("mould, all, check mark")
+            << S("molde") << S("en") << S("") << S("MO0004") << QStringList{m1, m2, m3, m4 + S(" ✓")};
         QTest::newRow("mould, by number") << S("molde") << S("en") << S("7") << S("") << QStringList{m1};
-        QTest::newRow("mould, customer alone does not match") << S("molde") << S("en") << S("acme") << S("")
-                                                              << QStringList{};
-        QTest::newRow("mould, case of the chosen code") << S("molde") << S("en") << S("base") << S("mo0002")
-                                                        << QStringList{m2};
+        QTest::newRow("mould, customer alone does not match")
+            << S("molde") << S("en") << S("acme") << S("") << QStringList{};
+        QTest::newRow("mould, case of the chosen code")
+            << S("molde") << S("en") << S("base") << S("mo0002") << QStringList{m2};
         QTest::newRow("mould, Spanish") << S("molde") << S("es") << S("base") << S("")
                                         << QStringList{S("MO0002 - Base | En máquina: M1")};
     }
@@ -254,18 +265,23 @@ private Q_SLOTS:
         QFETCH(QString, actual);
         QFETCH(QStringList, esperado);
         idiomaActual = idioma;
-        materiales << material(S("PP0001"), S("PP"), S("H1"), S("L-7"), 12.0) << material(S("PE0001"), S("PE"), S(""), S(""), 12.5)
+        materiales << material(S("PP0001"), S("PP"), S("H1"), S("L-7"), 12.0)
+                   << material(S("PE0001"), S("PE"), S(""), S(""), 12.5)
                    << material(S("AB0001"), S("ABS"), S("X"), S("L-9"), 0);
-        listaOrdenes << orden(S("100"), S("ACME"), S("P-1"), S("Running")) << orden(S("101"), S("ACME"), S(""), S("Completed"))
+        listaOrdenes << orden(S("100"), S("ACME"), S("P-1"), S("Running"))
+                     << orden(S("101"), S("ACME"), S(""), S("Completed"))
                      << orden(S("102"), S(""), S("Q-5"), S("Canceled"));
         listaMoldes << molde(S("MO0001"), S("Tapa"), S("7"), S("In rack"), S("M9"), S("R2"), S("P4"))
                     << molde(S("MO0002"), S("Base"), S(""), S("On machine"), S("M1"), S("R9"))
                     << molde(S("MO0003"), S("Aro"), S(""), S("On machine"), S(""), S("R1"))
                     << molde(S("MO0004"), S("Caja"), S(""), S("Maintenance"));
         QStringList r;
-        if (tipo == QLatin1String("material")) r = filas(selectorMateriales(), busqueda, actual);
-        else if (tipo == QLatin1String("orden")) r = filas(selectorOrdenes(), busqueda, actual);
-        else r = filas(selectorMoldes(), busqueda, actual);
+        if (tipo == QLatin1String("material"))
+            r = filas(selectorMateriales(), busqueda, actual);
+        else if (tipo == QLatin1String("orden"))
+            r = filas(selectorOrdenes(), busqueda, actual);
+        else
+            r = filas(selectorMoldes(), busqueda, actual);
         QCOMPARE(r, esperado);
     }
 
@@ -273,7 +289,8 @@ private Q_SLOTS:
     // no-match text also for an empty list.
     void selectorDialogo() {
         abrirVentana();
-        listaOrdenes << orden(S("100"), S("ACME"), S("P-1"), S("Running")) << orden(S("101"), S("ACME"), S(""), S("Completed"));
+        listaOrdenes << orden(S("100"), S("ACME"), S("P-1"), S("Running"))
+                     << orden(S("101"), S("ACME"), S(""), S("Completed"));
         auto elegida = std::make_shared<EnCurso<std::shared_ptr<OrdenProduccion>>>();
         auto correr = [](auto estado) -> QCoro::Task<void> {
             estado->valor = co_await elegirOrdenExistente();
@@ -297,7 +314,8 @@ private Q_SLOTS:
         // A refill while the picker is open does not move its rows.
         const std::shared_ptr<OrdenProduccion> o101 = listaOrdenes[1];
         listaOrdenes.clear();
-        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(lista->model()->index(0, 0)).center());
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
+                          lista->visualRect(lista->model()->index(0, 0)).center());
         QTRY_VERIFY(elegida->listo);
         QCOMPARE(elegida->valor.get(), o101.get()); // the very record of the list
 
@@ -324,7 +342,11 @@ private Q_SLOTS:
         };
         correrMat(mat);
         d = dialogo("selectorBusqueda");
-        QVERIFY(d->findChild<QListView*>(S("listaSelector"))->model()->index(0, 0).data(Qt::UserRole + 2).toBool());
+        QVERIFY(d->findChild<QListView*>(S("listaSelector"))
+                    ->model()
+                    ->index(0, 0)
+                    .data(Qt::UserRole + 2)
+                    .toBool());
         foto(S("selector-materiales.png"));
         clicFuera();
         QTRY_VERIFY(mat->listo);
@@ -353,7 +375,8 @@ private Q_SLOTS:
         QFETCH(QString, admin);
         listaUsuarios << usuario(S("Pepe"), S("k1"), S("Editor")) << usuario(S("PEPE"), S("k1"), S("Admin"))
                       << usuario(S("jefe"), S("k2"), S("Admin")) << usuario(S("luis"), S("k3"), S("Admin"))
-                      << usuario(S("Luis"), S("k4"), S("Admin")) << usuario(S("root"), S("k5"), S("Super Admin"))
+                      << usuario(S("Luis"), S("k4"), S("Admin"))
+                      << usuario(S("root"), S("k5"), S("Super Admin"))
                       << usuario(S("op"), S("k7"), S("Operator"));
         auto viejo = std::make_shared<Usuario>(prueba::usuario(S("viejo"), S("k6"), S("Admin")));
         listaUsuarios << viejo;
@@ -377,8 +400,9 @@ private Q_SLOTS:
         QVERIFY(d->findChildren<QLabel*>().size() > 0);
         bool hayTexto = false;
         for (QLabel* l : d->findChildren<QLabel*>())
-            hayTexto |= l->text() == S("Order #55 is already running on M2. Only a supervisor or administrator can "
-                                       "authorize running it on two machines at the same time.");
+            hayTexto |=
+                l->text() == S("Order #55 is already running on M2. Only a supervisor or administrator can "
+                               "authorize running it on two machines at the same time.");
         QVERIFY(hayTexto);
         auto* usuarioCampo = d->findChild<QLineEdit*>(S("campoUsuario"));
         auto* claveCampo = d->findChild<QLineEdit*>(S("campoContrasena"));
@@ -434,18 +458,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("estado");
         QTest::addColumn<QString>("cerrada");
         QTest::addColumn<QString>("transferir");
-        QTest::newRow("en") << S("en") << S("Completed")
-                            << S("Order #7 is Completed and cannot be loaded again. Nothing was saved. Create a new "
-                                 "order if this work has to run again.")
-                            << S("Mold MO0001 is already on machine M1. Transfer it to machine M2?");
-        QTest::newRow("es completed") << S("es") << S("Completed")
-                                      << S("La orden #7 está completada y no se puede cargar otra vez. No se guardó "
-                                           "nada. Crea una orden nueva si este trabajo tiene que correr de nuevo.")
-                                      << S("El molde MO0001 ya está en la máquina M1. ¿Transferirlo a la máquina M2?");
-        QTest::newRow("es canceled") << S("es") << S("Canceled")
-                                     << S("La orden #7 está cancelada y no se puede cargar otra vez. No se guardó "
-                                          "nada. Crea una orden nueva si este trabajo tiene que correr de nuevo.")
-                                     << S("El molde MO0001 ya está en la máquina M1. ¿Transferirlo a la máquina M2?");
+        QTest::newRow("en")
+            << S("en") << S("Completed")
+            << S("Order #7 is Completed and cannot be loaded again. Nothing was saved. Create a new "
+                 "order if this work has to run again.")
+            << S("Mold MO0001 is already on machine M1. Transfer it to machine M2?");
+        QTest::newRow("es completed")
+            << S("es") << S("Completed")
+            << S("La orden #7 está completada y no se puede cargar otra vez. No se guardó "
+                 "nada. Crea una orden nueva si este trabajo tiene que correr de nuevo.")
+            << S("El molde MO0001 ya está en la máquina M1. ¿Transferirlo a la máquina M2?");
+        QTest::newRow("es canceled")
+            << S("es") << S("Canceled")
+            << S("La orden #7 está cancelada y no se puede cargar otra vez. No se guardó "
+                 "nada. Crea una orden nueva si este trabajo tiene que correr de nuevo.")
+            << S("El molde MO0001 ya está en la máquina M1. ¿Transferirlo a la máquina M2?");
     }
     void textos() {
         QFETCH(QString, idioma);
@@ -454,7 +481,8 @@ private Q_SLOTS:
         QFETCH(QString, transferir);
         idiomaActual = idioma;
         QCOMPARE(textoOrdenCerrada(*orden(S("7"), S(""), S(""), estado)), cerrada);
-        QCOMPARE(textoMoldeEnUso(*molde(S("MO0001"), S(""), S(""), S("On machine"), S("M1")), S("M2")), transferir);
+        QCOMPARE(textoMoldeEnUso(*molde(S("MO0001"), S(""), S(""), S("On machine"), S("M1")), S("M2")),
+                 transferir);
     }
 
     void moldeEnOtraMaquina_data() {
@@ -472,7 +500,8 @@ private Q_SLOTS:
         QFETCH(QString, estado);
         QFETCH(QString, enMaquina);
         QFETCH(bool, pregunta);
-        QCOMPARE(::moldeEnOtraMaquina(molde(S("MO1"), S(""), S(""), estado, enMaquina).get(), S("M2")), pregunta);
+        QCOMPARE(::moldeEnOtraMaquina(molde(S("MO1"), S(""), S(""), estado, enMaquina).get(), S("M2")),
+                 pregunta);
         QVERIFY(!::moldeEnOtraMaquina(nullptr, S("M2")));
     }
 
@@ -522,7 +551,8 @@ private Q_SLOTS:
                       << usuario(S("ana"), S("k"), S("operator")) << usuario(S("Zed"), S("k"), S("Operator"))
                       << usuario(S("eva"), S("k"), S(" Operator")) << usuario(S("Al"), S("k"), S("Admin"));
         QStringList nombres;
-        for (const auto& u : candidatosVigilante()) nombres << u->nombre;
+        for (const auto& u : candidatosVigilante())
+            nombres << u->nombre;
         QCOMPARE(nombres, (QStringList{S("Bob"), S("Zed"), S("zoe")}));
 
         abrirVentana();
@@ -534,7 +564,8 @@ private Q_SLOTS:
         correr(r);
         Dialogo* d = dialogo("dialogoVigilante");
         QStringList filasDialogo;
-        for (QPushButton* b : d->findChildren<QPushButton*>(S("filaVigilante"))) filasDialogo << b->property("usuario").toString();
+        for (QPushButton* b : d->findChildren<QPushButton*>(S("filaVigilante")))
+            filasDialogo << b->property("usuario").toString();
         QCOMPARE(filasDialogo, nombres);
         foto(S("vigilante.png"));
         clicFuera();
@@ -578,8 +609,8 @@ private Q_SLOTS:
         m.operadorActual = S("ana");
         ::limpiarPausaYEspera70(m);
         QVERIFY(!m.pausada && !m.pausaCorta);
-        for (const QString* s : {&m.pausaMotivo, &m.pausaDetalle, &m.pausaDesde, &m.pausaCortaMotivo, &m.pausaCortaDesde,
-                                 &m.esperaMotivo, &m.esperaNota, &m.esperaDesde})
+        for (const QString* s : {&m.pausaMotivo, &m.pausaDetalle, &m.pausaDesde, &m.pausaCortaMotivo,
+                                 &m.pausaCortaDesde, &m.esperaMotivo, &m.esperaNota, &m.esperaDesde})
             QVERIFY(s->isEmpty());
         QVERIFY(m.enUso && m.usoOrden == S("9") && m.operadorActual == S("ana"));
         QVERIFY(m_e.escrituras.isEmpty()); // the caller writes
@@ -625,31 +656,32 @@ private Q_SLOTS:
         QTest::addColumn<double>("gramos");
         QTest::addColumn<double>("lb");
         const double inf = std::numeric_limits<double>::infinity();
-        QTest::newRow("required from pieces and grams") << false << S("M9") << S("") << qint64(1000) << S("45.3592 g")
-                                                        << 0.0 << S("M1") << 45.3592 << 100.0;
-        QTest::newRow("nothing to work out: kept") << false << S("") << S("") << qint64(0) << S("") << 0.0 << S("M1")
-                                                   << 3.0 << 7.0;
-        QTest::newRow("required given") << false << S("") << S("") << qint64(1000) << S("10 g") << 55.5 << S("M1")
-                                        << 10.0 << 55.5;
-        QTest::newRow("decimal comma") << false << S("") << S("") << qint64(0) << S("12,5 g") << 0.0 << S("M1") << 12.5
-                                       << 7.0;
-        QTest::newRow("thousands") << false << S("") << S("") << qint64(0) << S("1,250 g") << 0.0 << S("M1") << 1250.0
-                                   << 7.0;
-        QTest::newRow("pounds") << false << S("") << S("") << qint64(0) << S("0.5 lb") << 0.0 << S("M1") << 226.796
-                                << 7.0;
-        QTest::newRow("required not finite") << false << S("") << S("") << qint64(1000) << S("45.3592 g") << inf
-                                             << S("M1") << 45.3592 << 100.0;
-        QTest::newRow("product too large: kept") << false << S("") << S("") << std::numeric_limits<qint64>::max()
-                                                 << S("1") + QString(300, u'0') + S(" g") << 0.0 << S("M1") << 1e300
-                                                 << 7.0;
-        QTest::newRow("required nan") << false << S("") << S("") << qint64(0) << S("") << std::nan("") << S("M1") << 3.0
-                                      << 7.0;
-        QTest::newRow("shared, empty machine takes the other") << true << S("") << S("M2") << qint64(0) << S("")
-                                                               << 0.0 << S("M2") << 3.0 << 7.0;
-        QTest::newRow("shared, no other: this one") << true << S("") << S("") << qint64(0) << S("") << 0.0 << S("M1")
-                                                    << 3.0 << 7.0;
-        QTest::newRow("shared, machine kept") << true << S("M9") << S("M2") << qint64(0) << S("") << 0.0 << S("M9")
-                                              << 3.0 << 7.0;
+        QTest::newRow("required from pieces and grams")
+            << false << S("M9") << S("") << qint64(1000) << S("45.3592 g") << 0.0 << S("M1") << 45.3592
+            << 100.0;
+        QTest::newRow("nothing to work out: kept")
+            << false << S("") << S("") << qint64(0) << S("") << 0.0 << S("M1") << 3.0 << 7.0;
+        QTest::newRow("required given")
+            << false << S("") << S("") << qint64(1000) << S("10 g") << 55.5 << S("M1") << 10.0 << 55.5;
+        QTest::newRow("decimal comma")
+            << false << S("") << S("") << qint64(0) << S("12,5 g") << 0.0 << S("M1") << 12.5 << 7.0;
+        QTest::newRow("thousands") << false << S("") << S("") << qint64(0) << S("1,250 g") << 0.0 << S("M1")
+                                   << 1250.0 << 7.0;
+        QTest::newRow("pounds") << false << S("") << S("") << qint64(0) << S("0.5 lb") << 0.0 << S("M1")
+                                << 226.796 << 7.0;
+        QTest::newRow("required not finite") << false << S("") << S("") << qint64(1000) << S("45.3592 g")
+                                             << inf << S("M1") << 45.3592 << 100.0;
+        QTest::newRow("product too large: kept")
+            << false << S("") << S("") << std::numeric_limits<qint64>::max()
+            << S("1") + QString(300, u'0') + S(" g") << 0.0 << S("M1") << 1e300 << 7.0;
+        QTest::newRow("required nan")
+            << false << S("") << S("") << qint64(0) << S("") << std::nan("") << S("M1") << 3.0 << 7.0;
+        QTest::newRow("shared, empty machine takes the other")
+            << true << S("") << S("M2") << qint64(0) << S("") << 0.0 << S("M2") << 3.0 << 7.0;
+        QTest::newRow("shared, no other: this one")
+            << true << S("") << S("") << qint64(0) << S("") << 0.0 << S("M1") << 3.0 << 7.0;
+        QTest::newRow("shared, machine kept")
+            << true << S("M9") << S("M2") << qint64(0) << S("") << 0.0 << S("M9") << 3.0 << 7.0;
     }
     void sincronizar() {
         QFETCH(bool, compartida);
@@ -692,7 +724,8 @@ private Q_SLOTS:
         QCOMPARE(o->parteNombre, S("Tapa"));
         QCOMPARE(o->cantidadPiezas, piezas > 0 ? piezas : qint64(5));
         QCOMPARE(o->cavidades, qint64(2));
-        QVERIFY2(std::abs(o->disparoGramos - gramos) <= 1e-9 * std::max(1.0, gramos), qPrintable(QString::number(o->disparoGramos)));
+        QVERIFY2(std::abs(o->disparoGramos - gramos) <= 1e-9 * std::max(1.0, gramos),
+                 qPrintable(QString::number(o->disparoGramos)));
         QVERIFY2(std::abs(o->requeridoLb - lb) < 1e-9, qPrintable(QString::number(o->requeridoLb)));
         QCOMPARE(o->estado, S("Running"));
         QCOMPARE(o->cargadaEn, escribirIso(FechaHora::ahora()));
