@@ -7,7 +7,8 @@
 #include <shell/roles.h>
 
 bool mismoNombreMaquina(const QString& a, const QString& b) {
-    return minusculas(a) == minusculas(b) || Nube::_idSeguro(a) == Nube::_idSeguro(b);
+    // Equal names give equal ids, so one comparison of the ids in lower case covers both.
+    return minusculas(Nube::_idSeguro(a)) == minusculas(Nube::_idSeguro(b));
 }
 
 bool nombreBloqueado(const Maquina* editada) { return editada && editada->enUso; }

@@ -21,7 +21,7 @@ struct DatosMaquina {
 };
 
 // Two machine names that would be taken for one machine: equal ignoring case, or giving the
-// same document id ("M/1" and "M-1").
+// same document id ignoring case ("M/1" and "m-1").
 bool mismoNombreMaquina(const QString& a, const QString& b);
 
 // A machine in use keeps its name: its run's records, deliveries and order name it.
