@@ -157,14 +157,18 @@ class TestRegistroMaquinas : public QObject {
         QDir().mkpath(QStringLiteral(DRAVONT_ARTIFACTS));
         QVERIFY(w->grab().save(QStringLiteral(DRAVONT_ARTIFACTS "/") + nombre));
     }
-    // Runs the dialog until the test answers it; `listo` turns true when it has ended.
-    void abrirDialogo(std::shared_ptr<Maquina> m, std::shared_ptr<Usuario> u, bool& listo) {
-        auto correr = [](std::shared_ptr<Maquina> m, std::shared_ptr<Usuario> u, bool* listo) -> QCoro::Task<void> {
+    // Runs the dialog until the test answers it; the flag turns true when it has ended (it
+    // outlives a failed case, whose dialog the window closes later).
+    static std::shared_ptr<bool> abrirDialogo(std::shared_ptr<Maquina> m, std::shared_ptr<Usuario> u) {
+        auto listo = std::make_shared<bool>(false);
+        auto correr = [](std::shared_ptr<Maquina> m, std::shared_ptr<Usuario> u,
+                         std::shared_ptr<bool> listo) -> QCoro::Task<void> {
             QCoro::Task<void> d = dialogoMaquina(std::move(m), std::move(u));
             co_await std::move(d);
             *listo = true;
         };
-        correr(std::move(m), std::move(u), &listo);
+        correr(std::move(m), std::move(u), listo);
+        return listo;
     }
     static void guardarDialogo(Dialogo* d) { QTest::mouseClick(d->findChild<QPushButton*>(S("botonGuardar")), Qt::LeftButton); }
     static void escribir(Dialogo* d, const char* campo, const QString& texto) {
@@ -274,8 +278,7 @@ private Q_SLOTS:
         QVERIFY(abrirVentana());
         agregar(S("M-01"));
         auto u = std::make_shared<Usuario>(prueba::usuario(S("eva"), S("x"), S("Editor")));
-        bool listo = false;
-        abrirDialogo(nullptr, u, listo);
+        std::shared_ptr<bool> listo = abrirDialogo(nullptr, u);
         QTRY_VERIFY(dialogoAbierto(S("dialogoMaquina")));
         Dialogo* d = dialogoAbierto(S("dialogoMaquina"));
         QCOMPARE(d->findChild<QLabel*>(S("tituloDialogo"))->text(), S("New Machine"));
@@ -284,7 +287,7 @@ private Q_SLOTS:
         escribir(d, "campoNombre", S("m-01"));
         guardarDialogo(d);
         QCOMPARE(d->error(), S("That machine already exists"));
-        QVERIFY(!listo);
+        QVERIFY(!*listo);
         escribir(d, "campoNombre", S(" m-02 "));
         escribir(d, "campoMarca", S(" Haitian "));
         escribir(d, "campoCapacidad", S("180"));
@@ -292,7 +295,7 @@ private Q_SLOTS:
         escribir(d, "campoSerie", S("SN1"));
         escribir(d, "campoNotas", S(" nave 2 "));
         guardarDialogo(d);
-        QTRY_VERIFY(listo);
+        QTRY_VERIFY(*listo);
         QCOMPARE(listaMaquinas.size(), 2);
         const Maquina& m = *listaMaquinas.last();
         QCOMPARE(m.nombre, S("M-02"));
@@ -314,8 +317,7 @@ private Q_SLOTS:
     void modoYNombreBloqueados() {
         QVERIFY(abrirVentana());
         auto u = std::make_shared<Usuario>(prueba::usuario(S("jefe"), S("x"), S("Admin")));
-        bool listo = false;
-        abrirDialogo(nullptr, u, listo);
+        std::shared_ptr<bool> listo = abrirDialogo(nullptr, u);
         QTRY_VERIFY(dialogoAbierto(S("dialogoMaquina")));
         Dialogo* d = dialogoAbierto(S("dialogoMaquina"));
         QComboBox* modo = d->findChild<QComboBox*>(S("selectorModo"));
@@ -324,7 +326,7 @@ private Q_SLOTS:
         modo->setCurrentIndex(1);
         escribir(d, "campoNombre", S("auto-1"));
         guardarDialogo(d);
-        QTRY_VERIFY(listo);
+        QTRY_VERIFY(*listo);
         QCOMPARE(listaMaquinas.last()->modoTrabajo, S("automatica"));
 
         auto m = agregar(S("m7"));
@@ -332,8 +334,7 @@ private Q_SLOTS:
         m->creadoPor = S("eva");
         m->anio = 0;
         m->capacidadToneladas = 0;
-        listo = false;
-        abrirDialogo(m, u, listo);
+        listo = abrirDialogo(m, u);
         QTRY_VERIFY(dialogoAbierto(S("dialogoMaquina")));
         d = dialogoAbierto(S("dialogoMaquina"));
         QCOMPARE(d->findChild<QLabel*>(S("tituloDialogo"))->text(), S("Edit Machine"));
@@ -347,7 +348,7 @@ private Q_SLOTS:
         QVERIFY(d->findChild<QLineEdit*>(S("campoAnio"))->text().isEmpty());
         QVERIFY(d->findChild<QLineEdit*>(S("campoCapacidad"))->text().isEmpty());
         guardarDialogo(d);
-        QTRY_VERIFY(listo);
+        QTRY_VERIFY(*listo);
         QCOMPARE(m->nombre, S("m7")); // not upper-cased: its run's records name "m7"
         QCOMPARE(m->modoTrabajo, S("operador"));
         m_e.esperarEscrituras();
@@ -360,19 +361,17 @@ private Q_SLOTS:
         QVERIFY(abrirVentana());
         auto u = std::make_shared<Usuario>(prueba::usuario(S("jefe"), S("x"), S("Admin")));
         auto m = agregar(S("M1"));
-        bool listo = false;
-        abrirDialogo(m, u, listo);
+        std::shared_ptr<bool> listo = abrirDialogo(m, u);
         QTRY_VERIFY(dialogoAbierto(S("dialogoMaquina")));
         QTest::mouseClick(capaDialogosKey->abiertos().first()->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
-        QTRY_VERIFY(listo);
-        listo = false;
-        abrirDialogo(m, u, listo);
+        QTRY_VERIFY(*listo);
+        listo = abrirDialogo(m, u);
         QTRY_VERIFY(dialogoAbierto(S("dialogoMaquina")));
         Dialogo* d = dialogoAbierto(S("dialogoMaquina"));
         escribir(d, "campoMarca", S("Otra"));
         listaMaquinas.clear(); // a refill took it out
         guardarDialogo(d);
-        QTRY_VERIFY(listo);
+        QTRY_VERIFY(*listo);
         QCOMPARE(m->marca, S(""));
         QCOMPARE(barraAvisosKey->textoActual(), S("This machine was deleted on another device; nothing was saved."));
         m_e.esperarEscrituras();
