@@ -316,7 +316,7 @@ PestanaMaquinasRegistro::PestanaMaquinasRegistro(std::shared_ptr<Usuario> u, QWi
         col->addLayout(filaBusqueda);
         connect(campo, &QLineEdit::textChanged, this, [this](const QString& t) {
             m_estado.busqueda = t;
-            refrescar();
+            mostrar(false);
         });
         connect(m_borrar, &QToolButton::clicked, this, [this] { m_estado._busquedaCtrl->clear(); });
 
@@ -395,12 +395,15 @@ QString PestanaMaquinasRegistro::textoVacio() const {
 
 void PestanaMaquinasRegistro::elegirFiltro(const QString& filtro) {
     m_estado.filtro = filtro;
-    refrescar();
+    mostrar(false);
 }
 
-void PestanaMaquinasRegistro::refrescar() {
+void PestanaMaquinasRegistro::refrescar() { mostrar(true); }
+
+void PestanaMaquinasRegistro::mostrar(bool recontar) {
+    if (recontar) m_alertas = AlertasProduccion::contar();
     const QList<std::shared_ptr<Maquina>> lista = m_estado.filtradas();
-    m_modelo->fijar(lista, AlertasProduccion::contar());
+    m_modelo->fijar(lista, m_alertas);
     if (listaMaquinas.isEmpty()) {
         m_vacio->setText(textoIdioma("No machines yet", "Aún no hay máquinas"));
         m_cuerpo->setCurrentWidget(m_vacio);

@@ -103,6 +103,9 @@ public Q_SLOTS:
 private:
     friend struct _PestanaMaquinasRegistroState;
     void elegirFiltro(const QString& filtro);
+    // Redraws; the production to review is counted again only when the data may have changed
+    // (a search or a filter changes only which machines are shown).
+    void mostrar(bool recontar);
 
     _PestanaMaquinasRegistroState m_estado;
     QToolButton* m_borrar = nullptr;
@@ -114,4 +117,5 @@ private:
     QListView* m_lista = nullptr;
     QLabel* m_vacio = nullptr;
     ModeloMaquinas* m_modelo = nullptr;
+    AlertasProduccion m_alertas;
 };

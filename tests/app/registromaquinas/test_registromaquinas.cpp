@@ -347,6 +347,7 @@ private Q_SLOTS:
         QCOMPARE(d->findChild<QLabel*>(S("agregadoPor"))->text(), S("Added by: eva (automatic, cannot be changed)"));
         QVERIFY(d->findChild<QLineEdit*>(S("campoAnio"))->text().isEmpty());
         QVERIFY(d->findChild<QLineEdit*>(S("campoCapacidad"))->text().isEmpty());
+        guardarImagen(m_ventana.get(), S("dialogo_maquina.png"));
         guardarDialogo(d);
         QTRY_VERIFY(*listo);
         QCOMPARE(m->nombre, S("m7")); // not upper-cased: its run's records name "m7"
