@@ -375,6 +375,7 @@ PestanaMaquinasRegistro::PestanaMaquinasRegistro(std::shared_ptr<Usuario> u, QWi
     m_lista->setMouseTracking(true);
     m_lista->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_lista->viewport()->setAutoFillBackground(false);
+    m_lista->viewport()->setCursor(Qt::PointingHandCursor);
     connect(m_lista, &QListView::clicked, this, [this](const QModelIndex& i) {
         if (std::shared_ptr<Maquina> m = m_modelo->maquina(i.row())) m_estado._abrirMaquina(m);
     });
