@@ -121,28 +121,41 @@ bool registrarOperadorDesdePicker76(Maquina& maquina, Usuario& usuario) {
     return reactivarSiMoldeReparado79(maquina, usuario.nombre);
 }
 
-QCoro::Task<std::optional<MaquinaRegistrada>> elegirYRegistrarMaquina(std::shared_ptr<Usuario> usuario,
-                                                                      std::function<bool()> sigue) {
+namespace {
+
+std::shared_ptr<Maquina> maquinaDeNombre(const QString& nombre) {
+    for (const auto& m : listaMaquinas)
+        if (m->nombre == nombre) return m;
+    return nullptr;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> elegirMaquinaTomable(std::function<bool()> sigue) {
     for (;;) {
-        const std::optional<QString> nombre = co_await elegirMaquinaOperador();
+        QCoro::Task<std::optional<QString>> picker = elegirMaquinaOperador();
+        const std::optional<QString> nombre = co_await std::move(picker);
         if (!sigue() || !nombre) co_return std::nullopt;
-        std::shared_ptr<Maquina> maquina;
-        for (const auto& m : listaMaquinas) {
-            if (m->nombre == *nombre) {
-                maquina = m;
-                break;
-            }
-        }
-        if (!maquina) co_return std::nullopt;
+        const std::shared_ptr<Maquina> maquina = maquinaDeNombre(*nombre);
         // The list may have changed while the picker was open (another operator registered).
-        if (!lista78(*maquina, FechaHora::ahora())) {
+        if (maquina && !lista78(*maquina, FechaHora::ahora())) {
             mostrarSnackBar(textoIdioma("That machine was just taken. Choose your machine again.",
                                         "Esa máquina acaba de ser tomada. Elige tu máquina otra vez."));
             continue;
         }
-        MaquinaRegistrada r;
-        r.maquina = maquina;
-        r.reactivada = registrarOperadorDesdePicker76(*maquina, *usuario);
-        co_return r;
+        co_return nombre;
     }
+}
+
+QCoro::Task<std::optional<MaquinaRegistrada>> elegirYRegistrarMaquina(std::shared_ptr<Usuario> usuario,
+                                                                      std::function<bool()> sigue) {
+    QCoro::Task<std::optional<QString>> eleccion = elegirMaquinaTomable(std::move(sigue));
+    const std::optional<QString> nombre = co_await std::move(eleccion);
+    if (!nombre) co_return std::nullopt;
+    const std::shared_ptr<Maquina> maquina = maquinaDeNombre(*nombre);
+    if (!maquina) co_return std::nullopt;
+    MaquinaRegistrada r;
+    r.maquina = maquina;
+    r.reactivada = registrarOperadorDesdePicker76(*maquina, *usuario);
+    co_return r;
 }

@@ -34,11 +34,14 @@ QCoro::Task<std::optional<QString>> elegirMaquinaOperador();
 // Changes nothing and gives false for any other role.
 bool registrarOperadorDesdePicker76(Maquina& maquina, Usuario& usuario);
 
-// The picker and the registration together, as the sign-in and the machines tab use them.
-// The chosen machine is tested again just before the registration; when it may no longer
-// be taken, the user is told and the picker comes again. `sigue` says whether the caller
-// still wants an answer (its screen is shown); none when it does not, after "Back", or
-// when no machine has the chosen name.
+// The picker until the choice still stands: a chosen machine that may no longer be taken
+// (another operator registered while the picker was open) is told and the picker comes
+// again. `sigue` says whether the caller still wants an answer (its screen is shown); none
+// when it does not or after "Back". The name is given even when no machine has it any more.
+QCoro::Task<std::optional<QString>> elegirMaquinaTomable(std::function<bool()> sigue);
+
+// The picker and the registration together, as the sign-in uses them: none when
+// elegirMaquinaTomable gives none or no machine has the chosen name.
 struct MaquinaRegistrada {
     std::shared_ptr<Maquina> maquina;
     bool reactivada = false;

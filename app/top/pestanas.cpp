@@ -4,6 +4,7 @@
 #include "muestra.h"
 
 #include <general/usuarios.h>
+#include <machines/pestanamaquinas.h>
 #include <shell/barra.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
@@ -63,8 +64,8 @@ QWidget* crearPestanaOrdenes(std::shared_ptr<Usuario>) {
     return new PaginaProxima(textoIdioma("Orders", "Órdenes"));
 }
 
-QWidget* crearPestanaMaquinasRegistro(std::shared_ptr<Usuario>) {
-    return new PaginaProxima(textoIdioma("Machines", "Máquinas"));
+QWidget* crearPestanaMaquinasRegistro(std::shared_ptr<Usuario> usuario) {
+    return new PestanaMaquinasRegistro(std::move(usuario));
 }
 
 QWidget* crearPantallaDetalleMaterial(std::shared_ptr<MaterialDravont> material, std::shared_ptr<Usuario>) {
