@@ -152,9 +152,11 @@ private Q_SLOTS:
             QVERIFY(!m_e.escrituras.isEmpty());
             return;
         }
-        QCoreApplication::processEvents();
-        QCOMPARE(m_e.dialogo(), d);
+        const QPointer<Dialogo> guarda(d);
         QCOMPARE(d->error(), error);
+        QCoreApplication::processEvents();
+        QVERIFY(guarda);
+        QCOMPARE(m_e.dialogo(), d);
         QCOMPARE(campo(d, "campoCodigo")->text(), codigo);
         QCOMPARE(campo(d, "campoNombre")->text(), nombre);
         QCOMPARE(materiales.size(), 3);
