@@ -311,6 +311,23 @@ private Q_SLOTS:
         QCOMPARE(foto->value(S("codigo")).toString(), codigo);
     }
 
+    // A material deleted on another device while its dialog is open is not written back.
+    void materialBorradoMientrasAbierto() {
+        const auto m = porCodigo(S("PP-1"));
+        Dialogo* d = abrir(m);
+        Nube::escuchar([] {});
+        QVERIFY(QCoro::waitFor(m_e.store->remove(docstore::Store::doc(m_e.col("materiales"), S("PP-1")))).ok());
+        QTRY_VERIFY(Nube::_retirado(m.get()));
+        m_e.escrituras.clear();
+        escribir(d, "campoCodigo", S("PP-9"));
+        QVERIFY(Entorno::pulsar(d, S("Save")));
+        QVERIFY(terminada());
+        QCOMPARE(m_e.aviso(), S("That material no longer exists"));
+        m_e.esperarEscrituras();
+        QCOMPARE(m_e.escrituras, QStringList{});
+        QVERIFY(!m_e.doc("materiales", S("PP-9")));
+    }
+
     // The main screen's floating button opens the dialog; the new material shows when it ends.
     void desdePantallaPrincipal() {
         auto* p = new PantallaInventario(prueba::cuenta(S("ana"), S("Material Handler")));
