@@ -2,9 +2,8 @@
 
 #include <cloud/nube.h>
 
-#include <limits>
 
-QString codigoNumerado(const QString& prefijo, qint64 contador) {
+QString codigoNumerado(const QString& prefijo, quint64 contador) {
     return prefijo + QStringLiteral("%1").arg(contador, 4, 10, QLatin1Char('0'));
 }
 
@@ -16,11 +15,11 @@ QSet<QString> idsDeCodigos(const QStringList& codigos) {
     return r;
 }
 
-QString primerCodigoLibre(const QString& prefijo, qint64 desde, const QSet<QString>& ocupados) {
-    qint64 n = desde;
-    // At most |ocupados| steps; the bound only keeps the counter from wrapping around.
-    while (n < std::numeric_limits<qint64>::max() &&
-           ocupados.contains(Nube::_idSeguro(codigoNumerado(prefijo, n))))
+QString primerCodigoLibre(const QString& prefijo, quint64 desde, const QSet<QString>& ocupados) {
+    // Each taken id stops the counter at most once, so from any 63-bit start this ends
+    // long before 64 unsigned bits wrap.
+    quint64 n = desde;
+    while (ocupados.contains(Nube::_idSeguro(codigoNumerado(prefijo, n))))
         ++n;
     return codigoNumerado(prefijo, n);
 }

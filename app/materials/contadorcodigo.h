@@ -10,10 +10,10 @@
 
 // The prefix followed by the counter in decimal, padded on the left with "0" to 4 digits
 // (a counter of 10000 or more keeps all its digits).
-QString codigoNumerado(const QString& prefijo, qint64 contador);
+QString codigoNumerado(const QString& prefijo, quint64 contador);
 
 // The document ids of the given codes.
 QSet<QString> idsDeCodigos(const QStringList& codigos);
 
 // The first numbered code from `desde` up whose document id is not in `ocupados`.
-QString primerCodigoLibre(const QString& prefijo, qint64 desde, const QSet<QString>& ocupados);
+QString primerCodigoLibre(const QString& prefijo, quint64 desde, const QSet<QString>& ocupados);

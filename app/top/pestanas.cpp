@@ -5,6 +5,7 @@
 
 #include <general/usuarios.h>
 #include <machines/pestanamaquinas.h>
+#include <materials/dialogomaterial.h>
 #include <shell/barra.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
@@ -76,13 +77,8 @@ QWidget* crearPantallaUsuarios(std::shared_ptr<Usuario> usuario) {
     return new PantallaUsuarios(std::move(usuario));
 }
 
-QCoro::Task<void> abrirDialogoMaterial(std::shared_ptr<MaterialDravont> material, std::shared_ptr<Usuario>) {
-    auto* d = new Dialogo(material ? textoIdioma("Edit Material", "Editar material")
-                                   : textoIdioma("New Material", "Nuevo material"));
-    d->setObjectName(QStringLiteral("dialogoMaterial"));
-    d->cuerpo()->addWidget(new QLabel(textoIdioma("Coming soon", "Próximamente")));
-    d->agregarAccion(QStringLiteral("OK"), [d] { d->cerrarSinRespuesta(); });
-    co_await mostrarDialogo(d);
+QCoro::Task<void> abrirDialogoMaterial(std::shared_ptr<MaterialDravont> material, std::shared_ptr<Usuario> usuario) {
+    return dialogoMaterial(navegador() ? navegador()->actual() : nullptr, std::move(material), std::move(usuario));
 }
 
 QCoro::Task<void> importarMaterialesDe(PantallaInventario*) {
