@@ -60,6 +60,7 @@ class TestUsuarios : public QObject {
 
     // The accounts of every case besides the two built-in ones.
     void sembrar() {
+        QVERIFY(prueba::Entorno::esperarCargaDeEntrada());
         QVERIFY(m_e.poner("usuarios", S("ana"), docUsuario(S("ana"), S("Editor"))));
         QVERIFY(m_e.poner("usuarios", S("sup2"), docUsuario(S("sup2"), S("Super Admin"))));
         QVERIFY(m_e.poner("usuarios", S("j-doe"), docUsuario(S("j-doe"), S("Viewer"))));
