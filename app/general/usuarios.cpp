@@ -54,8 +54,10 @@ QVariant ModeloTarjetas::data(const QModelIndex& indice, int rol) const {
     }
 }
 
-QSize DelegadoTarjeta::sizeHint(const QStyleOptionViewItem& opcion, const QModelIndex&) const {
-    return {opcion.rect.width(), alto};
+QSize DelegadoTarjeta::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    // No width of its own: a card takes the width of the list's viewport (beside the vertical
+    // scroll bar, never under it), so the list never scrolls sideways.
+    return {0, alto};
 }
 
 void DelegadoTarjeta::paint(QPainter* p, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const {
@@ -127,6 +129,8 @@ QListView* listaDeTarjetas(ModeloTarjetas* modelo, QWidget* parent) {
     v->setSelectionMode(QAbstractItemView::NoSelection);
     v->setFrameShape(QFrame::NoFrame);
     v->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    v->setResizeMode(QListView::Adjust);
     v->setMouseTracking(true);
     v->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     v->viewport()->setAutoFillBackground(false);
@@ -149,6 +153,8 @@ bool esCuentaProtegida(const Usuario& u) { return esNombreSuperPrincipal(u.nombr
 namespace {
 
 const QString kSuperAdmin = QStringLiteral("Super Admin");
+constexpr int kAltoFlotante = 56;
+constexpr int kMargenFlotante = 16;
 
 // Writes the user's document as it is now and waits for the store: false when it was not
 // stored (the store has not answered, there is no store or company, or the write failed).
@@ -160,6 +166,18 @@ QCoro::Task<bool> guardarUsuarioEsperando(Usuario u) {
     const std::shared_ptr<docstore::Store> store = d->store; // kept open while this waits
     const docstore::WriteHandle escritura = store->set(d->doc(id), Nube::_usuarioMap(u));
     const docstore::Error e = co_await escritura;
+    co_return e.ok();
+}
+
+// Deletes the user's document and waits for the store: false when it was not deleted.
+QCoro::Task<bool> borrarUsuarioEsperando(QString nombre) {
+    if (!nubeLista) co_return false;
+    const std::optional<nube::Destino> d = nube::destino(QStringLiteral("usuarios"));
+    const QString id = Nube::_idSeguro(nombre);
+    if (!d || id.isEmpty()) co_return false;
+    const std::shared_ptr<docstore::Store> store = d->store; // kept open while this waits
+    const docstore::WriteHandle borrado = store->remove(d->doc(id));
+    const docstore::Error e = co_await borrado;
     co_return e.ok();
 }
 
@@ -236,6 +254,8 @@ PantallaUsuarios::PantallaUsuarios(std::shared_ptr<Usuario> u, QWidget* parent)
     m_lista = listaDeTarjetas(m_modelo);
     m_lista->setObjectName(QStringLiteral("listaUsuarios"));
     col->addWidget(m_lista, 1);
+    // Room below the list for the floating button, so that it never covers the last card.
+    col->addSpacing(kAltoFlotante + 2 * kMargenFlotante);
     connect(m_lista, &QListView::clicked, this, [this](const QModelIndex& i) {
         if (i.row() < m_mostrados.size()) _tocarUsuario(m_mostrados.at(i.row()));
     });
@@ -244,7 +264,7 @@ PantallaUsuarios::PantallaUsuarios(std::shared_ptr<Usuario> u, QWidget* parent)
     agregar->setObjectName(QStringLiteral("botonFlotante"));
     agregar->setIcon(tema::icono(QStringLiteral("add"), 26, Qt::white));
     agregar->setIconSize(QSize(26, 26));
-    agregar->setFixedSize(56, 56);
+    agregar->setFixedSize(kAltoFlotante, kAltoFlotante);
     agregar->setToolTip(textoIdioma("Add user", "Agregar usuario"));
     connect(agregar, &QPushButton::clicked, this, [this] { _agregarUsuario(); });
     m_agregar = agregar;
@@ -254,7 +274,7 @@ PantallaUsuarios::PantallaUsuarios(std::shared_ptr<Usuario> u, QWidget* parent)
 void PantallaUsuarios::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (m_agregar) {
-        m_agregar->move(width() - m_agregar->width() - 20, height() - m_agregar->height() - 20);
+        m_agregar->move(width() - m_agregar->width() - kMargenFlotante, height() - m_agregar->height() - kMargenFlotante);
         m_agregar->raise();
     }
 }
@@ -322,7 +342,9 @@ QCoro::Task<void> PantallaUsuarios::_agregarUsuario() {
     fijarContrasena(*nuevo, r->at(1)); // exactly as typed
     listaUsuarios.append(nuevo);
     self->refrescar();
-    Nube::guardarUsuario(*nuevo);
+    QCoro::Task<bool> guardado = guardarUsuarioEsperando(*nuevo);
+    const bool ok = co_await std::move(guardado);
+    if (!ok) mostrarSnackBar(textoFalloEscritura());
 }
 
 QCoro::Task<std::optional<QString>> PantallaUsuarios::_pedirRol(QString actual) {
@@ -417,15 +439,18 @@ QCoro::Task<void> PantallaUsuarios::_tocarUsuario(std::shared_ptr<Usuario> regis
         if (!ok) mostrarSnackBar(textoFalloEscritura());
         co_return;
     }
-    case EliminarUsuario:
+    case EliminarUsuario: {
         if (registro->nombre == self->usuario->nombre) {
             mostrarSnackBar(textoIdioma("You cannot delete your own user", "No puedes eliminar tu propio usuario"));
             co_return;
         }
         listaUsuarios.removeAll(registro);
         self->refrescar();
-        Nube::borrarUsuario(registro->nombre);
+        QCoro::Task<bool> borrado = borrarUsuarioEsperando(registro->nombre);
+        const bool ok = co_await std::move(borrado);
+        if (!ok) mostrarSnackBar(textoFalloEscritura());
         co_return;
+    }
     default: co_return;
     }
 }

@@ -35,6 +35,8 @@ QString hashContrasena(const QString& clave) {
 }
 
 bool verificarContrasena(const Usuario& u, const QString& escrita) {
+    // An account stored without a password (by other software or by hand) is no open door.
+    if (escrita.isEmpty() || u.contrasena.isEmpty()) return false;
     if (!esHashContrasena(u.contrasena)) return u.contrasena == escrita;
     iniciarSodium();
     const QByteArray guardada = u.contrasena.toLatin1();

@@ -5,7 +5,8 @@
 struct Usuario;
 
 // Every typed password is checked here: a stored Argon2id hash is verified against the typed
-// text; any other stored value is a password kept as plain text and must match exactly.
+// text; any other stored value is a password kept as plain text and must match exactly. An
+// empty typed password, or an account stored without one, never matches.
 bool verificarContrasena(const Usuario& u, const QString& escrita);
 
 // Stores a salted Argon2id hash of the new password in u.contrasena (a new salt on every call).

@@ -1,6 +1,7 @@
 #include "reloj.h"
 
 #include <chrono>
+#include <ctime>
 
 namespace reloj {
 
@@ -24,6 +25,11 @@ QDateTime ahora() {
 
 qint64 monotonicoMs() {
     if (g_monotonico) return *g_monotonico;
+#ifdef CLOCK_BOOTTIME
+    // The boot-time clock goes on while the machine sleeps; the plain monotonic one stops.
+    timespec t{};
+    if (clock_gettime(CLOCK_BOOTTIME, &t) == 0) return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+#endif
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }

@@ -10,7 +10,8 @@ namespace reloj {
 qint64 ahoraMicros();
 // The current local date-time (millisecond resolution; the microseconds are in ahoraMicros).
 QDateTime ahora();
-// Monotonic milliseconds for timeouts and idle checks: never jumps with the wall clock.
+// Monotonic milliseconds for timeouts and idle checks: never jumps with the wall clock, and
+// counts the time the machine was suspended (a laptop closed overnight has been idle all night).
 qint64 monotonicoMs();
 
 // Tests: freeze the wall clock at the given microseconds since the epoch (none: the real clock),

@@ -13,6 +13,50 @@
 
 QPointer<CapaDialogos> capaDialogosKey;
 
+namespace {
+
+// A dialog's title: it wraps at blanks, and a word too long for the card (a name of hundreds
+// of characters) ends in an ellipsis, with the whole title in the tooltip.
+class TituloDialogo final : public QLabel {
+public:
+    explicit TituloDialogo(const QString& titulo) : QLabel(titulo), m_completo(titulo) {
+        setObjectName(QStringLiteral("tituloDialogo"));
+        setWordWrap(true);
+    }
+    // Never wider than the card makes it: the longest word does not widen the card.
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        ajustar();
+    }
+    void changeEvent(QEvent* e) override {
+        QLabel::changeEvent(e);
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) ajustar();
+    }
+
+private:
+    void ajustar() {
+        const int ancho = contentsRect().width();
+        if (ancho <= 0) return;
+        const QFontMetrics fm(font());
+        QStringList palabras = m_completo.split(u' ');
+        bool cortado = false;
+        for (QString& p : palabras) {
+            if (fm.horizontalAdvance(p) <= ancho) continue;
+            p = fm.elidedText(p, Qt::ElideRight, ancho);
+            cortado = true;
+        }
+        setToolTip(cortado ? m_completo : QString());
+        const QString mostrado = palabras.join(u' ');
+        if (mostrado != text()) setText(mostrado);
+    }
+    QString m_completo;
+};
+
+} // namespace
+
 // ---- the card
 
 Dialogo::Dialogo(const QString& titulo, bool descartable, QWidget* parent)
@@ -22,10 +66,7 @@ Dialogo::Dialogo(const QString& titulo, bool descartable, QWidget* parent)
     raiz->setContentsMargins(24, 20, 24, 16);
     raiz->setSpacing(12);
     if (!titulo.isEmpty()) {
-        auto* t = new QLabel(titulo);
-        t->setObjectName(QStringLiteral("tituloDialogo"));
-        t->setWordWrap(true);
-        raiz->addWidget(t);
+        raiz->addWidget(new TituloDialogo(titulo));
     }
     m_cuerpo = new QVBoxLayout;
     m_cuerpo->setSpacing(10);

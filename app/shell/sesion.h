@@ -13,7 +13,8 @@ extern bool sesionActiva;       // a user is signed in
 extern std::unique_ptr<QTimer> temporizadorSesion; // the 20-second inactivity check, or none
 
 // The session: static members only. Idle time is measured on the monotonic clock, so a
-// change of the wall clock neither signs out at once nor extends the session.
+// change of the wall clock neither signs out at once nor extends the session, and the time
+// the machine slept counts as idle.
 class Sesion {
 public:
     Sesion() = delete;

@@ -1,5 +1,7 @@
 #include "app.h"
 
+#include "sinalmacen.h"
+
 #include <cloud/nube.h>
 #include <cloud/sync.h>
 #include <model/listas.h>
@@ -7,6 +9,7 @@
 #include <shell/empresaid.h>
 #include <shell/estado.h>
 #include <shell/myapp.h>
+#include <shell/idioma.h>
 #include <shell/sesion.h>
 
 #include <services/registry.h>
@@ -14,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -32,19 +36,33 @@ QLabel* mensajeCentrado(const QString& texto) {
     return l;
 }
 
-QCoro::Task<void> arrancar(QPointer<QMainWindow> ventana) {
-    const QString error = co_await services::registry().storeCore()->initialize();
-    if (!ventana) co_return;
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "dravontapp: %s\n", qPrintable(error));
-        ventana->setCentralWidget(mensajeCentrado(error));
-        co_return;
-    }
+// The store is open: the company of this device, then the application.
+void seguir(QMainWindow* ventana) {
     leerEmpresaId();
     leerNombreEmpresa();
     const QString deArgumentos = empresaDeArgumentos(QCoreApplication::arguments());
     if (!deArgumentos.isEmpty()) fijarEmpresaId(deArgumentos);
     ventana->setCentralWidget(new MyApp);
+}
+
+QCoro::Task<void> arrancar(QPointer<QMainWindow> ventana) {
+    QCoro::Task<QString> apertura = services::registry().storeCore()->initialize();
+    const QString error = co_await std::move(apertura);
+    if (!ventana) co_return;
+    if (error.isEmpty()) {
+        seguir(ventana);
+        co_return;
+    }
+    // Typically the plant's server is down or out of reach: keep trying until it answers.
+    std::fprintf(stderr, "dravontapp: %s\n", qPrintable(error));
+    ventana->setCentralWidget(new PantallaSinAlmacen(error, [ventana] {
+        if (ventana) seguir(ventana);
+    }));
+}
+
+// The device's language ("es" for a Spanish locale), until a user chooses one.
+QString idiomaDelEquipo() {
+    return QLocale().language() == QLocale::Spanish ? QStringLiteral("es") : QStringLiteral("en");
 }
 
 } // namespace
@@ -55,6 +73,7 @@ bool main(QMainWindow& ventana) {
         return false;
     }
     reiniciarModelo(); // the built-in accounts, from the deployment settings
+    idiomaActual = idiomaDelEquipo();
     MyApp::aplicarTema();
     ventana.setWindowTitle(MyApp::titulo());
     ventana.setCentralWidget(mensajeCentrado(QStringLiteral("Dravont Materials")));

@@ -226,7 +226,9 @@ QCoro::Task<void> _PantallaLoginState::_entrar() {
         w->refrescar();
         co_return;
     }
+    // The line of an earlier failed attempt goes before anything else is shown.
     _error.clear();
+    w->refrescar();
     // A password still kept as plain text leaves that form at its first use.
     if (!esHashContrasena(u->contrasena)) {
         fijarContrasena(*u, _claveCtrl->text());
@@ -256,11 +258,13 @@ QCoro::Task<void> _PantallaLoginState::_entrar() {
         QCoro::Task<std::optional<MaquinaRegistrada>> eleccion = elegirYRegistrarMaquina(u, mostrada);
         const std::optional<MaquinaRegistrada> r = co_await std::move(eleccion);
         if (!mostrada()) co_return;
-        maquinaOperador.clear();
         if (r) {
             delDia = r->maquina;
             reactivada = r->reactivada;
+            // An automatic machine is watched, not operated: the machine of the day stays.
             if (!delDia->esAutomatica78()) maquinaOperador = delDia->nombre;
+        } else {
+            maquinaOperador.clear();
         }
     }
 
@@ -330,7 +334,9 @@ QCoro::Task<bool> _PantallaLoginState::_guardarClaveNueva(std::shared_ptr<Usuari
     }
     Usuario cambiado = *u;
     fijarContrasena(cambiado, nueva);
-    const docstore::Map doc = Nube::_usuarioMap(cambiado);
+    // Only the password is merged: the record in memory may be the built-in default (a
+    // device whose load failed), and its role, language and last machine are not the store's.
+    const docstore::Map doc{{QStringLiteral("contrasena"), cambiado.contrasena}};
     const docstore::WriteHandle escritura = d->store->set(d->doc(id), doc, docstore::SetOptions{true});
     const docstore::Error e = co_await escritura;
     if (e) {

@@ -157,6 +157,23 @@ int agregar(QList<std::shared_ptr<T>>& lista, const QList<std::shared_ptr<T>>& r
     return n;
 }
 
+// "Sample data loaded: " and what was written, kinds with none left out (all eight: "3
+// materials, 3 molds, 2 machines").
+QString avisoCargada(int materialesN, int moldesN, int maquinasN) {
+    QStringList partes;
+    const auto parte = [&partes](int n, const QString& uno, const QString& varios) {
+        if (n > 0) partes << QString::number(n) + u' ' + (n == 1 ? uno : varios);
+    };
+    parte(materialesN, QStringLiteral("material"), textoIdioma("materials", "materiales"));
+    parte(moldesN, textoIdioma("mold", "molde"), textoIdioma("molds", "moldes"));
+    parte(maquinasN, textoIdioma("machine", "máquina"), textoIdioma("machines", "máquinas"));
+    QString lista = partes.join(QStringLiteral(", "));
+    if (idiomaActual == QLatin1String("es") && partes.size() > 1)
+        lista = QStringList(partes.mid(0, partes.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" y ") +
+                partes.constLast();
+    return textoIdioma("Sample data loaded: ", "Datos de muestra cargados: ") + lista;
+}
+
 } // namespace
 
 QCoro::Task<void> _ofrecerMuestra85(QPointer<QWidget> pantalla, std::shared_ptr<Usuario> usuario,
@@ -203,11 +220,10 @@ QCoro::Task<void> _ofrecerMuestra85(QPointer<QWidget> pantalla, std::shared_ptr<
     const QStringList maqsGuardados = co_await std::move(deMaquinas);
     if (!estaMostrada(pantalla) || !nubeLista) co_return;
 
-    int agregados = agregar(materiales, mats, matsGuardados, &Nube::guardarMaterial);
-    agregados += agregar(listaMoldes, molds, moldsGuardados, &Nube::guardarMolde);
-    agregados += agregar(listaMaquinas, maqs, maqsGuardados, &Nube::guardarMaquina);
-    if (agregados == 0) co_return;
+    const int materialesN = agregar(materiales, mats, matsGuardados, &Nube::guardarMaterial);
+    const int moldesN = agregar(listaMoldes, molds, moldsGuardados, &Nube::guardarMolde);
+    const int maquinasN = agregar(listaMaquinas, maqs, maqsGuardados, &Nube::guardarMaquina);
+    if (materialesN + moldesN + maquinasN == 0) co_return;
     if (redibujar) redibujar();
-    mostrarSnackBar(textoIdioma("Sample data loaded: 3 materials, 3 molds, 2 machines",
-                                "Datos de muestra cargados: 3 materiales, 3 moldes y 2 máquinas"));
+    mostrarSnackBar(avisoCargada(materialesN, moldesN, maquinasN));
 }

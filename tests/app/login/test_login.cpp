@@ -75,6 +75,23 @@ class TestLogin : public QObject {
         w->grab().save(QStringLiteral(DRAVONT_ARTIFACTS "/") + nombre);
     }
 
+    // The load fails, the store answers again, and the built-in administrator signs in with
+    // the factory password and saves `nueva` as the new one.
+    void claveNuevaTrasCargaFallida(const QString& nueva) {
+        services::registry().registerDocumentStore(nullptr);
+        PantallaLogin* p = abrir();
+        QVERIFY(p);
+        QVERIFY(p->estado()._sinNube);
+        services::registry().registerDocumentStore(m_e.servicio); // the store answers again
+        entrar(p, S("admin"), prueba::kClaveAdmin);
+        QTRY_VERIFY(dialogoAbierto(S("dialogoClaveNueva")));
+        Dialogo* d = dialogoAbierto(S("dialogoClaveNueva"));
+        d->findChild<QLineEdit*>(S("claveNueva"))->setText(nueva);
+        d->findChild<QLineEdit*>(S("claveRepetida"))->setText(nueva);
+        QTest::mouseClick(boton(d, S("Save")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<PantallaInventario*>(actual()));
+    }
+
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_e.abrir()); }
     void init() { m_e.reiniciar(); }
@@ -184,6 +201,9 @@ private Q_SLOTS:
         QTest::newRow("password case counts") << S("Ana") << S("A1") << S("");
         QTest::newRow("unknown user") << S("luis") << S("a1") << S("");
         QTest::newRow("empty") << S("") << S("") << S("");
+        QTest::newRow("stored without a password") << S("sinclave") << S("") << S("");
+        QTest::newRow("stored with an empty password") << S("vacia") << S("") << S("");
+        QTest::newRow("empty typed password") << S("Ana") << S("") << S("");
     }
     void coincidencia() {
         QFETCH(QString, nombre);
@@ -195,6 +215,10 @@ private Q_SLOTS:
         // Two spellings of one name in stored order: "Ana" before "ana".
         QVERIFY(m_e.poner("usuarios", S("Ana-b"), Nube::_usuarioMap(prueba::usuario(S("ANA"), S("igual"), S("QC")))));
         QVERIFY(m_e.poner("usuarios", S("Ana-a"), Nube::_usuarioMap(prueba::usuario(S("Ana "), S("igual"), S("QC")))));
+        // Accounts written by other software or by hand: no password key, an empty one.
+        const docstore::Map sinClave{{S("nombre"), S("sinclave")}, {S("rol"), S("Admin")}};
+        QVERIFY(m_e.poner("usuarios", S("sinclave"), sinClave));
+        ponerUsuario(prueba::usuario(S("vacia"), S(""), S("Admin")));
         PantallaLogin* p = abrir();
         QVERIFY(p);
         idiomaActual = S("es");
@@ -205,6 +229,8 @@ private Q_SLOTS:
             QCOMPARE(p->estado()._usuarioCtrl->text(), nombre);
             QVERIFY(!sesionActiva);
             QCOMPARE(actual(), p);
+            m_e.esperarEscrituras();
+            QCOMPARE(*m_e.doc("usuarios", S("sinclave")), sinClave); // nothing hashed and kept
             return;
         }
         auto* inicio = qobject_cast<PantallaInventario*>(actual());
@@ -294,22 +320,42 @@ private Q_SLOTS:
         QTRY_VERIFY(qobject_cast<PantallaInventario*>(actual()));
     }
 
+    // A sign-in after a failed one clears the old error line before anything else shows.
+    void entradaBorraElErrorAnterior() {
+        PantallaLogin* p = abrir();
+        QVERIFY(p);
+        auto* linea = p->findChild<QLabel*>(S("errorLogin"));
+        entrar(p, S("admin"), S("mal"));
+        QVERIFY(linea->isVisible());
+        entrar(p, S("admin"), prueba::kClaveAdmin);
+        QTRY_VERIFY(dialogoAbierto(S("dialogoClaveNueva")));
+        QVERIFY(p->estado()._error.isEmpty());
+        QVERIFY(!linea->isVisible());
+        QTest::mouseClick(boton(dialogoAbierto(S("dialogoClaveNueva")), S("Later")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<PantallaInventario*>(actual()));
+    }
+
+    // On a device whose load failed, the account in memory is the built-in default: the new
+    // password changes only the stored password, not the stored role, language or machine.
+    void claveDeFabricaSoloCambiaLaClave() {
+        Usuario guardado = prueba::usuario(S("admin"), prueba::kClaveAdmin, S("Editor"), S("M7"));
+        guardado.idioma = S("es");
+        ponerUsuario(guardado);
+        claveNuevaTrasCargaFallida(S("nueva1"));
+        if (QTest::currentTestFailed()) return;
+        const Usuario leido = Nube::_usuarioDe(S("admin"), *m_e.doc("usuarios", S("admin")));
+        QVERIFY(verificarContrasena(leido, S("nueva1")));
+        QCOMPARE(leido.rol, S("Editor"));
+        QCOMPARE(leido.idioma, S("es"));
+        QCOMPARE(leido.ultimaMaquina, S("M7"));
+    }
+
     // After a failed load the device holds only the built-in accounts: the new password is not
     // written over a stored account that has a password of its own, and the user is told.
     void claveDeFabricaTrasCargaFallida() {
         ponerUsuario(prueba::usuario(S("admin"), S("propia"), S("Admin")));
-        services::registry().registerDocumentStore(nullptr);
-        PantallaLogin* p = abrir();
-        QVERIFY(p);
-        QVERIFY(p->estado()._sinNube);
-        services::registry().registerDocumentStore(m_e.servicio); // the store answers again
-        entrar(p, S("admin"), prueba::kClaveAdmin);
-        QTRY_VERIFY(dialogoAbierto(S("dialogoClaveNueva")));
-        Dialogo* d = dialogoAbierto(S("dialogoClaveNueva"));
-        d->findChild<QLineEdit*>(S("claveNueva"))->setText(S("otra1"));
-        d->findChild<QLineEdit*>(S("claveRepetida"))->setText(S("otra1"));
-        QTest::mouseClick(boton(d, S("Save")), Qt::LeftButton);
-        QTRY_VERIFY(qobject_cast<PantallaInventario*>(actual()));
+        claveNuevaTrasCargaFallida(S("otra1"));
+        if (QTest::currentTestFailed()) return;
         QVERIFY(barraAvisosKey->textoActual().startsWith(S("The new password could not be saved now")));
         QCOMPARE(Nube::_usuarioDe(S("admin"), *m_e.doc("usuarios", S("admin"))).contrasena, S("propia"));
         QVERIFY(verificarContrasena(*listaUsuarios.constFirst(), prueba::kClaveAdmin)); // asked again next time
@@ -395,6 +441,23 @@ private Q_SLOTS:
             const auto& u = *listaUsuarios.constFirst();
             QCOMPARE(u.ultimaMaquina, delDia.isEmpty() ? ultima : eleccion);
         }
+    }
+
+    // An automatic machine picked at sign-in is watched, not operated: the operator's machine
+    // of the day stays as it was.
+    void automaticaDejaLaMaquinaDelDia() {
+        ponerUsuario(prueba::usuario(S("op1"), S("pw"), S("Operator")));
+        ponerMaquina(prueba::maquinaEnUso(S("A1"), true));
+        PantallaLogin* p = abrir();
+        QVERIFY(p);
+        maquinaOperador = S("M9");
+        entrar(p, S("op1"), S("pw"));
+        QTRY_VERIFY(dialogoAbierto(S("selectorMaquina")));
+        QTest::mouseClick(dialogoAbierto(S("selectorMaquina"))->findChild<QPushButton*>(S("filaMaquina")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<PantallaDetalleMaquina*>(actual()));
+        QCOMPARE(qobject_cast<PantallaDetalleMaquina*>(actual())->maquina->nombre, S("A1"));
+        QCOMPARE(maquinaOperador, S("M9"));
     }
 
     // The chosen machine is tested again before the registration: taken meanwhile, the user is

@@ -9,6 +9,8 @@
 
 #include <services/registry.h>
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QTest>
 #include <QTimeZone>
 #include <cmath>
@@ -46,6 +48,37 @@ private Q_SLOTS:
     void init() {
         reiniciarModelo();
         reloj::reiniciarReloj();
+    }
+
+    // ---- clock ----
+
+    // Idle time counts the time the machine was suspended: the monotonic clock is the
+    // boot-time one. Checked in a time namespace whose boot-time clock is a day ahead of the
+    // plain monotonic one, as after a day asleep.
+    void elRelojMonotonicoCuentaLaSuspension() {
+        const auto ms = [](clockid_t reloj) {
+            timespec t{};
+            clock_gettime(reloj, &t);
+            return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+        };
+        constexpr qint64 kDia = 24 * 3600 * 1000;
+        if (ms(CLOCK_BOOTTIME) - ms(CLOCK_MONOTONIC) < kDia / 2) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(QStringLiteral("unshare"),
+                    {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--time"),
+                     QStringLiteral("--boottime"), QString::number(kDia / 1000), QCoreApplication::applicationFilePath(),
+                     QStringLiteral("elRelojMonotonicoCuentaLaSuspension")});
+            QVERIFY(p.waitForFinished(120000));
+            QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, p.readAll().constData());
+            return;
+        }
+        const qint64 antes = ms(CLOCK_BOOTTIME);
+        const qint64 leido = reloj::monotonicoMs();
+        QVERIFY2(leido >= antes && leido <= ms(CLOCK_BOOTTIME), qPrintable(QString::number(leido - antes)));
+        // The clock of the tests still stands in for it.
+        reloj::fijarMonotonicoPrueba(5);
+        QCOMPARE(reloj::monotonicoMs(), qint64(5));
     }
 
     // ---- records ----

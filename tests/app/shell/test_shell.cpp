@@ -10,6 +10,7 @@
 #include <shell/partes.h>
 #include <shell/pdf.h>
 #include <top/primerapantalla.h>
+#include <top/sinalmacen.h>
 #include <shell/roles.h>
 #include <shell/seccionfotos.h>
 #include <shell/sesion.h>
@@ -466,15 +467,27 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<PantallaLogin*>(navegador()->actual()));
     }
 
+    // A store that does not open: a short message and the reason apart; "Try again" goes on
+    // once it opens.
     void arranqueFallidoSeMuestra() {
         m_core->error = QStringLiteral("The store could not be opened.");
         QMainWindow ventana;
         QVERIFY(app::main(ventana));
-        auto textoCentral = [&ventana] {
-            auto* l = qobject_cast<QLabel*>(ventana.centralWidget());
-            return l ? l->text() : QString();
-        };
-        QTRY_COMPARE(textoCentral(), QStringLiteral("The store could not be opened."));
+        QTRY_VERIFY(qobject_cast<PantallaSinAlmacen*>(ventana.centralWidget()));
+        auto* p = qobject_cast<PantallaSinAlmacen*>(ventana.centralWidget());
+        QCOMPARE(p->findChild<QLabel*>(QStringLiteral("mensajeSinAlmacen"))->text(),
+                 QStringLiteral("The plant's store cannot be reached."));
+        auto* razon = p->findChild<QLabel*>(QStringLiteral("razonSinAlmacen"));
+        QCOMPARE(razon->text(), QStringLiteral("The store could not be opened."));
+        QVERIFY(razon->textInteractionFlags() & Qt::TextSelectableByMouse);
+        m_core->error.clear();
+        QPushButton* boton = nullptr;
+        for (QPushButton* b : p->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Try again")) boton = b;
+        QVERIFY(boton);
+        boton->click();
+        QTRY_VERIFY(qobject_cast<MyApp*>(ventana.centralWidget()));
+        QVERIFY(qobject_cast<PantallaEmpresaInicial*>(navegador()->actual()));
     }
 
     void opcionEmpresa_data() {

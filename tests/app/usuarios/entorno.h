@@ -14,6 +14,7 @@
 #include <shell/navegador.h>
 #include <shell/sesion.h>
 #include <shell/snackbar.h>
+#include <top/login.h>
 
 #include <docstore/store.h>
 #include <services/preferences.h>
@@ -56,6 +57,15 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         terminarAlmacen();
         preferencias.reset();
+    }
+
+    // Waits for the full load of the sign-in screen under the case: a load still running
+    // while a case seeds the store would refill the lists from before the seeding.
+    static bool esperarCargaDeEntrada() {
+        return QTest::qWaitFor([] {
+            auto* entrada = navegador() ? qobject_cast<PantallaLogin*>(navegador()->actual()) : nullptr;
+            return entrada && !entrada->estado()._cargando;
+        });
     }
 
     // Another preferences file: another device.

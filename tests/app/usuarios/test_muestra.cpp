@@ -2,6 +2,7 @@
 // sense, and the eight records in their order.
 #include "entorno.h"
 
+#include <shell/idioma.h>
 #include <top/muestra.h>
 
 #include <QLabel>
@@ -205,6 +206,7 @@ private Q_SLOTS:
         QCOMPARE(escriturasDeMuestra(),
                  (QStringList{S("+materiales/EJ0001"), S("+materiales/EJ0002"), S("+materiales/EJ0003"),
                               S("+moldes/EJMO01"), S("+moldes/EJMO03")}));
+        QCOMPARE(m_e.aviso(), S("Sample data loaded: 3 materials, 2 molds")); // what was written
         QCOMPARE(m_e.doc("moldes", S("EJMO02"))->value(S("nombre")).toString(), S("MI BASE"));
         QCOMPARE(m_e.doc("maquinas", S("M-EJ1"))->value(S("marca")).toString(), S("PROPIA"));
         QCOMPARE(m_e.doc("maquinas", S("M-EJ2"))->value(S("marca")).toString(), S("OTRA"));
@@ -212,6 +214,17 @@ private Q_SLOTS:
         QStringList moldes = claves(listaMoldes, &Molde::codigo);
         moldes.sort();
         QCOMPARE(moldes, (QStringList{S("EJMO01"), S("EJMO02"), S("EJMO03")}));
+    }
+
+    // The message names what was written, in the language of the moment.
+    void avisoEnEspanolConLoQueSeEscribio() {
+        QVERIFY(m_e.poner("moldes", S("EJMO01"), Map{{S("codigo"), S("EJMO01")}}));
+        QVERIFY(m_e.poner("moldes", S("EJMO02"), Map{{S("codigo"), S("EJMO02")}}));
+        QCoro::waitFor(Nube::cargarTodo());
+        idiomaActual = S("es");
+        ofrecer();
+        responder(S("Cargar"));
+        QCOMPARE(m_e.aviso(), S("Datos de muestra cargados: 3 materiales, 1 molde y 2 máquinas"));
     }
 
     // "Load" when nothing can be sent: nothing joins the lists, nothing is told, and the

@@ -6,6 +6,8 @@
 #include <general/usuarios.h>
 
 #include <QComboBox>
+#include <QDir>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -58,6 +60,7 @@ class TestUsuarios : public QObject {
 
     // The accounts of every case besides the two built-in ones.
     void sembrar() {
+        QVERIFY(prueba::Entorno::esperarCargaDeEntrada());
         QVERIFY(m_e.poner("usuarios", S("ana"), docUsuario(S("ana"), S("Editor"))));
         QVERIFY(m_e.poner("usuarios", S("sup2"), docUsuario(S("sup2"), S("Super Admin"))));
         QVERIFY(m_e.poner("usuarios", S("j-doe"), docUsuario(S("j-doe"), S("Viewer"))));
@@ -313,13 +316,17 @@ private Q_SLOTS:
         QVERIFY(esHashContrasena(u.contrasena));
     }
 
-    // A role or password change that the store does not take is told.
+    // A new user, a deletion, a role or password change that the store does not take is told.
     void cambioNoGuardadoSeAvisa_data() {
         QTest::addColumn<QString>("accion");
         QTest::addColumn<bool>("sinStore");
         QTest::newRow("role, store not answered") << "opcionPermiso" << false;
         QTest::newRow("password, store not answered") << "opcionContrasena" << false;
         QTest::newRow("role, no store") << "opcionPermiso" << true;
+        QTest::newRow("new user, store not answered") << "nuevo" << false;
+        QTest::newRow("new user, no store") << "nuevo" << true;
+        QTest::newRow("delete, store not answered") << "opcionEliminar" << false;
+        QTest::newRow("delete, no store") << "opcionEliminar" << true;
     }
     void cambioNoGuardadoSeAvisa() {
         QFETCH(QString, accion);
@@ -327,14 +334,23 @@ private Q_SLOTS:
         abrirComo(S("vemrik"));
         if (sinStore) m_e.servicio->s = nullptr;
         else nubeLista = false;
-        tocar(S("ana"));
-        QVERIFY(elegir(accion));
+        if (accion == S("nuevo")) {
+            m_pantalla->findChild<QPushButton*>(S("botonFlotante"))->click();
+            Dialogo* d = m_e.esperarDialogo(S("dialogoNuevoUsuario"));
+            QVERIFY(d);
+            QTest::keyClicks(d->findChild<QLineEdit*>(S("campoUsuario")), S("luis"));
+            QTest::keyClicks(d->findChild<QLineEdit*>(S("campoContrasena")), S("abc"));
+            QVERIFY(prueba::Entorno::pulsar(d, S("Save")));
+        } else {
+            tocar(S("ana"));
+            QVERIFY(elegir(accion));
+        }
         if (accion == S("opcionPermiso")) {
             Dialogo* p = m_e.esperarDialogo(S("dialogoPermiso"));
             QVERIFY(p);
             p->findChild<QComboBox*>()->setCurrentText(S("QC"));
             QVERIFY(prueba::Entorno::pulsar(p, S("Save")));
-        } else {
+        } else if (accion == S("opcionContrasena")) {
             Dialogo* c = m_e.esperarDialogo(S("dialogoContrasena"));
             QVERIFY(c);
             QTest::keyClicks(c->findChild<QLineEdit*>(), S("n"));
@@ -345,6 +361,60 @@ private Q_SLOTS:
         m_e.esperarEscrituras();
         QVERIFY(m_e.escrituras.isEmpty());
         QCOMPARE(m_e.doc("usuarios", S("ana"))->value(S("rol")).toString(), S("Editor"));
+        QVERIFY(!m_e.doc("usuarios", S("luis")));
+    }
+
+
+    // The list once it overflows: no sideways scrolling, cards beside the vertical scroll bar,
+    // and the last card clear of the floating "+".
+    void disposicionDeLaLista() {
+        abrirComo(S("admin"));
+        QVERIFY(QTest::qWaitForWindowExposed(m_e.ventana.get()));
+        QListView* v = lista();
+        QTRY_VERIFY(v->isVisible());
+        QVERIFY(!v->verticalScrollBar()->isVisible()); // six accounts fit
+        for (int i = 0; i < 20; ++i) listaUsuarios.append(prueba::cuenta(S("usuario%1").arg(i), S("Viewer")));
+        m_pantalla->refrescar();
+        QTRY_VERIFY(v->verticalScrollBar()->isVisible());
+        QTest::qWait(50);
+        QVERIFY(!v->horizontalScrollBar()->isVisible());
+        QCOMPARE(v->horizontalScrollBar()->maximum(), 0);
+        const QModelIndex primera = v->model()->index(0, 0);
+        QVERIFY(v->visualRect(primera).right() < v->viewport()->width());
+        QVERIFY(v->visualRect(primera).width() >= v->viewport()->width() - 1);
+        v->scrollToBottom();
+        QTest::qWait(50);
+        const QModelIndex ultima = v->model()->index(v->model()->rowCount() - 1, 0);
+        const QRect tarjeta(v->viewport()->mapTo(m_pantalla, v->visualRect(ultima).topLeft()), v->visualRect(ultima).size());
+        auto* mas = m_pantalla->findChild<QPushButton*>(S("botonFlotante"));
+        QVERIFY(mas->isVisible());
+        QVERIFY2(!tarjeta.intersects(mas->geometry()), "the + covers the last card");
+        QTest::qWait(400); // the push's fade has ended
+        QDir().mkpath(QStringLiteral(DRAVONT_ARTIFACTS));
+        m_e.ventana->grab().save(QStringLiteral(DRAVONT_ARTIFACTS "/usuarios-lista.png"));
+    }
+
+    // A name of 300 characters: its dialog's title ends in an ellipsis within the card, and
+    // the whole name is in the tooltip.
+    void nombreLargoEnElTitulo() {
+        const QString largo = QString(300, u'N');
+        QVERIFY(m_e.poner("usuarios", largo, docUsuario(largo, S("Viewer"))));
+        QCoro::waitFor(Nube::cargarTodo());
+        abrirComo(S("vemrik"));
+        QVERIFY(QTest::qWaitForWindowExposed(m_e.ventana.get()));
+        tocar(largo);
+        Dialogo* d = m_e.esperarDialogo(S("dialogoAcciones"));
+        QVERIFY(d);
+        auto* titulo = d->findChild<QLabel*>(S("tituloDialogo"));
+        QTRY_VERIFY(titulo->text().endsWith(QChar(0x2026)));
+        QCOMPARE(titulo->toolTip(), largo);
+        QVERIFY(titulo->fontMetrics().horizontalAdvance(titulo->text()) <= titulo->contentsRect().width());
+        QVERIFY(QRect(QPoint(0, 0), d->size()).contains(titulo->geometry()));
+        QVERIFY(d->width() <= 560);
+        QTest::qWait(400);
+        QDir().mkpath(QStringLiteral(DRAVONT_ARTIFACTS));
+        m_e.ventana->grab().save(QStringLiteral(DRAVONT_ARTIFACTS "/usuarios-nombre-largo.png"));
+        d->cerrarSinRespuesta();
     }
 
     // A screen opened for a user who is no administrator shows nothing to act on.
