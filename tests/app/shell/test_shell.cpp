@@ -457,6 +457,47 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<PantallaLogin*>(navegador()->actual()));
     }
 
+    // An identifier that the store's id would change, or "." and "..", would let two
+    // companies share data or name no company: refused, with nothing kept.
+    void identificadorDeEmpresa_data() {
+        QTest::addColumn<QString>("tecleado");
+        QTest::addColumn<QString>("guardado"); // empty: refused
+        QTest::newRow("plain") << "planta" << "planta";
+        QTest::newRow("blanks around") << "  planta norte " << "planta norte";
+        QTest::newRow("a dash") << "a-b" << "a-b";
+        QTest::newRow("a slash") << "a/b" << "";
+        QTest::newRow("only a slash") << "/" << "";
+        QTest::newRow("dot") << "." << "";
+        QTest::newRow("dot dot") << " .. " << "";
+        QTest::newRow("three dots") << "..." << "...";
+        QTest::newRow("blanks") << "   " << "";
+    }
+    void identificadorDeEmpresa() {
+        QFETCH(QString, tecleado);
+        QFETCH(QString, guardado);
+        QCOMPARE(motivoEmpresaIdInvalido(tecleado).isEmpty(), !guardado.isEmpty());
+        QCOMPARE(fijarEmpresaId(tecleado), !guardado.isEmpty());
+        QCOMPARE(empresaIdActual, guardado);
+        QCOMPARE(services::registry().preferences()->text(QStringLiteral("empresaId")), guardado);
+    }
+
+    void pantallaInicialRechazaUnaBarra() {
+        QMainWindow ventana;
+        QVERIFY(app::main(ventana));
+        QTRY_VERIFY(qobject_cast<MyApp*>(ventana.centralWidget()));
+        auto* pantalla = qobject_cast<PantallaEmpresaInicial*>(navegador()->actual());
+        QVERIFY(pantalla);
+        for (const char* malo : {"a/b", ".."}) {
+            pantalla->campo()->setText(QString::fromUtf8(malo));
+            pantalla->continuar();
+            QCOMPARE(pantalla->error(), QStringLiteral("A company identifier cannot contain \"/\" and cannot be "
+                                                       "\".\" or \"..\". Type it without them."));
+            QVERIFY(empresaIdActual.isEmpty());
+            QVERIFY(!services::registry().preferences()->contains(QStringLiteral("empresaId")));
+            QCOMPARE(navegador()->actual(), pantalla);
+        }
+    }
+
     void arranqueConEmpresaGuardada() {
         services::registry().preferences()->setText(QStringLiteral("empresaId"), QStringLiteral("p1"));
         QMainWindow ventana;
