@@ -382,9 +382,15 @@ QCoro::Task<void> dialogoAjustesEmpresa(std::shared_ptr<Usuario> usuario) {
     d->setObjectName(QStringLiteral("ajustesEmpresa"));
     // The identifier, to check that two devices name the same company; it is set on the
     // device, not here.
-    auto* id = new QLineEdit(empresaIdActual);
+    auto* id = new QLabel(empresaIdActual);
     id->setObjectName(QStringLiteral("campoIdEmpresa"));
-    id->setReadOnly(true);
+    id->setTextFormat(Qt::PlainText);
+    id->setWordWrap(true);
+    id->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont fid = id->font();
+    fid.setPointSize(13);
+    fid.setWeight(QFont::DemiBold);
+    id->setFont(fid);
     id->setToolTip(textoIdioma("Every device of the company uses this identifier",
                                "Todos los equipos de la empresa usan este identificador"));
     d->cuerpo()->addWidget(partes::etiqueta(textoIdioma("Company identifier", "Identificador de la empresa"), 11, false,

@@ -10,6 +10,7 @@
 #include <shell/navegador.h>
 #include <shell/tema.h>
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,8 +39,13 @@ QVBoxLayout* columnaCentrada(QWidget* pantalla, int ancho) {
     auto* fuera = new QVBoxLayout(pantalla);
     auto* caja = new QWidget;
     caja->setFixedWidth(ancho);
+    // In a row with stretches rather than aligned, so that wrapped texts get their height.
+    auto* fila = new QHBoxLayout;
+    fila->addStretch(1);
+    fila->addWidget(caja);
+    fila->addStretch(1);
     fuera->addStretch(1);
-    fuera->addWidget(caja, 0, Qt::AlignHCenter);
+    fuera->addLayout(fila);
     fuera->addStretch(1);
     auto* col = new QVBoxLayout(caja);
     col->setSpacing(12);

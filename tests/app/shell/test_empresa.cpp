@@ -569,10 +569,11 @@ private Q_SLOTS:
         QTRY_COMPARE(m_raiz->capaDialogos()->abiertos().size(), 1);
         Dialogo* d = m_raiz->capaDialogos()->abiertos().constFirst();
         // The identifier, to compare with other devices, and not to be changed here.
-        auto* id = d->findChild<QLineEdit*>(QStringLiteral("campoIdEmpresa"));
+        auto* id = d->findChild<QLabel*>(QStringLiteral("campoIdEmpresa"));
         QVERIFY(id);
         QCOMPARE(id->text(), QStringLiteral("planta"));
-        QVERIFY(id->isReadOnly());
+        QVERIFY(!(id->textInteractionFlags() & Qt::TextEditable));
+        QVERIFY(id->textInteractionFlags() & Qt::TextSelectableByMouse);
         auto* campo = d->findChild<QLineEdit*>(QStringLiteral("campoNombreEmpresa"));
         QVERIFY(campo && d->findChild<SeccionLogoEmpresa*>());
         campo->setText(QStringLiteral("  Plásticos Norte "));

@@ -496,6 +496,41 @@ private Q_SLOTS:
             QVERIFY(!services::registry().preferences()->contains(QStringLiteral("empresaId")));
             QCOMPARE(navegador()->actual(), pantalla);
         }
+        ventana.resize(900, 700);
+        ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+        auto* error = pantalla->findChild<QLabel*>(QStringLiteral("errorDialogo"));
+        QVERIFY(error->height() >= error->heightForWidth(error->width())); // the whole message shows
+        QDir().mkpath(QStringLiteral(DRAVONT_ARTIFACTS));
+        ventana.grab().save(QStringLiteral(DRAVONT_ARTIFACTS "/empresa-rechazada.png"));
+    }
+
+    // A settings file made on this start: the first screen says whose passwords it holds.
+    void pantallaInicialNombraElArchivoNuevo() {
+        services::DeploymentSettings d = services::registry().deployment();
+        d.sourceFile = QStringLiteral("/tmp/dravont-prueba/deployment.conf");
+        d.createdOnThisStart = true;
+        services::registry().setDeployment(d);
+        QMainWindow ventana;
+        QVERIFY(app::main(ventana));
+        QTRY_VERIFY(qobject_cast<MyApp*>(ventana.centralWidget()));
+        auto* pantalla = qobject_cast<PantallaEmpresaInicial*>(navegador()->actual());
+        QVERIFY(pantalla);
+        auto* nota = pantalla->findChild<QLabel*>(QStringLiteral("notaAjustesNuevos"));
+        QVERIFY(nota);
+        QVERIFY(nota->text().contains(d.sourceFile));
+        QVERIFY(nota->text().contains(QLatin1String("only if this device is the first to start the company")));
+        QVERIFY(nota->text().contains(QLatin1String("A plant copies one settings file to all its devices.")));
+        ventana.resize(900, 700);
+        ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+        QDir().mkpath(QStringLiteral(DRAVONT_ARTIFACTS));
+        ventana.grab().save(QStringLiteral(DRAVONT_ARTIFACTS "/primer-arranque.png"));
+        // Without a new file, no note.
+        d.createdOnThisStart = false;
+        services::registry().setDeployment(d);
+        PantallaEmpresaInicial otra;
+        QVERIFY(!otra.findChild<QLabel*>(QStringLiteral("notaAjustesNuevos")));
     }
 
     void arranqueConEmpresaGuardada() {
