@@ -728,12 +728,14 @@ private Q_SLOTS:
 };
 
 int ejecutarPruebasEmpresa(int argc, char** argv);
+int ejecutarPruebasEmpresaServidor(int argc, char** argv);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     TestShell shell;
     int r = QTest::qExec(&shell, argc, argv);
     r |= ejecutarPruebasEmpresa(argc, argv);
+    r |= ejecutarPruebasEmpresaServidor(argc, argv);
     return r;
 }
 #include "test_shell.moc"
