@@ -17,6 +17,8 @@
 
 #include <docstore/completion.h>
 
+#include <comun/imagen.h>
+
 #include <docstore/storeprovider.h>
 #include <services/imagepicker.h>
 #include <services/preferences.h>
@@ -43,15 +45,7 @@ using docstore::Value;
 
 namespace {
 
-QByteArray png(int w, int h) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(Qt::darkCyan);
-    QByteArray b;
-    QBuffer buf(&b);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return b;
-}
+using prueba::png;
 
 // A readable picture of exactly n bytes (a PNG with padding after its end).
 QByteArray pictureOfSize(qsizetype n) {

@@ -14,7 +14,6 @@
 #include <services/imagepicker.h>
 #include <services/registry.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -25,6 +24,8 @@
 
 #include <algorithm>
 #include <unistd.h>
+
+#include <comun/imagen.h>
 
 namespace {
 
@@ -51,15 +52,7 @@ QString binarios() {
     return hay.isEmpty() ? QString() : S("/usr/lib/postgresql/%1/bin").arg(hay.constLast());
 }
 
-QByteArray png() {
-    QImage img(12, 12, QImage::Format_RGB32);
-    img.fill(Qt::darkRed);
-    QByteArray b;
-    QBuffer buf(&b);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return b;
-}
+QByteArray png() { return prueba::png(12, 12, Qt::darkRed); }
 
 } // namespace
 

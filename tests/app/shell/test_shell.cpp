@@ -21,6 +21,8 @@
 #include <services/registry.h>
 #include <services/storeservice.h>
 
+#include <comun/imagen.h>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QLabel>
@@ -68,15 +70,7 @@ public:
     QCoro::Task<QString> initialize() override { co_return error; }
 };
 
-QByteArray png(int w, int h, QColor c = Qt::red) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(c);
-    QByteArray b;
-    QBuffer buf(&b);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return b;
-}
+QByteArray png(int w, int h, QColor c = Qt::red) { return prueba::png(w, h, c); }
 
 QString pdfATexto(const QByteArray& pdf, const QString& carpeta) {
     const QString ruta = carpeta + QStringLiteral("/doc.pdf");
