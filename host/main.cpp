@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "plugins.h"
 
+#include <shell/empresaid.h>
 #include <top/app.h>
 #include <services/deployment.h>
 #include <services/registry.h>
@@ -37,12 +38,20 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Dravont Materials"));
     new AppDelegate(application);
 
+    const QString company = empresaDeArgumentos(QApplication::arguments());
+    if (!company.isEmpty() && !motivoEmpresaIdInvalido(company).isEmpty()) {
+        tellStartFailure(QStringLiteral("The company identifier \"%1\" given with --empresa cannot be used. %2")
+                             .arg(company, motivoEmpresaIdInvalido(company)));
+        return 2;
+    }
+
     const services::DeploymentResult deployment = services::loadDeploymentSettings(QApplication::arguments());
     if (!deployment.settings) {
         tellStartFailure(deployment.error);
         return 2;
     }
 
+    if (!deployment.notice.isEmpty()) std::fprintf(stderr, "dravontapp: %s\n", qPrintable(deployment.notice));
     MainWindow window;
     services::Registry& registry = services::registry();
     registerGeneratedPlugins(registry, *deployment.settings);

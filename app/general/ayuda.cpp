@@ -139,14 +139,25 @@ void PantallaAyuda::refrescar() {
     }
     const ManualM& mostrado = m_estado.manual();
     for (const ManualM& m : manualesAyuda()) {
-        auto* chip = new QPushButton(textoIdioma(m.tituloEn, m.tituloEs));
+        const QString tituloChip = textoIdioma(m.tituloEn, m.tituloEs);
+        // "&" is a shortcut marker on a button: doubled, it shows as itself.
+        auto* chip = new QPushButton(QString(tituloChip).replace(u'&', QStringLiteral("&&")));
         chip->setObjectName(QStringLiteral("chipManual"));
         chip->setProperty("clave", m.clave);
+        chip->setProperty("titulo", tituloChip);
         chip->setCheckable(true);
-        chip->setChecked(&m == &mostrado);
-        chip->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 6px 14px; }"
-                                           "QPushButton:checked { background: %1; color: %2; font-weight: 700; }")
-                                .arg(tema::primario.name(), tema::navy.name()));
+        const bool elegido = &m == &mostrado;
+        chip->setChecked(elegido);
+        // The bold of the chosen chip is its own font, so its size is measured in bold too.
+        QFont fc = chip->font();
+        fc.setBold(elegido);
+        chip->setFont(fc);
+        chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %2;"
+                                           " border-radius: 14px; padding: 6px 14px; }"
+                                           "QPushButton:checked { background: %3; color: %4; border-color: %3; }")
+                                .arg(tema::tarjeta.name(), tema::css(tema::blanco(0.24)), tema::primario.name(),
+                                     tema::navy.name()));
         const QString clave = m.clave;
         connect(chip, &QPushButton::clicked, this, [this, clave] { elegir(clave); });
         m_chips->addWidget(chip);

@@ -4,11 +4,14 @@
 #include "idioma.h"
 #include "imagen.h"
 #include "navegador.h"
+#include "roles.h"
+#include "sesion.h"
 #include "snackbar.h"
 #include "tema.h"
 
 #include <cloud/lectura.h>
 #include <cloud/nube.h>
+#include <cloud/plazo.h>
 #include <model/listas.h>
 #include <model/texto.h>
 
@@ -23,6 +26,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 QString nombreEmpresaActual;
@@ -87,6 +91,16 @@ void leerNombreEmpresa() {
 void fijarNombreEmpresa(const QString& nombre) {
     nombreEmpresaActual = recortar(nombre);
     if (services::Preferences* p = services::registry().preferences()) p->setText(kClaveNombre, nombreEmpresaActual);
+    Q_EMIT avisoNombreEmpresa().cambio();
+}
+
+AvisoNombreEmpresa& avisoNombreEmpresa() {
+    static AvisoNombreEmpresa aviso;
+    return aviso;
+}
+
+bool puedeAjustarEmpresa(const std::shared_ptr<Usuario>& usuario) {
+    return usuario && !Nube::_retirado(usuario.get()) && esSuperAdminRol(usuario->rol);
 }
 
 const QByteArray& logoBytes() {
@@ -162,6 +176,7 @@ public:
         p.setColor(QPalette::WindowText, color);
         setPalette(p);
         m_vivo = seguirEmpresa(this, false, [this] { mostrar(); });
+        connect(&avisoNombreEmpresa(), &AvisoNombreEmpresa::cambio, this, [this] { mostrar(); });
         mostrar();
     }
 
@@ -221,7 +236,8 @@ QWidget* imagenLogoEmpresa() { return new LogoEmpresa(QByteArray(), 54, true); }
 
 // ---- company settings: the logo section
 
-SeccionLogoEmpresa::SeccionLogoEmpresa(QWidget* parent) : QWidget(parent) {
+SeccionLogoEmpresa::SeccionLogoEmpresa(std::shared_ptr<Usuario> usuario, QWidget* parent)
+    : QWidget(parent), m_usuario(std::move(usuario)) {
     setObjectName(QStringLiteral("seccionLogoEmpresa"));
     auto* col = new QVBoxLayout(this);
     col->setSpacing(10);
@@ -257,50 +273,85 @@ SeccionLogoEmpresa::SeccionLogoEmpresa(QWidget* parent) : QWidget(parent) {
 
 namespace {
 
-// A message only while the section's screen is still shown.
-void avisar(const QPointer<SeccionLogoEmpresa>& seccion, const QString& texto) {
-    if (seccion && enPantallaMostrada(seccion)) mostrarSnackBar(texto);
+QString sinPermiso() {
+    return textoIdioma("Only a Super Admin can change the company settings",
+                       "Solo un Super Admin puede cambiar los ajustes de la empresa");
+}
+
+// The signed-in session, known by its inactivity check: every sign-in makes a new one, and
+// the sign-out deletes it.
+QPointer<QTimer> sesionEnCurso() { return sesionActiva ? QPointer<QTimer>(temporizadorSesion.get()) : nullptr; }
+bool sigueLaSesion(const QPointer<QTimer>& sesion) {
+    return sesion && sesionActiva && sesion.data() == temporizadorSesion.get();
+}
+
+enum class Resultado { Hecho, Fallo, SinSesion, SinPermiso };
+
+// Whether a write of the settings may still be made for this user in this session.
+Resultado permiso(const std::shared_ptr<Usuario>& usuario, const QPointer<QTimer>& sesion) {
+    if (!sigueLaSesion(sesion)) return Resultado::SinSesion;
+    return puedeAjustarEmpresa(usuario) ? Resultado::Hecho : Resultado::SinPermiso;
 }
 
 // Writes the logo document (none: deletes it), then merges logoId into the profile, each
-// waited for; false at the first failure. The profile names the logo only once it is stored.
-QCoro::Task<bool> cambiarLogo(std::optional<docstore::Map> documento, docstore::Value logoId) {
+// waited for at most plazo::esperaEscrituraMs; the right is asked again before each write.
+// The profile names the logo only once it is stored.
+QCoro::Task<Resultado> cambiarLogo(std::optional<docstore::Map> documento, docstore::Value logoId,
+                                   std::shared_ptr<Usuario> usuario, QPointer<QTimer> sesion) {
     const auto store = almacen();
     const auto logo = refEn(QStringLiteral("fotos"), idLogoEmpresa());
     const auto perfil = refEn(QStringLiteral("config"), idPerfilEmpresa());
-    if (!store || !logo || !perfil) co_return false;
+    if (!store || !logo || !perfil) co_return Resultado::Fallo;
+    if (const Resultado r = permiso(usuario, sesion); r != Resultado::Hecho) co_return r;
     docstore::Map cambio;
     cambio.insert(QStringLiteral("logoId"), std::move(logoId));
-    const docstore::WriteHandle foto = documento ? store->set(*logo, *documento) : store->remove(*logo);
+    const docstore::WriteHandle foto = plazo::conPlazo(documento ? store->set(*logo, *documento) : store->remove(*logo));
     const docstore::Error e1 = co_await foto;
-    if (!e1.ok()) co_return false;
-    const docstore::WriteHandle enPerfil = store->set(*perfil, cambio, docstore::SetOptions{true});
+    if (!e1.ok()) co_return Resultado::Fallo;
+    if (const Resultado r = permiso(usuario, sesion); r != Resultado::Hecho) co_return r;
+    const docstore::WriteHandle enPerfil = plazo::conPlazo(store->set(*perfil, cambio, docstore::SetOptions{true}));
     const docstore::Error e2 = co_await enPerfil;
-    co_return e2.ok();
+    co_return e2.ok() ? Resultado::Hecho : Resultado::Fallo;
+}
+
+// The outcome in the window's snack bar; nothing once the session has ended.
+void contar(Resultado r, const QString& hecho, const QString& fallo) {
+    switch (r) {
+    case Resultado::Hecho: mostrarSnackBar(hecho); break;
+    case Resultado::Fallo: mostrarSnackBar(fallo); break;
+    case Resultado::SinPermiso: mostrarSnackBar(sinPermiso()); break;
+    case Resultado::SinSesion: break;
+    }
 }
 
 } // namespace
 
 QCoro::Task<void> SeccionLogoEmpresa::_subirLogo85() {
-    QPointer<SeccionLogoEmpresa> self(this);
+    // Held here: the section and its dialog may be gone by the time the picker answers.
+    const std::shared_ptr<Usuario> usuario = m_usuario;
+    const QPointer<QTimer> sesion = sesionEnCurso();
     const QString fallo = textoIdioma("Could not save the logo. Check the connection.",
                                       "No se pudo guardar el logo. Revisa la conexión.");
+    if (const Resultado r = permiso(usuario, sesion); r != Resultado::Hecho) {
+        contar(r, QString(), fallo);
+        co_return;
+    }
     services::ImagePicker* picker = services::registry().imagePicker();
     if (!picker) {
-        avisar(self, fallo);
+        mostrarSnackBar(fallo);
         co_return;
     }
     QCoro::Task<std::optional<QByteArray>> eleccion = picker->pickImage(70, 512);
     const std::optional<QByteArray> foto = co_await std::move(eleccion);
-    if (!foto) co_return;
+    if (!foto || !sigueLaSesion(sesion)) co_return;
     // Only a readable picture is stored.
     if (foto->isEmpty() || imagen::decodificar(*foto).isNull()) {
-        avisar(self, textoIdioma("That image could not be read; pick another one", "Esa imagen no se pudo leer; elige otra"));
+        mostrarSnackBar(textoIdioma("That image could not be read; pick another one", "Esa imagen no se pudo leer; elige otra"));
         co_return;
     }
     const QString datos = QString::fromLatin1(foto->toBase64());
     if (datos.size() > kMaxTextoFoto) {
-        avisar(self, textoIdioma("That image is too large; pick a smaller one", "Esa imagen es muy grande; elige una más chica"));
+        mostrarSnackBar(textoIdioma("That image is too large; pick a smaller one", "Esa imagen es muy grande; elige una más chica"));
         co_return;
     }
     docstore::Map documento;
@@ -308,24 +359,43 @@ QCoro::Task<void> SeccionLogoEmpresa::_subirLogo85() {
     documento.insert(QStringLiteral("codigo"), QStringLiteral("empresa"));
     documento.insert(QStringLiteral("indice"), 0);
     documento.insert(QStringLiteral("datos"), datos);
-    QCoro::Task<bool> cambio = cambiarLogo(documento, idLogoEmpresa());
-    const bool ok = co_await std::move(cambio);
-    avisar(self, ok ? textoIdioma("Logo saved", "Logo guardado") : fallo);
+    QCoro::Task<Resultado> cambio = cambiarLogo(documento, idLogoEmpresa(), usuario, sesion);
+    const Resultado r = co_await std::move(cambio);
+    contar(r, textoIdioma("Logo saved", "Logo guardado"), fallo);
 }
 
 QCoro::Task<void> SeccionLogoEmpresa::_quitarLogo85() {
-    QPointer<SeccionLogoEmpresa> self(this);
     const QString hecho = textoIdioma("Logo removed", "Logo quitado");
     const QString fallo = textoIdioma("Could not remove the logo. Check the connection.",
                                       "No se pudo quitar el logo. Revisa la conexión.");
-    QCoro::Task<bool> cambio = cambiarLogo(std::nullopt, docstore::Value::deleteField());
-    const bool ok = co_await std::move(cambio);
-    avisar(self, ok ? hecho : fallo);
+    QCoro::Task<Resultado> cambio = cambiarLogo(std::nullopt, docstore::Value::deleteField(), m_usuario, sesionEnCurso());
+    const Resultado r = co_await std::move(cambio);
+    contar(r, hecho, fallo);
 }
 
-QCoro::Task<void> dialogoAjustesEmpresa() {
+QCoro::Task<void> dialogoAjustesEmpresa(std::shared_ptr<Usuario> usuario) {
+    if (!puedeAjustarEmpresa(usuario)) {
+        mostrarSnackBar(sinPermiso());
+        co_return;
+    }
     auto* d = new Dialogo(textoIdioma("Company settings", "Ajustes de la empresa"));
     d->setObjectName(QStringLiteral("ajustesEmpresa"));
+    // The identifier, to check that two devices name the same company; it is set on the
+    // device, not here.
+    auto* id = new QLabel(empresaIdActual);
+    id->setObjectName(QStringLiteral("campoIdEmpresa"));
+    id->setTextFormat(Qt::PlainText);
+    id->setWordWrap(true);
+    id->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont fid = id->font();
+    fid.setPointSize(13);
+    fid.setWeight(QFont::DemiBold);
+    id->setFont(fid);
+    id->setToolTip(textoIdioma("Every device of the company uses this identifier",
+                               "Todos los equipos de la empresa usan este identificador"));
+    d->cuerpo()->addWidget(partes::etiqueta(textoIdioma("Company identifier", "Identificador de la empresa"), 11, false,
+                                            tema::blanco(0.6)));
+    d->cuerpo()->addWidget(id);
     auto* nombre = new QLineEdit(nombreEmpresaActual);
     nombre->setObjectName(QStringLiteral("campoNombreEmpresa"));
     nombre->setPlaceholderText(textoIdioma("Company name", "Nombre de la empresa"));
@@ -334,13 +404,19 @@ QCoro::Task<void> dialogoAjustesEmpresa() {
     auto* guardar = new QPushButton(textoIdioma("Save name", "Guardar nombre"));
     guardar->setObjectName(QStringLiteral("guardarNombreEmpresa"));
     fila->addWidget(guardar);
+    d->cuerpo()->addWidget(partes::etiqueta(textoIdioma("Company name", "Nombre de la empresa"), 11, false,
+                                            tema::blanco(0.6)));
     d->cuerpo()->addLayout(fila);
-    QObject::connect(guardar, &QPushButton::clicked, d, [nombre] {
+    QObject::connect(guardar, &QPushButton::clicked, d, [nombre, usuario] {
+        if (!puedeAjustarEmpresa(usuario)) {
+            mostrarSnackBar(sinPermiso());
+            return;
+        }
         fijarNombreEmpresa(nombre->text());
         mostrarSnackBar(textoIdioma("Company name saved", "Nombre de la empresa guardado"));
     });
     d->cuerpo()->addSpacing(8);
-    d->cuerpo()->addWidget(new SeccionLogoEmpresa);
+    d->cuerpo()->addWidget(new SeccionLogoEmpresa(usuario));
     d->agregarAccion(textoIdioma("Close", "Cerrar"), [d] { d->cerrarSinRespuesta(); });
     co_await mostrarDialogo(d);
 }

@@ -6,6 +6,8 @@
 
 #include "partes.h"
 
+#include <model/registros.h>
+
 #include <docstore/store.h>
 
 #include <QByteArray>
@@ -14,13 +16,28 @@
 #include <QFont>
 #include <QLabel>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // The company's display name kept on the device (a company setting, preference
 // "nombreEmpresa").
 extern QString nombreEmpresaActual;
 void leerNombreEmpresa();
+// Keeps the name (trimmed) and tells the headers on screen at once.
 void fijarNombreEmpresa(const QString& nombre);
+
+// Announces each change of nombreEmpresaActual made by fijarNombreEmpresa.
+class AvisoNombreEmpresa : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void cambio();
+};
+AvisoNombreEmpresa& avisoNombreEmpresa();
+
+// The right to the company settings, asked again each time they are opened and before each
+// of their writes (the role may have been changed on another device): a signed-in user whose
+// record is still listed and whose role is "Super Admin".
+bool puedeAjustarEmpresa(const std::shared_ptr<Usuario>& usuario);
 
 // The company profile document is config/perfil; the logo is fotos/logo_empresa.
 inline QString idPerfilEmpresa() { return QStringLiteral("perfil"); }
@@ -78,16 +95,24 @@ QWidget* imagenLogoEmpresa();
 class SeccionLogoEmpresa : public QWidget {
     Q_OBJECT
 public:
-    explicit SeccionLogoEmpresa(QWidget* parent = nullptr);
+    // `usuario`: the signed-in user, whose right is checked before each write.
+    explicit SeccionLogoEmpresa(std::shared_ptr<Usuario> usuario, QWidget* parent = nullptr);
 
     // "Upload / change logo": picks a picture (quality 70, at most 512 wide), checks it is
     // a readable picture within the size limit, writes the logo document and then points
-    // the profile at it, waiting for each write.
+    // the profile at it, waiting for each write (at most plazo::esperaEscrituraMs). Once the
+    // picker has answered it goes on only while the session that opened it is still signed
+    // in; the outcome is told in the window's snack bar, whether or not the section is still
+    // on screen.
     QCoro::Task<void> _subirLogo85();
     // "Remove logo": deletes the logo document, then the profile's logoId.
     QCoro::Task<void> _quitarLogo85();
+
+private:
+    std::shared_ptr<Usuario> m_usuario;
 };
 
-// The company settings ("Super Admin" only): the company name kept on this device and the
-// logo section, in a dialog; waits until it is closed.
-QCoro::Task<void> dialogoAjustesEmpresa();
+// The company settings ("Super Admin" only, asked again here): the company identifier (read
+// only), the company name kept on this device and the logo section, in a dialog; waits until
+// it is closed.
+QCoro::Task<void> dialogoAjustesEmpresa(std::shared_ptr<Usuario> usuario);

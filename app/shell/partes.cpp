@@ -65,11 +65,32 @@ QWidget* _fila(const QString& etiqueta, const QString& valor) {
 
 } // namespace partes
 
+namespace {
+
+// The amber pill behind the chip: corners of radius 20, made smaller together where the chip
+// is lower than 40, so that it stays a pill.
+class Pildora final : public QFrame {
+public:
+    static constexpr qreal kRadio = 20;
+    Pildora() { setProperty("radioEsquinas", kRadio); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tema::ambar);
+        const QRectF r = QRectF(rect());
+        const qreal radio = qMin(kRadio, qMin(r.width(), r.height()) / 2);
+        p.drawRoundedRect(r, radio, radio);
+    }
+};
+
+} // namespace
+
 QWidget* chipUsuarioActual(const QString& nombre) {
-    auto* chip = new QFrame;
+    auto* chip = new Pildora;
     chip->setObjectName(QStringLiteral("chipUsuario"));
-    chip->setStyleSheet(QStringLiteral("QFrame#chipUsuario { background: %1; border-radius: 14px; }")
-                            .arg(tema::ambar.name()));
     chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto* l = new QHBoxLayout(chip);
     l->setContentsMargins(8, 3, 8, 3);

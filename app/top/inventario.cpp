@@ -213,7 +213,7 @@ QCoro::Task<void> _PantallaInventarioState::_abrirAyuda() {
 }
 
 QCoro::Task<void> _PantallaInventarioState::_abrirAjustesEmpresa() {
-    return dialogoAjustesEmpresa();
+    return dialogoAjustesEmpresa(usuario);
 }
 
 // ---- the screen
@@ -314,8 +314,8 @@ void PantallaInventario::construirBarra(QWidget* barraW) {
     pila->setSpacing(2);
     QFont fn = font();
     fn.setPointSize(12);
-    fn.setBold(true);
-    pila->addWidget(nombreEmpresa85(fn, Qt::white));
+    fn.setWeight(QFont::DemiBold);
+    pila->addWidget(nombreEmpresa85(fn, tema::blanco(0.7)));
     pila->addWidget(chipUsuarioActual(usuario->nombre), 0, Qt::AlignLeft);
     fila->insertWidget(1, titulo);
 

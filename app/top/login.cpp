@@ -370,7 +370,7 @@ PantallaLogin::PantallaLogin(QWidget* parent) : QWidget(parent), m_estado(this) 
     construir();
     auto& s = m_estado;
     s._fade = std::make_shared<QEasingCurve>(QEasingCurve::BezierSpline);
-    s._fade->addCubicBezierSegment(QPointF(0.25, 0.1), QPointF(0.25, 1.0), QPointF(1, 1));
+    s._fade->addCubicBezierSegment(QPointF(0.0, 0.0), QPointF(0.58, 1.0), QPointF(1, 1)); // ease-out
     s._sube = std::make_shared<QEasingCurve>(QEasingCurve::OutCubic);
     s._anim = new QVariantAnimation(this);
     s._anim->setStartValue(0.0);

@@ -2,6 +2,7 @@
 
 #include "login.h"
 
+#include <shell/cuentasiniciales.h>
 #include <shell/empresa.h>
 #include <shell/empresaid.h>
 #include <shell/idioma.h>
@@ -9,6 +10,7 @@
 #include <shell/navegador.h>
 #include <shell/tema.h>
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +23,7 @@ const bool pantallasDeInicioFijadas = [] {
     fijarPantallasDeInicio(
         [] () -> QWidget* {
             if (empresaIdActual.isEmpty()) return new PantallaEmpresaInicial;
+            revisarCuentasIniciales(); // its read goes before the sign-in screen's load
             return new PantallaLogin;
         },
         [] () -> QWidget* { return new PantallaLogin; });
@@ -36,8 +39,13 @@ QVBoxLayout* columnaCentrada(QWidget* pantalla, int ancho) {
     auto* fuera = new QVBoxLayout(pantalla);
     auto* caja = new QWidget;
     caja->setFixedWidth(ancho);
+    // In a row with stretches rather than aligned, so that wrapped texts get their height.
+    auto* fila = new QHBoxLayout;
+    fila->addStretch(1);
+    fila->addWidget(caja);
+    fila->addStretch(1);
     fuera->addStretch(1);
-    fuera->addWidget(caja, 0, Qt::AlignHCenter);
+    fuera->addLayout(fila);
     fuera->addStretch(1);
     auto* col = new QVBoxLayout(caja);
     col->setSpacing(12);
@@ -74,6 +82,14 @@ PantallaEmpresaInicial::PantallaEmpresaInicial(QWidget* parent) : QWidget(parent
     m_error->setObjectName(QStringLiteral("errorDialogo"));
     m_error->hide();
     col->addWidget(m_error);
+    if (const QString nuevo = notaArchivoAjustesNuevo(); !nuevo.isEmpty()) {
+        auto* ajustes = new QLabel(nuevo);
+        ajustes->setObjectName(QStringLiteral("notaAjustesNuevos"));
+        ajustes->setWordWrap(true);
+        ajustes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        ajustes->setStyleSheet(QStringLiteral("color: %1;").arg(tema::css(tema::blanco(0.6))));
+        col->addWidget(ajustes);
+    }
     auto* boton = new QPushButton(textoIdioma("Continue", "Continuar"));
     boton->setObjectName(QStringLiteral("botonPrincipal"));
     col->addWidget(boton);
@@ -84,10 +100,13 @@ PantallaEmpresaInicial::PantallaEmpresaInicial(QWidget* parent) : QWidget(parent
 QString PantallaEmpresaInicial::error() const { return m_error->isHidden() ? QString() : m_error->text(); }
 
 void PantallaEmpresaInicial::continuar() {
-    if (!fijarEmpresaId(m_campo->text())) {
-        m_error->setText(textoIdioma("Type the company identifier", "Escribe el identificador de la empresa"));
+    const QString motivo = motivoEmpresaIdInvalido(m_campo->text());
+    if (!motivo.isEmpty() || !fijarEmpresaId(m_campo->text())) {
+        m_error->setText(motivo);
+        m_error->setWordWrap(true);
         m_error->show();
         return;
     }
+    revisarCuentasIniciales(); // its read goes before the sign-in screen's load
     if (Navegador* nav = navegador()) nav->replace(RutaAnimada(crearPantallaEntrada()));
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -16,6 +17,21 @@ const QString kFile = QStringLiteral("store/file");
 const QString kUri = QStringLiteral("store/uri");
 const QString kAdmin = QStringLiteral("accounts/admin_initial_password");
 const QString kSuperAdmin = QStringLiteral("accounts/superadmin_initial_password");
+const QString kHeldByStore = QStringLiteral("accounts/held_by_store");
+
+const QByteArray kAccountsIntro =
+    "# Initial passwords of the built-in accounts \"admin\" and the main super administrator.\n"
+    "# They are the accounts' passwords only in a store that this device was the first to start\n"
+    "# the company in: every other device signs in with the passwords of that first device.\n"
+    "# A plant copies one settings file to all its devices.\n";
+
+const QByteArray kHeldByStoreNote =
+    "# No initial passwords are listed: when this file was made, the store above already held\n"
+    "# the company's accounts, so they sign in with the passwords of the device that first\n"
+    "# started the company (see its settings file). A plant copies one settings file to all\n"
+    "# its devices. To start a new company from this device, delete this file: the next start\n"
+    "# makes a new one with new passwords.\n"
+    "held_by_store=true\n";
 
 std::optional<QString> namedConfig(const QStringList& args, QString* error) {
     for (int i = 1; i < args.size(); ++i) {
@@ -32,7 +48,6 @@ std::optional<QString> namedConfig(const QStringList& args, QString* error) {
     return std::nullopt;
 }
 
-QString fourDigits() { return QString::number(QRandomGenerator::system()->bounded(10000)).rightJustified(4, QLatin1Char('0')); }
 
 bool createDefault(const QString& path, QString* error) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -48,11 +63,12 @@ bool createDefault(const QString& path, QString* error) {
                             "backend=sqlite\n"
                             "# file=/path/to/store.sqlite\n"
                             "# uri=postgresql://user:password@host:5432/dravont\n"
-                            "\n"
-                            "# Initial passwords of the built-in accounts \"admin\" and the main super administrator.\n"
+                            "\n" +
+                            kAccountsIntro +
                             "[accounts]\n"
                             "admin_initial_password=" +
-                            fourDigits().toLatin1() + "\nsuperadmin_initial_password=" + fourDigits().toLatin1() + "\n";
+                            randomInitialPassword().toLatin1() +
+                            "\nsuperadmin_initial_password=" + randomInitialPassword().toLatin1() + "\n";
     if (f.write(text) != text.size() || !f.flush()) {
         *error = QStringLiteral("Cannot write the settings file %1: %2").arg(path, f.errorString());
         f.close();
@@ -63,6 +79,35 @@ bool createDefault(const QString& path, QString* error) {
 }
 
 } // namespace
+
+QString randomInitialPassword() {
+    static const QLatin1String alphabet("abcdefghjkmnpqrstuvwxyz23456789");
+    QString r;
+    for (int i = 0; i < 16; ++i) {
+        if (i > 0 && i % 4 == 0) r += QLatin1Char('-');
+        r += alphabet.at(QRandomGenerator::system()->bounded(int(alphabet.size())));
+    }
+    return r;
+}
+
+bool noteAccountsHeldByStore(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    // Everything up to the accounts section stays; the section becomes the note.
+    QByteArray text;
+    for (const QByteArray& line : lines) {
+        if (line.trimmed() == "[accounts]") break;
+        text += line + '\n';
+    }
+    if (text.endsWith(kAccountsIntro)) text.chop(kAccountsIntro.size());
+    text += "[accounts]\n" + kHeldByStoreNote;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    out.write(text);
+    return out.commit();
+}
 
 QString defaultDeploymentFile() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Dravont/deployment.conf");
@@ -81,7 +126,8 @@ DeploymentResult loadDeploymentSettings(const QStringList& args, const QProcessE
         return r;
     }
     const QString path = named ? *named : defaultDeploymentFile();
-    if (!named && !QFileInfo::exists(path) && !createDefault(path, &r.error)) return r;
+    const bool create = !named && !QFileInfo::exists(path);
+    if (create && !createDefault(path, &r.error)) return r;
 
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -125,12 +171,25 @@ DeploymentResult loadDeploymentSettings(const QStringList& args, const QProcessE
     }
     s.adminInitialPassword = value(kAdmin, "DRAVONT_ADMIN_INITIAL_PASSWORD");
     s.superAdminInitialPassword = value(kSuperAdmin, "DRAVONT_SUPERADMIN_INITIAL_PASSWORD");
+    s.accountsHeldByStore = ini.value(kHeldByStore).toBool();
+    if (s.accountsHeldByStore) {
+        // Nobody knows these: the accounts are the store's own.
+        if (s.adminInitialPassword.isEmpty()) s.adminInitialPassword = randomInitialPassword();
+        if (s.superAdminInitialPassword.isEmpty()) s.superAdminInitialPassword = randomInitialPassword();
+    }
     if (s.adminInitialPassword.isEmpty() || s.superAdminInitialPassword.isEmpty()) {
         r.error = QStringLiteral("The settings file %1 lacks the initial passwords of the built-in accounts "
                                  "(accounts/admin_initial_password, accounts/superadmin_initial_password).")
                       .arg(path);
         return r;
     }
+    s.createdOnThisStart = create;
+    if (create)
+        r.notice = QStringLiteral("Created the settings file %1 with new initial passwords for the built-in accounts. "
+                                  "They are the accounts' passwords only if this device is the first to start the "
+                                  "company; otherwise use those of the device that did. A plant copies one settings "
+                                  "file to all its devices.")
+                       .arg(path);
     r.settings = s;
     return r;
 }

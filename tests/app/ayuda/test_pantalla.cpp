@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -44,6 +45,16 @@ Pdf leerPdf(const QByteArray& bytes, const QString& ruta) {
     const QString info = ejecutar(S("pdfinfo"), {ruta});
     r.paginas = QRegularExpression(S("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
     r.tamano = QRegularExpression(S("Page size:\\s+([^\\n]+)")).match(info).captured(1).trimmed();
+    return r;
+}
+
+// What a button shows of its text: "&&" is one "&", a lone "&" marks a shortcut and is not drawn.
+QString textoVisible(const QString& t) {
+    QString r;
+    for (int i = 0; i < t.size(); ++i) {
+        if (t.at(i) == u'&' && i + 1 < t.size()) ++i;
+        r += t.at(i);
+    }
     return r;
 }
 
@@ -89,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(p.findChild<QLabel*>(S("tituloManual"))->text(), titulo);
         QStringList elegidos;
         for (QPushButton* c : p.findChildren<QPushButton*>(S("chipManual")))
-            if (c->isChecked()) elegidos << c->text();
+            if (c->isChecked()) elegidos << textoVisible(c->text());
         QCOMPARE(elegidos, QStringList{titulo});
         QCOMPARE(p.findChildren<QPushButton*>(S("chipManual")).size(), 7);
     }
@@ -104,7 +115,7 @@ private Q_SLOTS:
         for (QPushButton* c : p.findChildren<QPushButton*>(S("chipManual")))
             if (c->property("clave").toString() == QLatin1String("mecanico")) chip = c;
         QVERIFY(chip);
-        QCOMPARE(chip->text(), S("Mecánico"));
+        QCOMPARE(textoVisible(chip->text()), S("Mecánico"));
         QTest::mouseClick(chip, Qt::LeftButton);
         QCOMPARE(p.estado().clave, S("mecanico"));
         QCOMPARE(p.findChild<QLabel*>(S("tituloManual"))->text(), S("Mecánico"));
@@ -126,6 +137,47 @@ private Q_SLOTS:
         QVERIFY(!t.contains(S("You can")));
         QDir().mkpath(S(DRAVONT_ARTIFACTS));
         QFile::copy(m_dir.filePath(S("m.pdf")), S(DRAVONT_ARTIFACTS "/manual-mecanico.pdf"));
+    }
+
+    // Every chip shows its whole title, "&" included, and the chosen one has room for its
+    // bold label.
+    void chipsMuestranSuTitulo_data() {
+        QTest::addColumn<QString>("idioma");
+        QTest::addColumn<QString>("rol");
+        QTest::newRow("en, Viewer & Materials chosen") << S("en") << S("Viewer");
+        QTest::newRow("en, Operator chosen") << S("en") << S("Operator");
+        QTest::newRow("es, Administrador chosen") << S("es") << S("Admin");
+    }
+    void chipsMuestranSuTitulo() {
+        QFETCH(QString, idioma);
+        QFETCH(QString, rol);
+        idiomaActual = idioma;
+        MyApp::aplicarTema();
+        QMainWindow ventana;
+        auto* p = new PantallaAyuda(std::make_shared<Usuario>(conRol(rol)));
+        ventana.setCentralWidget(p);
+        ventana.resize(1400, 700);
+        ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+        int elegidos = 0;
+        for (QPushButton* c : p->findChildren<QPushButton*>(S("chipManual"))) {
+            const ManualM& m = manualPorClave(c->property("clave").toString());
+            const QString titulo = textoIdioma(m.tituloEn, m.tituloEs);
+            QCOMPARE(textoVisible(c->text()), titulo);
+            QFont f = c->font();
+            f.setBold(c->isChecked()); // the chosen chip's label is bold
+            elegidos += c->isChecked();
+            const int necesario = QFontMetrics(f).horizontalAdvance(titulo) + 2 * 14;
+            QVERIFY2(c->width() >= necesario, qPrintable(S("%1: %2 < %3").arg(titulo).arg(c->width()).arg(necesario)));
+            QVERIFY(c->height() >= QFontMetrics(f).height());
+            // Wholly inside the strip, top to bottom.
+            QWidget* vista = p->findChild<QScrollArea*>(S("tiraChips"))->viewport();
+            const QRect enTira(c->mapTo(vista, QPoint(0, 0)), c->size());
+            QVERIFY2(vista->rect().contains(enTira), qPrintable(titulo));
+        }
+        QCOMPARE(elegidos, 1);
+        QDir().mkpath(S(DRAVONT_ARTIFACTS));
+        ventana.grab().save(S(DRAVONT_ARTIFACTS "/ayuda-chips-%1-%2.png").arg(idioma, rol));
     }
 
     // A long manual flows over further pages with nothing lost.

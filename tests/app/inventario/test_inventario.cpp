@@ -2,6 +2,7 @@
 
 #include <general/ayuda.h>
 #include <shell/dialogos.h>
+#include <shell/empresa.h>
 #include <shell/idioma.h>
 #include <top/inventario.h>
 #include <top/muestra.h>
@@ -9,6 +10,7 @@
 #include <shell/navegador.h>
 #include <top/pestanas.h>
 #include <shell/sesion.h>
+#include <shell/tema.h>
 #include <general/usuarios.h>
 
 #include <QLabel>
@@ -361,6 +363,26 @@ private Q_SLOTS:
         QTRY_COMPARE(navegador()->actual(), static_cast<QWidget*>(p));
         QTest::mouseClick(p->findChild<QToolButton*>(S("accionAjustesEmpresa")), Qt::LeftButton);
         QTRY_VERIFY(dialogoAbierto(S("ajustesEmpresa")));
+    }
+
+    // The company name in the top bar: white at 70 %, 12 pt, semi-bold; a name saved in the
+    // company settings shows there at once.
+    void nombreDeLaEmpresaEnLaBarra() {
+        nombreEmpresaActual = S("Norte");
+        PantallaInventario* p = abrir(S("Super Admin"));
+        QVERIFY(p);
+        auto* nombre = p->findChild<QLabel*>(S("nombreEmpresa"));
+        QVERIFY(nombre);
+        QCOMPARE(nombre->text(), S("Norte"));
+        QCOMPARE(nombre->font().pointSize(), 12);
+        QCOMPARE(nombre->font().weight(), QFont::DemiBold);
+        QCOMPARE(nombre->palette().color(QPalette::WindowText), tema::blanco(0.7));
+        QTest::mouseClick(p->findChild<QToolButton*>(S("accionAjustesEmpresa")), Qt::LeftButton);
+        QTRY_VERIFY(dialogoAbierto(S("ajustesEmpresa")));
+        Dialogo* d = dialogoAbierto(S("ajustesEmpresa"));
+        d->findChild<QLineEdit*>(S("campoNombreEmpresa"))->setText(S("Plásticos Sur"));
+        d->findChild<QPushButton*>(S("guardarNombreEmpresa"))->click();
+        QCOMPARE(nombre->text(), S("Plásticos Sur"));
     }
 
     // Who may not edit materials never gets the reminder.

@@ -146,6 +146,17 @@ private Q_SLOTS:
         guardar(m_ventana.get(), QStringLiteral("login-%1.png").arg(ancho));
     }
 
+    // The form fades in through the standard ease-out curve (and rises through ease-out cubic).
+    void entradaConEaseOut() {
+        MyApp raiz;
+        auto* p = qobject_cast<PantallaLogin*>(raiz.navegador()->actual());
+        QVERIFY(p);
+        const QList<std::pair<qreal, qreal>> easeOut{{0.1, 0.1606}, {0.25, 0.3781}, {0.5, 0.6846}, {0.75, 0.9065}};
+        for (const auto& [t, v] : easeOut)
+            QVERIFY2(qAbs(p->estado()._fade->valueForProgress(t) - v) < 0.002, qPrintable(QString::number(t)));
+        QCOMPARE(p->estado()._sube->type(), QEasingCurve::OutCubic);
+    }
+
     // A failed load: the orange notice and the load's error, selectable; the language buttons
     // switch the texts, the heading stays.
     void sinNubeEIdiomas() {

@@ -9,7 +9,15 @@
 #include <shell/myapp.h>
 #include <shell/navegador.h>
 #include <shell/partes.h>
+#include <shell/sesion.h>
 #include <shell/snackbar.h>
+#include <shell/cuentasiniciales.h>
+#include <cloud/plazo.h>
+#include <cloud/sync.h>
+
+#include <docstore/completion.h>
+
+#include <comun/imagen.h>
 
 #include <docstore/storeprovider.h>
 #include <services/imagepicker.h>
@@ -17,12 +25,18 @@
 #include <services/registry.h>
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,15 +45,7 @@ using docstore::Value;
 
 namespace {
 
-QByteArray png(int w, int h) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(Qt::darkCyan);
-    QByteArray b;
-    QBuffer buf(&b);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return b;
-}
+using prueba::png;
 
 // A readable picture of exactly n bytes (a PNG with padding after its end).
 QByteArray pictureOfSize(qsizetype n) {
@@ -53,6 +59,44 @@ QString textOf(QWidget* w) {
     return l ? l->text() : QString();
 }
 
+// The image picker while the person still has the file dialog open: it answers when told.
+class PickerEnEspera final : public services::ImagePicker {
+public:
+    docstore::Completion<std::optional<QByteArray>> respuesta;
+    int pedidos = 0;
+    QCoro::Task<std::optional<QByteArray>> pickImage(int, int) override {
+        ++pedidos;
+        const docstore::Completion<std::optional<QByteArray>> r = respuesta;
+        co_return co_await r;
+    }
+};
+
+// Another program holding the store's write lock, so that writes wait for it.
+class BloqueoAlmacen {
+public:
+    explicit BloqueoAlmacen(const QString& archivo) : m_nombre(QStringLiteral("bloqueo%1").arg(quintptr(this))) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nombre);
+        db.setDatabaseName(archivo);
+        m_ok = db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    ~BloqueoAlmacen() { soltar(); }
+    bool ok() const { return m_ok; }
+    void soltar() {
+        if (m_nombre.isEmpty()) return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_nombre);
+            QSqlQuery(db).exec(QStringLiteral("COMMIT"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_nombre);
+        m_nombre.clear();
+    }
+
+private:
+    QString m_nombre;
+    bool m_ok = false;
+};
+
 } // namespace
 
 class TestEmpresa : public QObject {
@@ -64,6 +108,7 @@ class TestEmpresa : public QObject {
     std::unique_ptr<QMainWindow> m_ventana;
     MyApp* m_raiz = nullptr;
     int m_caso = 0;
+    std::shared_ptr<Usuario> m_jefa; // the signed-in "Super Admin"
 
     std::shared_ptr<docstore::Store> store() { return m_provider->store(); }
     QString col(const QString& nombre) { return *Nube::col(nombre); }
@@ -78,18 +123,29 @@ class TestEmpresa : public QObject {
         return QCoro::waitFor(store()->get(ref, docstore::Source::Server)).doc;
     }
 
-    // The logo section on a screen of the real window.
-    SeccionLogoEmpresa* seccionEnVentana() {
+    // The real window with a "Super Admin" signed in.
+    void abrirVentana() {
         m_ventana = std::make_unique<QMainWindow>();
         m_raiz = new MyApp;
         m_ventana->setCentralWidget(m_raiz);
         m_ventana->resize(900, 700);
         m_ventana->show();
+        m_jefa = std::make_shared<Usuario>();
+        m_jefa->nombre = QStringLiteral("jefa");
+        m_jefa->rol = QStringLiteral("Super Admin");
+        listaUsuarios.append(m_jefa);
+        usuarioActual = m_jefa->nombre;
+        Sesion::iniciar();
+    }
+    // The logo section on a screen of the real window.
+    SeccionLogoEmpresa* seccionEnVentana() {
+        abrirVentana();
         auto* pantalla = new QWidget;
-        auto* s = new SeccionLogoEmpresa(pantalla);
+        auto* s = new SeccionLogoEmpresa(m_jefa, pantalla);
         navegador()->push(RutaAnimada(pantalla));
         return s;
     }
+    QList<Dialogo*> dialogos() const { return m_raiz->capaDialogos()->abiertos(); }
     QString avisoActual() const { return m_raiz ? m_raiz->barraAvisos()->textoActual() : QString(); }
 
 private Q_SLOTS:
@@ -111,6 +167,8 @@ private Q_SLOTS:
     }
 
     void cleanup() {
+        plazo::esperaEscrituraMs = 15000;
+        m_jefa.reset();
         m_ventana.reset();
         m_raiz = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -285,6 +343,212 @@ private Q_SLOTS:
         QTRY_COMPARE(avisoActual(), QStringLiteral("Could not remove the logo. Check the connection."));
     }
 
+    // A name saved in the settings reaches the headers already on screen at once.
+    void nombreGuardadoLlegaALasBarras() {
+        nombreEmpresaActual = QStringLiteral("Norte");
+        std::unique_ptr<QWidget> nombre(nombreEmpresa85(QFont(), Qt::white));
+        empresaIdActual.clear();
+        std::unique_ptr<QWidget> sinEmpresa(nombreEmpresa85(QFont(), Qt::white));
+        fijarNombreEmpresa(QStringLiteral(" Plásticos Sur "));
+        QCOMPARE(textOf(nombre.get()), QStringLiteral("Plásticos Sur"));
+        QCOMPARE(textOf(sinEmpresa.get()), QStringLiteral("Plásticos Sur"));
+        // The profile's own name still comes first.
+        empresaIdActual = QStringLiteral("planta");
+        escribir(perfil(), Map{{QStringLiteral("cliente"), QStringLiteral("Acme")}});
+        QTRY_COMPARE(textOf(nombre.get()), QStringLiteral("Acme"));
+        fijarNombreEmpresa(QStringLiteral("Otra"));
+        QCOMPARE(textOf(nombre.get()), QStringLiteral("Acme"));
+    }
+
+    // The chip's pill: amber, corners of radius 20 (as round as its height allows).
+    void chipDeUsuario() {
+        QWidget fondo; // on a blue bar, to tell the pill from what is behind it
+        fondo.setAutoFillBackground(true);
+        QPalette p = fondo.palette();
+        p.setColor(QPalette::Window, Qt::blue);
+        fondo.setPalette(p);
+        auto* l = new QHBoxLayout(&fondo);
+        l->setContentsMargins(0, 0, 0, 0);
+        QWidget* chip = chipUsuarioActual(QStringLiteral("Ana"));
+        l->addWidget(chip);
+        fondo.adjustSize();
+        QCOMPARE(chip->property("radioEsquinas").toReal(), 20.0);
+        const QImage img = fondo.grab(chip->geometry()).toImage();
+        const QRgb ambar = QColor(0xFF, 0xB3, 0x00).rgb();
+        QCOMPARE(img.pixelColor(img.width() / 2, 1).rgb(), ambar);
+        QCOMPARE(img.pixelColor(0, 0).rgb(), QColor(Qt::blue).rgb());
+        QCOMPARE(img.pixelColor(img.width() - 1, img.height() - 1).rgb(), QColor(Qt::blue).rgb());
+        // Just inside the top edge, 6 from the left: inside a corner of radius 6, but
+        // outside the round end of the pill.
+        QCOMPARE(img.pixelColor(6, 1).rgb(), QColor(Qt::blue).rgb());
+        QCOMPARE(img.pixelColor(img.height() / 2, img.height() / 2).rgb(), ambar);
+    }
+
+    // Signed out (the idle end) while the picker was open: the later pick writes nothing,
+    // and neither does one made after someone else has signed in.
+    void subidaTrasCerrarLaSesion_data() {
+        QTest::addColumn<bool>("otraSesion");
+        QTest::newRow("signed out") << false;
+        QTest::newRow("signed in again") << true;
+    }
+    void subidaTrasCerrarLaSesion() {
+        QFETCH(bool, otraSesion);
+        auto picker = std::make_shared<PickerEnEspera>();
+        services::registry().registerImagePicker(picker);
+        SeccionLogoEmpresa* s = seccionEnVentana();
+        QCoro::Task<void> subida = s->_subirLogo85();
+        QCOMPARE(picker->pedidos, 1);
+        Sesion::cerrar();
+        if (otraSesion) {
+            usuarioActual = m_jefa->nombre;
+            Sesion::iniciar();
+        }
+        picker->respuesta.complete(png(10, 10));
+        QCoro::waitFor(std::move(subida));
+        QTest::qWait(50);
+        QVERIFY(!leer(logo()).exists);
+        QVERIFY(!leer(perfil()).data.contains(QStringLiteral("logoId")));
+        QCOMPARE(avisoActual(), QString());
+    }
+
+    // The dialog closed while the picker was open: the upload goes on in the same session
+    // and its outcome is told in the window's snack bar.
+    void subidaConElDialogoCerrado() {
+        auto picker = std::make_shared<PickerEnEspera>();
+        services::registry().registerImagePicker(picker);
+        abrirVentana();
+        QCoro::Task<void> ajustes = dialogoAjustesEmpresa(m_jefa);
+        QTRY_COMPARE(dialogos().size(), 1);
+        QPointer<SeccionLogoEmpresa> s = dialogos().constFirst()->findChild<SeccionLogoEmpresa*>();
+        QVERIFY(s);
+        s->findChild<QPushButton*>(QStringLiteral("subirLogo"))->click();
+        QCOMPARE(picker->pedidos, 1);
+        QTest::keyClick(dialogos().constFirst(), Qt::Key_Escape);
+        QCoro::waitFor(std::move(ajustes));
+        QTRY_VERIFY(!s);
+        picker->respuesta.complete(png(10, 10));
+        QTRY_COMPARE(avisoActual(), QStringLiteral("Logo saved"));
+        QVERIFY(leer(logo()).exists);
+        QCOMPARE(leer(perfil()).data.value(QStringLiteral("logoId")).toString(), idLogoEmpresa());
+    }
+
+    // The store does not answer (another program holds its lock): after the bounded wait
+    // the failure is told; the write that lands afterwards changes nothing else.
+    void escrituraSinRespuestaSeDaPorFallida() {
+        plazo::esperaEscrituraMs = 400;
+        SeccionLogoEmpresa* s = seccionEnVentana();
+        m_picker->answers = {png(10, 10)};
+        BloqueoAlmacen bloqueo(m_dir.filePath(QStringLiteral("store%1.sqlite").arg(m_caso)));
+        QVERIFY(bloqueo.ok());
+        QElapsedTimer t;
+        t.start();
+        QCoro::waitFor(s->_subirLogo85());
+        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(avisoActual(), QStringLiteral("Could not save the logo. Check the connection."));
+        bloqueo.soltar();
+        // The photo write was only late: it lands, and the profile was never pointed at it.
+        QTRY_VERIFY_WITH_TIMEOUT(leer(logo()).exists, 20000);
+        QVERIFY(!leer(perfil()).data.contains(QStringLiteral("logoId")));
+        QCOMPARE(avisoActual(), QStringLiteral("Could not save the logo. Check the connection."));
+    }
+
+    // The bounded wait on its own: in time it gives the write's outcome; late, a failure,
+    // and the late outcome is ignored.
+    void esperaAcotada() {
+        plazo::esperaEscrituraMs = 100;
+        docstore::WriteHandle pronto;
+        const docstore::WriteHandle a = plazo::conPlazo(pronto);
+        pronto.complete(docstore::Error::make(docstore::ErrorCode::NotFound, QStringLiteral("x")));
+        QVERIFY(a.isDone());
+        QCOMPARE(a.result().code, docstore::ErrorCode::NotFound);
+        docstore::WriteHandle tarde;
+        const docstore::WriteHandle b = plazo::conPlazo(tarde);
+        QVERIFY(!b.isDone());
+        QTRY_VERIFY(b.isDone());
+        QCOMPARE(b.result().code, docstore::ErrorCode::Unavailable);
+        tarde.complete(docstore::Error{});
+        QCOMPARE(b.result().code, docstore::ErrorCode::Unavailable);
+        QVERIFY(plazo::conPlazo(docstore::WriteHandle::ready(docstore::Error{})).result().ok());
+    }
+
+    // Demoted to "Admin" on another device: the open settings refuse their next write, and
+    // they do not open again.
+    void degradadoEnOtroEquipo() {
+        QCoro::waitFor(Nube::cargarTodo());
+        abrirVentana();
+        listaUsuarios.removeOne(m_jefa);
+        escribir(docstore::Store::doc(col(QStringLiteral("usuarios")), QStringLiteral("jefa")),
+                 Nube::_usuarioMap(*m_jefa));
+        QCoro::waitFor(Nube::cargarTodo());
+        Nube::escuchar([] {});
+        for (const auto& u : listaUsuarios)
+            if (u->nombre == QLatin1String("jefa")) m_jefa = u;
+        QCOMPARE(m_jefa->rol, QStringLiteral("Super Admin"));
+        QCoro::Task<void> ajustes = dialogoAjustesEmpresa(m_jefa);
+        QTRY_COMPARE(dialogos().size(), 1);
+        Dialogo* d = dialogos().constFirst();
+        auto* s = d->findChild<SeccionLogoEmpresa*>();
+
+        Map degradada = Nube::_usuarioMap(*m_jefa);
+        degradada.insert(QStringLiteral("rol"), QStringLiteral("Admin"));
+        escribir(docstore::Store::doc(col(QStringLiteral("usuarios")), QStringLiteral("jefa")), degradada);
+        QTRY_COMPARE(m_jefa->rol, QStringLiteral("Admin"));
+
+        const QString sinDerecho = QStringLiteral("Only a Super Admin can change the company settings");
+        m_picker->answers = {png(10, 10)};
+        QCoro::waitFor(s->_subirLogo85());
+        QCOMPARE(avisoActual(), sinDerecho);
+        QVERIFY(m_picker->requests.isEmpty());
+        QVERIFY(!leer(logo()).exists);
+        mostrarSnackBar(QString(), 1); // let the queue run dry
+        QCoro::waitFor(s->_quitarLogo85());
+        QTRY_COMPARE(avisoActual(), sinDerecho);
+        d->findChild<QLineEdit*>(QStringLiteral("campoNombreEmpresa"))->setText(QStringLiteral("Otra"));
+        d->findChild<QPushButton*>(QStringLiteral("guardarNombreEmpresa"))->click();
+        QVERIFY(nombreEmpresaActual.isEmpty());
+        QTest::keyClick(d, Qt::Key_Escape);
+        QCoro::waitFor(std::move(ajustes));
+
+        QCoro::waitFor(dialogoAjustesEmpresa(m_jefa));
+        QVERIFY(dialogos().isEmpty());
+        Nube::dejarDeEscuchar();
+    }
+
+    // A settings file made on this start whose store already holds the company's accounts
+    // is rewritten to say so; next to an empty store it keeps its passwords.
+    void archivoDeAjustesConCuentasEnElAlmacen_data() {
+        QTest::addColumn<bool>("conCuentas");
+        QTest::newRow("accounts in the store") << true;
+        QTest::newRow("a new company") << false;
+    }
+    void archivoDeAjustesConCuentasEnElAlmacen() {
+        QFETCH(bool, conCuentas);
+        const QString archivo = m_dir.filePath(QStringLiteral("deployment%1.conf").arg(m_caso));
+        QFile::remove(archivo);
+        QFile f(archivo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[store]\nbackend=sqlite\n\n[accounts]\nadmin_initial_password=abcd-efgh-jkmn-pqrs\n"
+                "superadmin_initial_password=tuvw-xyz2-3456-789a\n");
+        f.close();
+        services::DeploymentSettings d = services::registry().deployment();
+        d.sourceFile = archivo;
+        d.createdOnThisStart = true;
+        services::registry().setDeployment(d);
+        if (conCuentas)
+            escribir(docstore::Store::doc(col(QStringLiteral("usuarios")), QStringLiteral("ana")),
+                     Map{{QStringLiteral("nombre"), QStringLiteral("ana")}});
+        QCoro::waitFor(revisarCuentasIniciales());
+        const auto r = services::loadDeploymentSettings({QStringLiteral("app"), QStringLiteral("--config"), archivo},
+                                                        QProcessEnvironment());
+        QVERIFY2(r.settings, qPrintable(r.error));
+        QCOMPARE(r.settings->accountsHeldByStore, conCuentas);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray texto = f.readAll();
+        QCOMPARE(texto.contains("abcd-efgh-jkmn-pqrs"), !conCuentas);
+        QCOMPARE(texto.contains("the passwords of the device that first"), conCuentas);
+        QVERIFY(texto.contains("backend=sqlite"));
+    }
+
     void ajustesDeLaEmpresa() {
         escribir(perfil(), Map{{QStringLiteral("cliente"), QStringLiteral("Acme")},
                                {QStringLiteral("logoId"), idLogoEmpresa()}});
@@ -295,9 +559,15 @@ private Q_SLOTS:
         l->addWidget(chipUsuarioActual(QStringLiteral("Ana Beltrán de la Fuente")), 0, Qt::AlignLeft);
         l->addWidget(logoEncabezado85(logoBytes(), 30), 0, Qt::AlignLeft);
         l->addStretch(1);
-        auto ajustes = dialogoAjustesEmpresa();
+        auto ajustes = dialogoAjustesEmpresa(m_jefa);
         QTRY_COMPARE(m_raiz->capaDialogos()->abiertos().size(), 1);
         Dialogo* d = m_raiz->capaDialogos()->abiertos().constFirst();
+        // The identifier, to compare with other devices, and not to be changed here.
+        auto* id = d->findChild<QLabel*>(QStringLiteral("campoIdEmpresa"));
+        QVERIFY(id);
+        QCOMPARE(id->text(), QStringLiteral("planta"));
+        QVERIFY(!(id->textInteractionFlags() & Qt::TextEditable));
+        QVERIFY(id->textInteractionFlags() & Qt::TextSelectableByMouse);
         auto* campo = d->findChild<QLineEdit*>(QStringLiteral("campoNombreEmpresa"));
         QVERIFY(campo && d->findChild<SeccionLogoEmpresa*>());
         campo->setText(QStringLiteral("  Plásticos Norte "));

@@ -22,6 +22,8 @@
 #include <services/registry.h>
 #include <services/storeservice.h>
 
+#include <comun/imagen.h>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QLabel>
@@ -69,15 +71,7 @@ public:
     QCoro::Task<QString> initialize() override { co_return error; }
 };
 
-QByteArray png(int w, int h, QColor c = Qt::red) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(c);
-    QByteArray b;
-    QBuffer buf(&b);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return b;
-}
+QByteArray png(int w, int h, QColor c = Qt::red) { return prueba::png(w, h, c); }
 
 QString pdfATexto(const QByteArray& pdf, const QString& carpeta) {
     const QString ruta = carpeta + QStringLiteral("/doc.pdf");
@@ -458,6 +452,82 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<PantallaLogin*>(navegador()->actual()));
     }
 
+    // An identifier that the store's id would change, or "." and "..", would let two
+    // companies share data or name no company: refused, with nothing kept.
+    void identificadorDeEmpresa_data() {
+        QTest::addColumn<QString>("tecleado");
+        QTest::addColumn<QString>("guardado"); // empty: refused
+        QTest::newRow("plain") << "planta" << "planta";
+        QTest::newRow("blanks around") << "  planta norte " << "planta norte";
+        QTest::newRow("a dash") << "a-b" << "a-b";
+        QTest::newRow("a slash") << "a/b" << "";
+        QTest::newRow("only a slash") << "/" << "";
+        QTest::newRow("dot") << "." << "";
+        QTest::newRow("dot dot") << " .. " << "";
+        QTest::newRow("three dots") << "..." << "...";
+        QTest::newRow("blanks") << "   " << "";
+    }
+    void identificadorDeEmpresa() {
+        QFETCH(QString, tecleado);
+        QFETCH(QString, guardado);
+        QCOMPARE(motivoEmpresaIdInvalido(tecleado).isEmpty(), !guardado.isEmpty());
+        QCOMPARE(fijarEmpresaId(tecleado), !guardado.isEmpty());
+        QCOMPARE(empresaIdActual, guardado);
+        QCOMPARE(services::registry().preferences()->text(QStringLiteral("empresaId")), guardado);
+    }
+
+    void pantallaInicialRechazaUnaBarra() {
+        QMainWindow ventana;
+        QVERIFY(app::main(ventana));
+        QTRY_VERIFY(qobject_cast<MyApp*>(ventana.centralWidget()));
+        auto* pantalla = qobject_cast<PantallaEmpresaInicial*>(navegador()->actual());
+        QVERIFY(pantalla);
+        for (const char* malo : {"a/b", ".."}) {
+            pantalla->campo()->setText(QString::fromUtf8(malo));
+            pantalla->continuar();
+            QCOMPARE(pantalla->error(), QStringLiteral("A company identifier cannot contain \"/\" and cannot be "
+                                                       "\".\" or \"..\". Type it without them."));
+            QVERIFY(empresaIdActual.isEmpty());
+            QVERIFY(!services::registry().preferences()->contains(QStringLiteral("empresaId")));
+            QCOMPARE(navegador()->actual(), pantalla);
+        }
+        ventana.resize(900, 700);
+        ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+        auto* error = pantalla->findChild<QLabel*>(QStringLiteral("errorDialogo"));
+        QVERIFY(error->height() >= error->heightForWidth(error->width())); // the whole message shows
+        QDir().mkpath(QStringLiteral(DRAVONT_ARTIFACTS));
+        ventana.grab().save(QStringLiteral(DRAVONT_ARTIFACTS "/empresa-rechazada.png"));
+    }
+
+    // A settings file made on this start: the first screen says whose passwords it holds.
+    void pantallaInicialNombraElArchivoNuevo() {
+        services::DeploymentSettings d = services::registry().deployment();
+        d.sourceFile = QStringLiteral("/tmp/dravont-prueba/deployment.conf");
+        d.createdOnThisStart = true;
+        services::registry().setDeployment(d);
+        QMainWindow ventana;
+        QVERIFY(app::main(ventana));
+        QTRY_VERIFY(qobject_cast<MyApp*>(ventana.centralWidget()));
+        auto* pantalla = qobject_cast<PantallaEmpresaInicial*>(navegador()->actual());
+        QVERIFY(pantalla);
+        auto* nota = pantalla->findChild<QLabel*>(QStringLiteral("notaAjustesNuevos"));
+        QVERIFY(nota);
+        QVERIFY(nota->text().contains(d.sourceFile));
+        QVERIFY(nota->text().contains(QLatin1String("only if this device is the first to start the company")));
+        QVERIFY(nota->text().contains(QLatin1String("A plant copies one settings file to all its devices.")));
+        ventana.resize(900, 700);
+        ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+        QDir().mkpath(QStringLiteral(DRAVONT_ARTIFACTS));
+        ventana.grab().save(QStringLiteral(DRAVONT_ARTIFACTS "/primer-arranque.png"));
+        // Without a new file, no note.
+        d.createdOnThisStart = false;
+        services::registry().setDeployment(d);
+        PantallaEmpresaInicial otra;
+        QVERIFY(!otra.findChild<QLabel*>(QStringLiteral("notaAjustesNuevos")));
+    }
+
     void arranqueConEmpresaGuardada() {
         services::registry().preferences()->setText(QStringLiteral("empresaId"), QStringLiteral("p1"));
         QMainWindow ventana;
@@ -665,12 +735,14 @@ private Q_SLOTS:
 };
 
 int ejecutarPruebasEmpresa(int argc, char** argv);
+int ejecutarPruebasEmpresaServidor(int argc, char** argv);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     TestShell shell;
     int r = QTest::qExec(&shell, argc, argv);
     r |= ejecutarPruebasEmpresa(argc, argv);
+    r |= ejecutarPruebasEmpresaServidor(argc, argv);
     return r;
 }
 #include "test_shell.moc"

@@ -17,6 +17,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 using services::DeploymentSettings;
@@ -160,14 +162,50 @@ private Q_SLOTS:
         QVERIFY2(r.settings, qPrintable(r.error));
         QCOMPARE(r.settings->sourceFile, path);
         QCOMPARE(r.settings->backend, DeploymentSettings::Backend::Sqlite);
-        QCOMPARE(r.settings->adminInitialPassword.size(), 4);
-        QCOMPARE(r.settings->superAdminInitialPassword.size(), 4);
+        // Four groups of four from 31 typeable characters without look-alikes: 79 bits.
+        const QRegularExpression forma(QStringLiteral("^[a-hjkmnp-z2-9]{4}(-[a-hjkmnp-z2-9]{4}){3}$"));
+        QVERIFY2(forma.match(r.settings->adminInitialPassword).hasMatch(), qPrintable(r.settings->adminInitialPassword));
+        QVERIFY(forma.match(r.settings->superAdminInitialPassword).hasMatch());
+        QVERIFY(r.settings->adminInitialPassword != r.settings->superAdminInitialPassword);
+        QVERIFY(r.settings->createdOnThisStart);
+        QVERIFY(!r.settings->accountsHeldByStore);
+        QVERIFY2(r.notice.contains(path) && r.notice.contains(QLatin1String("first to start the company")) &&
+                     r.notice.contains(QLatin1String("copies one settings file to all its devices")),
+                 qPrintable(r.notice));
         QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
         // The second start reads the same values back.
         const auto again = services::loadDeploymentSettings({QStringLiteral("app")}, QProcessEnvironment());
         QVERIFY(again.settings);
         QCOMPARE(again.settings->adminInitialPassword, r.settings->adminInitialPassword);
+        QVERIFY(!again.settings->createdOnThisStart);
+        QVERIFY(again.notice.isEmpty());
+
+        // The store already held the accounts: the passwords give way to a note saying so.
+        QVERIFY(services::noteAccountsHeldByStore(path));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString texto = QString::fromUtf8(f.readAll());
+        QVERIFY(!texto.contains(r.settings->adminInitialPassword));
+        QVERIFY(!texto.contains(r.settings->superAdminInitialPassword));
+        QVERIFY(!texto.contains(QLatin1String("_initial_password")));
+        QVERIFY(texto.contains(QLatin1String("the passwords of the device that first")));
+        QVERIFY(texto.contains(QLatin1String("backend=sqlite")));
+        QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+        const auto held = services::loadDeploymentSettings({QStringLiteral("app")}, QProcessEnvironment());
+        QVERIFY2(held.settings, qPrintable(held.error));
+        QVERIFY(held.settings->accountsHeldByStore);
+        // In memory, passwords nobody knows, new on every start.
+        const auto heldAgain = services::loadDeploymentSettings({QStringLiteral("app")}, QProcessEnvironment());
+        QCOMPARE(held.settings->adminInitialPassword.size(), 19);
+        QVERIFY(held.settings->adminInitialPassword != heldAgain.settings->adminInitialPassword);
+        QVERIFY(held.settings->adminInitialPassword != r.settings->adminInitialPassword);
         QFile::remove(path);
+    }
+
+    void initialPasswordsDiffer() {
+        QSet<QString> seen;
+        for (int i = 0; i < 2000; ++i) seen.insert(services::randomInitialPassword());
+        QCOMPARE(seen.size(), 2000);
     }
 
     void preferencesRoundTrip() {

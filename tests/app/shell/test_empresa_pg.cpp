@@ -1,0 +1,172 @@
+// The company logo while the plant's PostgreSQL server is down: a server of this test's own,
+// stopped and started by the test.
+#include <top/app.h>
+#include <cloud/nube.h>
+#include <cloud/plazo.h>
+#include <model/listas.h>
+#include <shell/empresa.h>
+#include <shell/myapp.h>
+#include <shell/navegador.h>
+#include <shell/sesion.h>
+#include <shell/snackbar.h>
+
+#include <docstore/storeprovider.h>
+#include <services/imagepicker.h>
+#include <services/registry.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <unistd.h>
+
+#include <comun/imagen.h>
+
+namespace {
+
+QString S(const char* s) { return QString::fromUtf8(s); }
+
+// Runs a server program (as the postgres user when we are root: the server refuses root).
+bool comoServidor(const QString& programa, const QStringList& args) {
+    QProcess p;
+    if (geteuid() == 0)
+        p.start(S("runuser"), QStringList{S("-u"), S("postgres"), S("--"), programa} + args);
+    else
+        p.start(programa, args);
+    if (!p.waitForFinished(60000)) return false;
+    if (p.exitCode() != 0) qWarning().noquote() << p.readAllStandardError() << p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The server programs: PG_BIN as the test command sets it, else the newest installed.
+QString binarios() {
+    const QString dado = qEnvironmentVariable("PG_BIN");
+    if (!dado.isEmpty()) return dado;
+    QStringList hay = QDir(S("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(hay.begin(), hay.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    return hay.isEmpty() ? QString() : S("/usr/lib/postgresql/%1/bin").arg(hay.constLast());
+}
+
+QByteArray png() { return prueba::png(12, 12, Qt::darkRed); }
+
+} // namespace
+
+class TestEmpresaServidor : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_datos;
+    int m_puerto = 0;
+    bool m_arriba = false;
+
+    bool servidor(bool arrancar) {
+        QStringList args{S("-D"), m_datos, S("-l"), m_dir.filePath(S("server.log")), S("-w"), S("-t"), S("30")};
+        if (arrancar)
+            args << S("-o") << S("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off").arg(m_puerto).arg(m_dir.path())
+                 << S("start");
+        else
+            args << S("-m") << S("fast") << S("stop");
+        const bool ok = comoServidor(binarios() + S("/pg_ctl"), args);
+        if (ok) m_arriba = arrancar;
+        return ok;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY2(!binarios().isEmpty(), "the PostgreSQL server programs are not installed");
+        QVERIFY(m_dir.isValid());
+        m_datos = m_dir.filePath(S("data"));
+        if (geteuid() == 0) QCOMPARE(QProcess::execute(S("chown"), {S("postgres"), m_dir.path()}), 0);
+        QVERIFY(comoServidor(binarios() + S("/initdb"),
+                             {S("-D"), m_datos, S("-U"), S("postgres"), S("-A"), S("trust")}));
+        QTcpServer sonda; // a free port for this test's server
+        QVERIFY(sonda.listen(QHostAddress::LocalHost, 0));
+        m_puerto = sonda.serverPort();
+        sonda.close();
+        QVERIFY(servidor(true));
+    }
+    void cleanupTestCase() {
+        if (m_arriba) servidor(false);
+    }
+
+    // The upload is told as failed after the bounded wait instead of waiting for the server;
+    // the write that lands once it is back changes nothing else, and the next upload works.
+    void logoConElServidorCaido() {
+        app::reiniciarEstado();
+        auto& r = services::registry();
+        r.clear();
+        services::DeploymentSettings d;
+        d.backend = services::DeploymentSettings::Backend::Postgres;
+        d.postgresUri = S("postgresql://postgres@127.0.0.1:%1/postgres").arg(m_puerto);
+        d.adminInitialPassword = S("1111");
+        d.superAdminInitialPassword = S("2222");
+        r.setDeployment(d);
+        auto proveedor = std::make_shared<docstore::StoreProvider>(d);
+        r.registerDocumentStore(proveedor);
+        r.registerStoreCore(proveedor);
+        auto picker = std::make_shared<services::ScriptedImagePicker>();
+        r.registerImagePicker(picker);
+        const QString error = QCoro::waitFor(proveedor->initialize());
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        empresaIdActual = S("planta");
+        const auto store = proveedor->store();
+        const auto logo = docstore::Store::doc(*Nube::col(S("fotos")), idLogoEmpresa());
+        const auto perfil = docstore::Store::doc(*Nube::col(S("config")), idPerfilEmpresa());
+        QVERIFY(QCoro::waitFor(store->set(perfil, docstore::Map{{S("cliente"), S("Acme")}})).ok());
+
+        auto ventana = std::make_unique<QMainWindow>();
+        auto* raiz = new MyApp;
+        ventana->setCentralWidget(raiz);
+        ventana->show();
+        auto jefa = std::make_shared<Usuario>();
+        jefa->nombre = S("jefa");
+        jefa->rol = S("Super Admin");
+        Sesion::iniciar();
+        auto* pantalla = new QWidget;
+        auto* s = new SeccionLogoEmpresa(jefa, pantalla);
+        navegador()->push(RutaAnimada(pantalla));
+        auto aviso = [raiz] { return raiz->barraAvisos()->textoActual(); };
+
+        QVERIFY(servidor(false));
+        plazo::esperaEscrituraMs = 1500;
+        picker->answers = {png()};
+        QElapsedTimer t;
+        t.start();
+        QCoro::waitFor(s->_subirLogo85());
+        QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(aviso(), S("Could not save the logo. Check the connection."));
+
+        QVERIFY(servidor(true));
+        auto leer = [&](const docstore::DocumentRef& ref) {
+            return QCoro::waitFor(store->get(ref, docstore::Source::Server));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(leer(logo).error.ok() && leer(logo).doc.exists, 30000);
+        QVERIFY(!leer(perfil).doc.data.contains(S("logoId")));
+        QCOMPARE(aviso(), S("Could not save the logo. Check the connection."));
+
+        mostrarSnackBar(QString(), 1); // let the queue run dry
+        picker->answers = {png()};
+        plazo::esperaEscrituraMs = 15000;
+        QCoro::waitFor(s->_subirLogo85());
+        QTRY_COMPARE(aviso(), S("Logo saved"));
+        QCOMPARE(leer(perfil).doc.data.value(S("logoId")).toString(), idLogoEmpresa());
+
+        ventana.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        proveedor->close();
+        r.clear();
+        app::reiniciarEstado();
+    }
+};
+
+int ejecutarPruebasEmpresaServidor(int argc, char** argv) {
+    TestEmpresaServidor t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_empresa_pg.moc"
