@@ -13,6 +13,7 @@
 
 #include <cloud/almacen.h>
 #include <cloud/nube.h>
+#include <cloud/plazo.h>
 #include <cloud/sync.h>
 #include <model/contrasena.h>
 #include <model/listas.h>
@@ -164,7 +165,7 @@ QCoro::Task<bool> guardarUsuarioEsperando(Usuario u) {
     const QString id = Nube::_idSeguro(u.nombre);
     if (!d || id.isEmpty()) co_return false;
     const std::shared_ptr<docstore::Store> store = d->store; // kept open while this waits
-    const docstore::WriteHandle escritura = store->set(d->doc(id), Nube::_usuarioMap(u));
+    const docstore::WriteHandle escritura = plazo::conPlazo(store->set(d->doc(id), Nube::_usuarioMap(u)));
     const docstore::Error e = co_await escritura;
     co_return e.ok();
 }
@@ -176,7 +177,7 @@ QCoro::Task<bool> borrarUsuarioEsperando(QString nombre) {
     const QString id = Nube::_idSeguro(nombre);
     if (!d || id.isEmpty()) co_return false;
     const std::shared_ptr<docstore::Store> store = d->store; // kept open while this waits
-    const docstore::WriteHandle borrado = store->remove(d->doc(id));
+    const docstore::WriteHandle borrado = plazo::conPlazo(store->remove(d->doc(id)));
     const docstore::Error e = co_await borrado;
     co_return e.ok();
 }

@@ -15,6 +15,7 @@
 
 #include <cloud/almacen.h>
 #include <cloud/nube.h>
+#include <cloud/plazo.h>
 #include <cloud/sync.h>
 #include <machines/detallemaquina.h>
 #include <machines/operadores.h>
@@ -337,7 +338,7 @@ QCoro::Task<bool> _PantallaLoginState::_guardarClaveNueva(std::shared_ptr<Usuari
     // Only the password is merged: the record in memory may be the built-in default (a
     // device whose load failed), and its role, language and last machine are not the store's.
     const docstore::Map doc{{QStringLiteral("contrasena"), cambiado.contrasena}};
-    const docstore::WriteHandle escritura = d->store->set(d->doc(id), doc, docstore::SetOptions{true});
+    const docstore::WriteHandle escritura = plazo::conPlazo(d->store->set(d->doc(id), doc, docstore::SetOptions{true}));
     const docstore::Error e = co_await escritura;
     if (e) {
         mostrarSnackBar(textoIdioma("The new password could not be saved: ", "La contraseña nueva no se pudo guardar: ") +
