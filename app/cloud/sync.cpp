@@ -166,7 +166,6 @@ auto enFondo(F f) -> QFuture<decltype(f())> {
 // The documents decoded and ordered on the thread pool, and let go of there.
 template <typename R>
 QFuture<QList<relleno::Decodificado<R>>> decodificarEnFondo(QList<DocumentSnapshot> docs, const Reglas<R>& reglas) {
-    leerIso(QStringLiteral("2000-01-01T00:00:00")); // the local zone is read here, once, before other threads use it
     auto entrada = std::make_shared<QList<DocumentSnapshot>>(std::move(docs));
     // The documents go with the task, once its result is handed over.
     return enFondo([entrada, &reglas] { return relleno::decodificarTodos(*entrada, reglas); });

@@ -11,9 +11,12 @@
 
 #include <QTest>
 #include <QTimeZone>
+#include <atomic>
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -298,8 +301,12 @@ private Q_SLOTS:
         QTest::newRow("-0.04") << -0.04 << "-0.0";
         QTest::newRow("-0.05") << -0.05 << "-0.1";
         QTest::newRow("-0") << -0.0 << "0.0";
-        QTest::newRow("1e21") << 1e21 << "1000000000000000000000.0";
+        // From 1e21 on, the number's own text with its exponent.
+        QTest::newRow("1e21") << 1e21 << "1e+21";
+        QTest::newRow("-1.5e22") << -1.5e22 << "-1.5e+22";
+        QTest::newRow("just below 1e21") << 999999999999999900000.0 << "999999999999999868928.0";
         QTest::newRow("nan") << std::nan("") << "NaN";
+        QTest::newRow("inf") << std::numeric_limits<double>::infinity() << "Infinity";
     }
     void fmtLb() {
         QFETCH(double, valor);
@@ -430,10 +437,37 @@ private Q_SLOTS:
         const auto z = leerIso(QStringLiteral("2025-07-01T12:00:00Z"));
         QVERIFY(z && z->utc);
         QCOMPARE(::escribirIso(*z), QStringLiteral("2025-07-01T07:00:00.000"));
-        // A local time inside the spring gap still reads as a valid instant.
+        // A local time inside the spring gap moves forward by the gap: 02:30 is 03:30 CDT.
         const auto gap = leerIso(QStringLiteral("2025-03-09T02:30:00"));
         QVERIFY(gap);
-        QVERIFY(gap->micros >= utcMicros("2025-03-09T07:30:00") && gap->micros <= utcMicros("2025-03-09T08:30:00"));
+        QCOMPARE(gap->micros, utcMicros("2025-03-09T08:30:00"));
+        QCOMPARE(::fmtFechaHora(*gap), QStringLiteral("2025-03-09 03:30 AM"));
+        QCOMPARE(FechaHora::local(2025, 3, 9, 2, 0).micros, utcMicros("2025-03-09T08:00:00"));
+        QCOMPARE(FechaHora::local(2025, 3, 9, 2, 59, 59).micros, utcMicros("2025-03-09T08:59:59"));
+    }
+
+    // Dates are read on several threads at once (the full load decodes in slices) while a reset
+    // rereads the zone: every thread keeps reading right.
+    void fechasEnVariosHilos() {
+        std::atomic<bool> parar{false};
+        std::atomic<int> malas{0};
+        const qint64 esperado = utcMicros("2025-07-01T17:00:00");
+        std::vector<std::thread> hilos;
+        for (int t = 0; t < 4; ++t)
+            hilos.emplace_back([&] {
+                while (!parar.load()) {
+                    const auto f = leerIso(QStringLiteral("2025-07-01T12:00:00"));
+                    if (!f || f->micros != esperado || camposDe(*f).hora != 12) ++malas;
+                }
+            });
+        for (int i = 0; i < 2000; ++i) {
+            releerZonaLocal();
+            if (i % 100 == 0) reiniciarModelo();
+            QCOMPARE(leerIso(QStringLiteral("2025-07-01T12:00:00"))->micros, esperado);
+        }
+        parar = true;
+        for (std::thread& h : hilos) h.join();
+        QCOMPARE(malas.load(), 0);
     }
 
     void relojFijo() {
