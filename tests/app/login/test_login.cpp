@@ -312,7 +312,9 @@ private Q_SLOTS:
         QTRY_VERIFY(qobject_cast<PantallaInventario*>(actual()));
         QVERIFY(barraAvisosKey->textoActual().startsWith(S("The new password could not be saved now")));
         QCOMPARE(Nube::_usuarioDe(S("admin"), *m_e.doc("usuarios", S("admin"))).contrasena, S("propia"));
-        QVERIFY(verificarContrasena(*listaUsuarios.constFirst(), prueba::kClaveAdmin)); // asked again next time
+        // Nothing was changed here: the listeners, open now that the store answers, bring the
+        // stored account with its own password.
+        QTRY_COMPARE(listaUsuarios.constFirst()->contrasena, S("propia"));
     }
 
     // ---- the machine of the day
