@@ -164,15 +164,20 @@ const QByteArray& plantaBytes() {
     return b;
 }
 
-std::shared_ptr<Usuario> usuarioQueEntra(const QString& nombre, const QString& clave) {
-    for (const auto& u : listaUsuarios)
-        if (igualSinMayusculas(u->nombre, nombre) && verificarContrasena(*u, clave)) return u;
-    return nullptr;
+Entrada usuarioQueEntra(const QString& nombre, const QString& clave) {
+    Entrada r;
+    for (const auto& u : listaUsuarios) {
+        if (!igualSinMayusculas(u->nombre, nombre)) continue;
+        const Verificacion v = verificarContrasena(*u, clave);
+        if (v == Verificacion::Correcta) return Entrada{u, false};
+        if (v == Verificacion::NoComprobada) r.sinComprobar = true;
+    }
+    return r;
 }
 
 bool tieneClaveDeFabrica(const Usuario& u) {
     return minusculas(recortar(u.nombre)) == kUsuarioAdmin &&
-           verificarContrasena(u, services::registry().deployment().adminInitialPassword);
+           verificarContrasena(u, services::registry().deployment().adminInitialPassword) == Verificacion::Correcta;
 }
 
 std::shared_ptr<Maquina> maquinaDelDiaSinPreguntar(const Usuario& u) {
@@ -219,19 +224,19 @@ QCoro::Task<void> _PantallaLoginState::_entrar() {
     _entrando = true;
     QPointer<PantallaLogin> self(w);
     const auto mostrada = [self] { return estaMostrada(self); };
-    const std::shared_ptr<Usuario> u = usuarioQueEntra(recortar(_usuarioCtrl->text()), _claveCtrl->text());
+    const Entrada entrada = usuarioQueEntra(recortar(_usuarioCtrl->text()), _claveCtrl->text());
+    const std::shared_ptr<Usuario> u = entrada.usuario;
     if (!u) {
-        _error = textoIdioma("Wrong user or password", "Usuario o contraseña incorrectos");
+        _error = entrada.sinComprobar ? textoIdioma(kClaveNoComprobadaEn, kClaveNoComprobadaEs)
+                                      : textoIdioma("Wrong user or password", "Usuario o contraseña incorrectos");
         _entrando = false;
         w->refrescar();
         co_return;
     }
     _error.clear();
-    // A password still kept as plain text leaves that form at its first use.
-    if (!esHashContrasena(u->contrasena)) {
-        fijarContrasena(*u, _claveCtrl->text());
-        Nube::guardarUsuario(*u);
-    }
+    // A password still kept as plain text leaves that form at its first use (when the hash
+    // cannot be made now, at a later one).
+    if (!esHashContrasena(u->contrasena) && fijarContrasena(*u, _claveCtrl->text())) Nube::guardarUsuario(*u);
     Sesion::iniciar();
     usuarioActual = u->nombre;
 
@@ -329,7 +334,10 @@ QCoro::Task<bool> _PantallaLoginState::_guardarClaveNueva(std::shared_ptr<Usuari
         co_return false;
     }
     Usuario cambiado = *u;
-    fijarContrasena(cambiado, nueva);
+    if (!fijarContrasena(cambiado, nueva)) {
+        mostrarSnackBar(textoIdioma(kClaveNoComprobadaEn, kClaveNoComprobadaEs));
+        co_return false;
+    }
     const docstore::Map doc = Nube::_usuarioMap(cambiado);
     const docstore::WriteHandle escritura = d->store->set(d->doc(id), doc, docstore::SetOptions{true});
     const docstore::Error e = co_await escritura;
