@@ -1,4 +1,5 @@
 #include "almacen.h"
+#include "lectura.h"
 #include "nube.h"
 #include "sync.h"
 
@@ -92,14 +93,15 @@ void Nube::borrarFotosDe(const QString& tipo, const QString& codigo) {
 void Nube::_adjuntarFotos(const QList<DocumentSnapshot>& docs) {
     QHash<QString, QMap<qint64, QByteArray>> grupos;
     for (const DocumentSnapshot& d : docs) {
-        const QString datos = d.data.value(QStringLiteral("datos")).toString();
+        // Every key by the text rule of stored texts: a code stored as a number still attaches.
+        const lectura::Doc doc(d.data);
+        const QString datos = doc.texto(QStringLiteral("datos"));
         if (datos.isEmpty()) continue;
-        const QString grupo =
-            d.data.value(QStringLiteral("tipo")).toString() + u'_' + d.data.value(QStringLiteral("codigo")).toString();
+        const QString grupo = doc.texto(QStringLiteral("tipo")) + u'_' + doc.texto(QStringLiteral("codigo"));
         QMap<qint64, QByteArray>& imagenes = grupos[grupo];
         const auto bytes = QByteArray::fromBase64Encoding(datos.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!bytes) continue; // unreadable: adds no image
-        imagenes.insert(_numI(d.data.value(QStringLiteral("indice"))).value_or(0), *bytes);
+        imagenes.insert(doc.entero(QStringLiteral("indice")), *bytes);
     }
     // The photo documents are the whole truth now: an item without any has no photos.
     porCadaRegistro(QStringLiteral("mat"), [&](const QString& clave, ListaFotos& fotos) {

@@ -39,8 +39,8 @@ int valorHex(char c) {
     return -1;
 }
 
-// Decimal or "0x" hexadecimal integer with an optional sign. Out-of-range decimals give none
-// (the real reading then saturates); out-of-range hexadecimals saturate here.
+// Decimal or "0x" hexadecimal integer with an optional sign; beyond the 64-bit range either
+// saturates at the nearest limit, whatever its length.
 std::optional<qint64> leerEnteroTexto(const QByteArray& t) {
     qsizetype i = 0;
     bool negativo = false;
@@ -65,7 +65,11 @@ std::optional<qint64> leerEnteroTexto(const QByteArray& t) {
     for (; i < t.size(); ++i) {
         if (!esDigito(t[i])) return std::nullopt;
         const int d = t[i] - '0';
-        if (negativo ? (v < (kMin + d) / 10) : (v > (kMax - d) / 10)) return std::nullopt;
+        if (negativo ? (v < (kMin + d) / 10) : (v > (kMax - d) / 10)) {
+            for (++i; i < t.size(); ++i)
+                if (!esDigito(t[i])) return std::nullopt;
+            return negativo ? kMin : kMax;
+        }
         v = v * 10 + (negativo ? -d : d);
     }
     return v;

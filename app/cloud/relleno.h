@@ -66,6 +66,15 @@ public:
         olvidarId(it->id, r);
         m_.erase(it);
     }
+    // Forgets an id whose record nobody holds any more.
+    void olvidar(const QString& id) {
+        auto p = m_porId.find(id);
+        if (p != m_porId.end() && p->registro.expired()) m_porId.erase(p);
+    }
+    // Forgets the records nobody holds any more.
+    void podar() {
+        for (auto it = m_.begin(); it != m_.end();) it = it->registro.expired() ? m_.erase(it) : ++it;
+    }
     void vaciar() {
         m_.clear();
         m_porId.clear();
@@ -199,7 +208,10 @@ void soltar(Indice<R>& indice, const std::shared_ptr<R>& r) {
     indice.quitar(r.get());
 }
 
-// The records of a list by the document id the index knows them under (the first of each id).
+// The records of a list by the document id the index knows them under. A list holds one record
+// per document id, whoever put it there: when a screen inserted its own record for an id that a
+// refill had already placed, the placed record stays (screens hold it) and the other is a
+// duplicate that the refill drops; among records no refill placed, the first of the id stays.
 template <typename R>
 QHash<QString, std::shared_ptr<R>> porIdDe(const QList<std::shared_ptr<R>>& lista, const Indice<R>& indice,
                                            const Reglas<R>& reglas) {
@@ -207,7 +219,12 @@ QHash<QString, std::shared_ptr<R>> porIdDe(const QList<std::shared_ptr<R>>& list
     porId.reserve(lista.size());
     for (const auto& r : lista) {
         const QString id = indice.idDe(r, reglas.natural(*r));
-        if (!id.isEmpty() && !porId.contains(id)) porId.insert(id, r);
+        if (id.isEmpty()) continue;
+        auto it = porId.find(id);
+        if (it == porId.end())
+            porId.insert(id, r);
+        else if (indice.registroDe(id) == r)
+            *it = r; // the placed record wins over one put in before it
     }
     return porId;
 }
@@ -289,21 +306,18 @@ template <typename R>
 void rellenarCambiosTodos(QList<std::shared_ptr<R>>& lista, Indice<R>& indice,
                           const QList<docstore::DocumentSnapshot>& docs, const QStringList& orden,
                           const QSet<QString>& cambio, const Reglas<R>& reglas) {
-    QHash<QString, std::shared_ptr<R>> porId;
+    QHash<QString, std::shared_ptr<R>> porId = porIdDe(lista, indice, reglas);
     QList<std::shared_ptr<R>> quedan;
     quedan.reserve(lista.size());
     for (const auto& r : lista) {
         const QString id = indice.idDe(r, reglas.natural(*r));
-        if (id.isEmpty()) continue;
-        if (cambio.contains(id)) {
-            if (!porId.contains(id)) porId.insert(id, r);
-            continue;
-        }
-        quedan.append(r);
+        if (id.isEmpty() || porId.value(id) != r) continue; // not stored yet, or a second record of its id
+        if (!cambio.contains(id)) quedan.append(r);
     }
     QList<std::shared_ptr<R>> nuevos;
     for (const QString& id : orden) {
-        if (std::shared_ptr<R> r = deNuevo(indice, docs, id, porId.take(id), reglas)) nuevos.append(std::move(r));
+        std::shared_ptr<R> r = porId.take(id);
+        if ((r = deNuevo(indice, docs, id, std::move(r), reglas))) nuevos.append(std::move(r));
     }
     ordenar(nuevos, reglas);
     QList<std::shared_ptr<R>> nueva;
@@ -415,16 +429,32 @@ QList<std::shared_ptr<R>> colocarTodo(QList<std::shared_ptr<R>>& lista, Indice<R
     QHash<QString, std::shared_ptr<R>> porId = porIdDe(lista, indice, reglas);
     QList<std::shared_ptr<R>> nueva;
     nueva.reserve(decodificados.size());
+    QSet<QString> presentes;
+    presentes.reserve(decodificados.size());
     for (auto& [id, rev, nuevo] : decodificados) {
         std::shared_ptr<R> r = porId.take(id);
-        if (r)
+        if (r) {
+            // A held record keeps its photos until the photo documents say otherwise.
+            ListaFotos fotos;
+            if (reglas.fotos) fotos = reglas.fotos(*r);
             *r = std::move(*nuevo);
-        else
+            if (reglas.fotos) reglas.fotos(*r) = std::move(fotos);
+        } else {
             r = std::move(nuevo);
+        }
         indice.anotar(r, id, reglas.natural(*r), rev);
+        presentes.insert(id);
         nueva.append(std::move(r));
     }
+    // Records of documents that are gone leave the list and are never written back, also those
+    // that only a screen still holds.
     for (auto it = porId.cbegin(); it != porId.cend(); ++it) soltar(indice, it.value());
+    for (const QString& id : indice.ids()) {
+        if (presentes.contains(id)) continue;
+        if (std::shared_ptr<R> r = indice.registroDe(id)) soltar(indice, r);
+        else indice.olvidar(id);
+    }
+    indice.podar();
     lista.swap(nueva);
     indice.fijarHuella(Indice<R>::huellaDe(lista));
     return nueva;

@@ -166,7 +166,6 @@ auto enFondo(F f) -> QFuture<decltype(f())> {
 // The documents decoded and ordered on the thread pool, and let go of there.
 template <typename R>
 QFuture<QList<relleno::Decodificado<R>>> decodificarEnFondo(QList<DocumentSnapshot> docs, const Reglas<R>& reglas) {
-    leerIso(QStringLiteral("2000-01-01T00:00:00")); // the local zone is read here, once, before other threads use it
     auto entrada = std::make_shared<QList<DocumentSnapshot>>(std::move(docs));
     // The documents go with the task, once its result is handed over.
     return enFondo([entrada, &reglas] { return relleno::decodificarTodos(*entrada, reglas); });
@@ -182,14 +181,14 @@ void soltarEnFondo(QList<std::shared_ptr<R>> viejos) {
     });
 }
 
-// Full load: every document decoded, no photos carried (the next photo application fills them).
+// Full load: every document decoded; held records keep their photos, new ones start without.
 // The documents are decoded and ordered away from the UI thread; only placing the records in
 // the list (same objects for ids still there) runs here.
 template <typename R>
 QCoro::Task<> cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, QList<DocumentSnapshot> docs,
                           const Reglas<R>& reglas) {
     QList<relleno::Decodificado<R>> nuevos = co_await decodificarEnFondo(std::move(docs), reglas);
-    idx.vaciar();
+    // The index stays: it tells the records of deleted documents that screens still hold.
     idx.reservar(nuevos.size());
     soltarEnFondo(relleno::colocarTodo(lista, idx, nuevos, reglas));
 }
@@ -349,11 +348,13 @@ QCoro::Task<> Nube::cargarTodo() {
 void Nube::escuchar(std::function<void()> callback) {
     alCambiar = std::move(callback);
     if (escuchando) return;
-    escuchando = true;
+    // Nothing to listen to without a store and a company: a later call opens the listeners.
     const std::shared_ptr<docstore::Store> store = nube::almacen();
+    if (!store || !col(QStringLiteral("materiales"))) return;
+    escuchando = true;
     for (const auto& [nombre, manejador] : manejadores()) {
         const std::optional<QString> c = col(nombre);
-        if (!store || !c) continue; // nothing to listen to without a store and a company
+        if (!c) continue;
         auto primera = std::make_shared<bool>(true);
         _subs.append(store->listen(
             docstore::Query(*c),

@@ -340,7 +340,10 @@ QCoro::Task<void> PantallaUsuarios::_agregarUsuario() {
     auto nuevo = std::make_shared<Usuario>();
     nuevo->nombre = r->at(0);
     nuevo->rol = r->at(2);
-    fijarContrasena(*nuevo, r->at(1)); // exactly as typed
+    if (!fijarContrasena(*nuevo, r->at(1))) { // exactly as typed
+        mostrarSnackBar(textoIdioma(kClaveNoComprobadaEn, kClaveNoComprobadaEs));
+        co_return;
+    }
     listaUsuarios.append(nuevo);
     self->refrescar();
     QCoro::Task<bool> guardado = guardarUsuarioEsperando(*nuevo);
@@ -433,7 +436,10 @@ QCoro::Task<void> PantallaUsuarios::_tocarUsuario(std::shared_ptr<Usuario> regis
         });
         const std::optional<QString> nueva = co_await mostrarDialogoDe<QString>(dc);
         if (!nueva || !estaMostrada(self) || retirado()) co_return;
-        fijarContrasena(*registro, *nueva); // exactly as typed
+        if (!fijarContrasena(*registro, *nueva)) { // exactly as typed
+            mostrarSnackBar(textoIdioma(kClaveNoComprobadaEn, kClaveNoComprobadaEs));
+            co_return;
+        }
         self->refrescar();
         QCoro::Task<bool> guardado = guardarUsuarioEsperando(*registro);
         const bool ok = co_await std::move(guardado);

@@ -47,7 +47,7 @@ std::optional<QString> ordenEnOtraMaquina(const QString& numeroOrden, const QStr
 std::shared_ptr<Usuario> usuarioQueDecide(const QString& nombreEscrito, const QString& claveEscrita) {
     const QString nombre = normal(nombreEscrito);
     for (const auto& u : listaUsuarios)
-        if (normal(u->nombre) == nombre && verificarContrasena(*u, claveEscrita)) return u;
+        if (normal(u->nombre) == nombre && verificarContrasena(*u, claveEscrita) == Verificacion::Correcta) return u;
     return nullptr;
 }
 

@@ -4,6 +4,9 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
+#include <atomic>
+
 namespace {
 
 constexpr qint64 kMicrosDia = 86400LL * 1000000LL;
@@ -35,18 +38,26 @@ void civilDesdeDias(qint64 z, qint64& y, int& m, int& d) {
     y = yoe + era * 400 + (m <= 2);
 }
 
-// The system's zone, read once: Qt's zone data answers in well under a microsecond, where a
-// conversion through Qt::LocalTime costs several when TZ is unset (the C library rereads the
-// zone file on every call). Falls back to Qt::LocalTime when the zone is unknown.
-std::optional<QTimeZone>& zonaGuardada() {
-    static std::optional<QTimeZone> z;
-    return z;
-}
+// The system's zone, read once per thread: Qt's zone data answers in well under a
+// microsecond, where a conversion through Qt::LocalTime costs several when TZ is unset (the C
+// library rereads the zone file on every call). A QTimeZone is reentrant, not thread-safe (its
+// copies share one private part), so every thread that reads dates (the full load decodes on
+// several) builds its own, and a reset only moves a counter that makes each thread read the
+// zone again at its next use. Falls back to Qt::LocalTime when the zone is unknown.
+std::atomic<quint64> generacionZona{0};
 
 const QTimeZone* zonaLocal() {
-    auto& z = zonaGuardada();
-    if (!z) z = QTimeZone::systemTimeZone();
-    return z->isValid() ? &*z : nullptr;
+    struct Guardada {
+        quint64 generacion = ~quint64(0);
+        std::optional<QTimeZone> zona;
+    };
+    thread_local Guardada g;
+    const quint64 actual = generacionZona.load(std::memory_order_acquire);
+    if (g.generacion != actual || !g.zona) {
+        g.zona = QTimeZone::systemTimeZone();
+        g.generacion = actual;
+    }
+    return g.zona->isValid() ? &*g.zona : nullptr;
 }
 
 // Offset of local time from UTC, in seconds, at an instant.
@@ -69,10 +80,15 @@ qint64 localAInstante(qint64 pared) {
     const QTime hora(int(ms / 3600000), int(ms / 60000 % 60), int(ms / 1000 % 60), int(ms % 1000));
     const QTimeZone* z = zonaLocal();
     const QDateTime local = z ? QDateTime(fecha, hora, *z) : QDateTime(fecha, hora, Qt::LocalTime);
-    if (local.isValid()) return local.toMSecsSinceEpoch() * 1000 + enDia % 1000;
-    // A time Qt cannot place: settle on the offset of the instants around it.
-    const qint64 primero = pared - desfaseLocal(pared) * 1000000;
-    return pared - desfaseLocal(primero) * 1000000;
+    if (local.isValid()) {
+        const qint64 instante = local.toMSecsSinceEpoch() * 1000 + enDia % 1000;
+        if (instante + desfaseLocal(instante) * 1000000 == pared) return instante;
+    }
+    // No instant shows this wall-clock time: it lies in a gap where the clocks went forward.
+    // It moves forward by the gap (02:30 on the spring-forward day is 03:30), as read with the
+    // offset in force before the gap.
+    const qint64 antes = desfaseLocal(pared - kMicrosDia), despues = desfaseLocal(pared + kMicrosDia);
+    return pared - std::min(antes, despues) * 1000000;
 }
 
 void dos(QString& s, int v) {
@@ -187,7 +203,7 @@ bool leerResto(Lector& l, qint64 anio, std::optional<FechaHora>& salida) {
 
 } // namespace
 
-void releerZonaLocal() { zonaGuardada().reset(); }
+void releerZonaLocal() { generacionZona.fetch_add(1, std::memory_order_release); }
 
 FechaHora FechaHora::ahora() { return FechaHora{reloj::ahoraMicros(), false}; }
 

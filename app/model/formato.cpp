@@ -61,6 +61,8 @@ QString fmtNum(double v) {
 QString fmtLb(double v) {
     if (!std::isfinite(v)) return noFinito(v);
     if (v == 0) return QStringLiteral("0.0");
+    // From 1e21 on, one decimal is no longer written: the number's own text, with its exponent.
+    if (std::fabs(v) >= 1e21) return numeroEcma(v);
     // Only odd multiples of 1/4 lie exactly halfway between two tenths; those round away from
     // zero. Every other value takes the correctly rounded digits of its exact binary value.
     const double a = std::fabs(v);

@@ -5,6 +5,7 @@
 #include <services/registry.h>
 
 #include <QHash>
+#include <QRandomGenerator>
 
 QList<std::shared_ptr<MaterialDravont>> materiales;
 QList<std::shared_ptr<Movimiento>> movimientos;
@@ -21,12 +22,20 @@ QString empresaIdActual;
 namespace {
 
 // Hashing takes tens of milliseconds, so the hash of an initial password is made once per
-// process and reused by every reset (the salt is still random per process).
+// process and reused by every reset (the salt is still random per process). When it cannot be
+// made (out of memory) the account takes a random text that no typed password matches, and the
+// next reset tries again.
 QString hashInicial(const QString& clave) {
     static QHash<QString, QString> hechos;
     auto it = hechos.constFind(clave);
-    if (it == hechos.constEnd()) it = hechos.insert(clave, hashContrasena(clave));
-    return *it;
+    if (it != hechos.constEnd()) return *it;
+    const std::optional<QString> hash = hashContrasena(clave);
+    if (!hash) {
+        QByteArray azar(32, Qt::Uninitialized);
+        QRandomGenerator::system()->generate(azar.begin(), azar.end());
+        return QStringLiteral("!") + QString::fromLatin1(azar.toBase64());
+    }
+    return *hechos.insert(clave, *hash);
 }
 
 std::shared_ptr<Usuario> cuenta(const QString& nombre, const QString& rol, const QString& clave) {

@@ -165,15 +165,20 @@ const QByteArray& plantaBytes() {
     return b;
 }
 
-std::shared_ptr<Usuario> usuarioQueEntra(const QString& nombre, const QString& clave) {
-    for (const auto& u : listaUsuarios)
-        if (igualSinMayusculas(u->nombre, nombre) && verificarContrasena(*u, clave)) return u;
-    return nullptr;
+Entrada usuarioQueEntra(const QString& nombre, const QString& clave) {
+    Entrada r;
+    for (const auto& u : listaUsuarios) {
+        if (!igualSinMayusculas(u->nombre, nombre)) continue;
+        const Verificacion v = verificarContrasena(*u, clave);
+        if (v == Verificacion::Correcta) return Entrada{u, false};
+        if (v == Verificacion::NoComprobada) r.sinComprobar = true;
+    }
+    return r;
 }
 
 bool tieneClaveDeFabrica(const Usuario& u) {
     return minusculas(recortar(u.nombre)) == kUsuarioAdmin &&
-           verificarContrasena(u, services::registry().deployment().adminInitialPassword);
+           verificarContrasena(u, services::registry().deployment().adminInitialPassword) == Verificacion::Correcta;
 }
 
 std::shared_ptr<Maquina> maquinaDelDiaSinPreguntar(const Usuario& u) {
@@ -220,9 +225,11 @@ QCoro::Task<void> _PantallaLoginState::_entrar() {
     _entrando = true;
     QPointer<PantallaLogin> self(w);
     const auto mostrada = [self] { return estaMostrada(self); };
-    const std::shared_ptr<Usuario> u = usuarioQueEntra(recortar(_usuarioCtrl->text()), _claveCtrl->text());
+    const Entrada entrada = usuarioQueEntra(recortar(_usuarioCtrl->text()), _claveCtrl->text());
+    const std::shared_ptr<Usuario> u = entrada.usuario;
     if (!u) {
-        _error = textoIdioma("Wrong user or password", "Usuario o contraseña incorrectos");
+        _error = entrada.sinComprobar ? textoIdioma(kClaveNoComprobadaEn, kClaveNoComprobadaEs)
+                                      : textoIdioma("Wrong user or password", "Usuario o contraseña incorrectos");
         _entrando = false;
         w->refrescar();
         co_return;
@@ -230,11 +237,9 @@ QCoro::Task<void> _PantallaLoginState::_entrar() {
     // The line of an earlier failed attempt goes before anything else is shown.
     _error.clear();
     w->refrescar();
-    // A password still kept as plain text leaves that form at its first use.
-    if (!esHashContrasena(u->contrasena)) {
-        fijarContrasena(*u, _claveCtrl->text());
-        Nube::guardarUsuario(*u);
-    }
+    // A password still kept as plain text leaves that form at its first use (when the hash
+    // cannot be made now, at a later one).
+    if (!esHashContrasena(u->contrasena) && fijarContrasena(*u, _claveCtrl->text())) Nube::guardarUsuario(*u);
     Sesion::iniciar();
     usuarioActual = u->nombre;
 
@@ -334,7 +339,10 @@ QCoro::Task<bool> _PantallaLoginState::_guardarClaveNueva(std::shared_ptr<Usuari
         co_return false;
     }
     Usuario cambiado = *u;
-    fijarContrasena(cambiado, nueva);
+    if (!fijarContrasena(cambiado, nueva)) {
+        mostrarSnackBar(textoIdioma(kClaveNoComprobadaEn, kClaveNoComprobadaEs));
+        co_return false;
+    }
     // Only the password is merged: the record in memory may be the built-in default (a
     // device whose load failed), and its role, language and last machine are not the store's.
     const docstore::Map doc{{QStringLiteral("contrasena"), cambiado.contrasena}};

@@ -25,8 +25,14 @@ class PantallaLogin;
 const QByteArray& plantaBytes();
 
 // The first user of listaUsuarios whose trimmed name equals the typed one ignoring letter
-// case and whose password accepts the typed one; null when there is none.
-std::shared_ptr<Usuario> usuarioQueEntra(const QString& nombre, const QString& clave);
+// case and whose password accepts the typed one; null when there is none. `sinComprobar`: no
+// user matched and a password could not be checked (then the sign-in is refused with its own
+// message, not as a wrong password).
+struct Entrada {
+    std::shared_ptr<Usuario> usuario;
+    bool sinComprobar = false;
+};
+Entrada usuarioQueEntra(const QString& nombre, const QString& clave);
 
 // The built-in administrator ("admin") that still has the deployment's initial password.
 bool tieneClaveDeFabrica(const Usuario& usuario);

@@ -45,6 +45,11 @@ const qint64 kAhora = 1741205373000000LL; // 2025-03-05T20:09:33Z, 14:09:33 in C
 class TestCloud : public QObject {
     Q_OBJECT
 
+private:
+    static constexpr const char* kProd =
+        "fechaHora:S maquina:S orden:S moldeCodigo:S materialCodigo:S shots:I disparoGramos:D cavidades:I piezas:D "
+        "scrap:D consumidoLb:D usuario:S turno:S registradoEn:S operador:S razonScrap:S horaInicio:S horaFin:S";
+
 private Q_SLOTS:
     void initTestCase() {
         qputenv("TZ", "America/Chicago");
@@ -115,6 +120,10 @@ private Q_SLOTS:
         QTest::newRow("min") << Value(QStringLiteral("-9223372036854775808")) << "-9223372036854775808";
         QTest::newRow("real enorme") << Value(1e30) << "9223372036854775807";
         QTest::newRow("texto -1e30") << Value(QStringLiteral("-1e30")) << "-9223372036854775808";
+        // Integer texts too long for a double still saturate like shorter ones.
+        QTest::newRow("309 cifras") << Value(QString(309, u'9')) << "9223372036854775807";
+        QTest::newRow("-400 cifras") << Value(u'-' + QString(400, u'9')) << "-9223372036854775808";
+        QTest::newRow("400 cifras y letra") << Value(QString(400, u'9') + u'x') << "none";
         QTest::newRow("NaN") << Value(std::nan("")) << "none";
         QTest::newRow("texto Infinity") << Value(QStringLiteral("Infinity")) << "none";
         QTest::newRow("palabra") << Value(QStringLiteral("abc")) << "none";
@@ -459,11 +468,6 @@ private Q_SLOTS:
         QCOMPARE(Nube::_usuarioMap(Nube::_usuarioDe(QStringLiteral("admin"), Nube::_usuarioMap(u))),
                  Nube::_usuarioMap(u));
     }
-
-private:
-    static constexpr const char* kProd =
-        "fechaHora:S maquina:S orden:S moldeCodigo:S materialCodigo:S shots:I disparoGramos:D cavidades:I piezas:D "
-        "scrap:D consumidoLb:D usuario:S turno:S registradoEn:S operador:S razonScrap:S horaInicio:S horaFin:S";
 
     // Whole reals stay reals, and every key keeps its place, through a real store file.
     void idaYVueltaPorElAlmacen() {

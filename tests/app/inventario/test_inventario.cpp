@@ -347,20 +347,24 @@ private Q_SLOTS:
     }
 
     // The users screen and help are pushed and the main screen redraws when they return; the
-    // company settings open over it.
+    // company settings open over it. While they are shown nothing else redraws it: the lists
+    // change only in memory (as a pushed screen changes them) and the store is not listened to.
     void accionesQueAbren() {
         PantallaInventario* p = abrir(S("Super Admin"));
         QVERIFY(p);
         QTest::mouseClick(p->findChild<QToolButton*>(S("accionUsuarios")), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<PantallaUsuarios*>(navegador()->actual()));
-        poner(material("EJ0001", "EJEMPLO ABS", "GP-22", "EJ-001", "A1", "ABS", "NATURAL"));
-        QTRY_COMPARE(materiales.size(), 1);
+        Nube::dejarDeEscuchar();
+        materiales.append(std::make_shared<MaterialDravont>(material("EJ0001", "EJEMPLO ABS", "GP-22", "EJ-001", "A1", "ABS", "NATURAL")));
+        QCOMPARE(nombresMostrados(p), QStringList());
         navegador()->pop();
         QTRY_COMPARE(nombresMostrados(p), QStringList{S("EJEMPLO ABS GP-22")});
         QTest::mouseClick(p->findChild<QToolButton*>(S("accionAyuda")), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<PantallaAyuda*>(navegador()->actual()));
+        materiales.first()->grado = S("GP-23");
         navegador()->pop();
         QTRY_COMPARE(navegador()->actual(), static_cast<QWidget*>(p));
+        QTRY_COMPARE(nombresMostrados(p), QStringList{S("EJEMPLO ABS GP-23")});
         QTest::mouseClick(p->findChild<QToolButton*>(S("accionAjustesEmpresa")), Qt::LeftButton);
         QTRY_VERIFY(dialogoAbierto(S("ajustesEmpresa")));
     }

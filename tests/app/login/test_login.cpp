@@ -1,5 +1,8 @@
 #include "entorno.h"
 
+#include <sodium.h>
+
+
 #include <machines/detallemaquina.h>
 #include <model/contrasena.h>
 #include <general/ayuda.h>
@@ -15,6 +18,7 @@
 #include <model/texto.h>
 
 #include <QDir>
+#include <QFile>
 #include <QVariantAnimation>
 #include <QLabel>
 #include <QLineEdit>
@@ -266,9 +270,37 @@ private Q_SLOTS:
         m_e.esperarEscrituras();
         const Usuario guardado = Nube::_usuarioDe(S("Ana"), *m_e.doc("usuarios", S("Ana")));
         QVERIFY(esHashContrasena(guardado.contrasena));
-        QVERIFY(verificarContrasena(guardado, S("a1")));
-        QVERIFY(!verificarContrasena(guardado, S("a2")));
+        QVERIFY(verificarContrasena(guardado, S("a1")) == Verificacion::Correcta);
+        QVERIFY(verificarContrasena(guardado, S("a2")) == Verificacion::Incorrecta);
         QCOMPARE(guardado.rol, S("Editor"));
+    }
+
+    // A password that cannot be checked now (the hash's memory is not there) refuses the
+    // sign-in with its own message; a plain-text password that cannot be hashed yet still
+    // signs in and stays as it is until a later sign-in.
+    void claveQueNoSePuedeComprobar() {
+        QFile sobreasignar(S("/proc/sys/vm/overcommit_memory"));
+        if (sobreasignar.open(QIODevice::ReadOnly) && sobreasignar.readAll().trimmed() == "1")
+            QSKIP("memory is overcommitted here: a 4 TiB hash would be computed, not refused");
+        Usuario ana = prueba::usuario(S("Ana"), QString(), S("Editor"));
+        QVERIFY(fijarContrasena(ana, S("a1")));
+        ana.contrasena.replace(S("m=19456"), S("m=4294967295")); // the largest cost a stored hash can ask
+        ponerUsuario(ana);
+        ponerUsuario(prueba::usuario(S("Luis"), S("l1"), S("Viewer")));
+        PantallaLogin* p = abrir();
+        QVERIFY(p);
+        idiomaActual = S("es");
+        entrar(p, S("ana"), S("a1"));
+        QCOMPARE(p->estado()._error, S("No se pudo comprobar la contraseña. Inténtalo de nuevo."));
+        QVERIFY(!sesionActiva);
+        QCOMPARE(actual(), p);
+
+        _memoriaHashPrueba = std::size_t(crypto_pwhash_MEMLIMIT_MAX) + 1;
+        entrar(p, S("luis"), S("l1"));
+        _memoriaHashPrueba = 0;
+        QTRY_VERIFY(qobject_cast<PantallaInventario*>(actual()));
+        m_e.esperarEscrituras();
+        QCOMPARE(Nube::_usuarioDe(S("Luis"), *m_e.doc("usuarios", S("Luis"))).contrasena, S("l1"));
     }
 
     // ---- the built-in administrator's new password
@@ -313,9 +345,9 @@ private Q_SLOTS:
         QTRY_VERIFY(qobject_cast<PantallaInventario*>(actual()));
         QCOMPARE(usuarioActual, S("admin"));
         const Usuario enStore = Nube::_usuarioDe(S("admin"), *m_e.doc("usuarios", S("admin")));
-        QVERIFY(verificarContrasena(enStore, guardada));
+        QVERIFY(verificarContrasena(enStore, guardada) == Verificacion::Correcta);
         QCOMPARE(enStore.rol, S("Admin"));
-        QVERIFY(verificarContrasena(*listaUsuarios.constFirst(), guardada));
+        QVERIFY(verificarContrasena(*listaUsuarios.constFirst(), guardada) == Verificacion::Correcta);
         // The dialog comes again at the next sign-in while the password is the factory one.
         Sesion::cerrar();
         auto* otra = qobject_cast<PantallaLogin*>(actual());
@@ -355,7 +387,7 @@ private Q_SLOTS:
         claveNuevaTrasCargaFallida(S("nueva1"));
         if (QTest::currentTestFailed()) return;
         const Usuario leido = Nube::_usuarioDe(S("admin"), *m_e.doc("usuarios", S("admin")));
-        QVERIFY(verificarContrasena(leido, S("nueva1")));
+        QCOMPARE(verificarContrasena(leido, S("nueva1")), Verificacion::Correcta);
         QCOMPARE(leido.rol, S("Editor"));
         QCOMPARE(leido.idioma, S("es"));
         QCOMPARE(leido.ultimaMaquina, S("M7"));
@@ -369,7 +401,9 @@ private Q_SLOTS:
         if (QTest::currentTestFailed()) return;
         QVERIFY(barraAvisosKey->textoActual().startsWith(S("The new password could not be saved now")));
         QCOMPARE(Nube::_usuarioDe(S("admin"), *m_e.doc("usuarios", S("admin"))).contrasena, S("propia"));
-        QVERIFY(verificarContrasena(*listaUsuarios.constFirst(), prueba::kClaveAdmin)); // asked again next time
+        // Nothing was changed here: the listeners, open now that the store answers, bring the
+        // stored account with its own password.
+        QTRY_COMPARE(listaUsuarios.constFirst()->contrasena, S("propia"));
     }
 
     // ---- the machine of the day

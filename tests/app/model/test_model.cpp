@@ -9,13 +9,19 @@
 
 #include <services/registry.h>
 
+#include <sodium.h>
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <QTimeZone>
+#include <atomic>
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -199,25 +205,80 @@ private Q_SLOTS:
         QFETCH(bool, esperado);
         Usuario u;
         u.contrasena = QStringLiteral("Clave 1");
-        QCOMPARE(verificarContrasena(u, escrita), esperado);
+        QCOMPARE(verificarContrasena(u, escrita) == Verificacion::Correcta, esperado);
     }
 
     void contrasenaHash() {
         Usuario u;
-        fijarContrasena(u, QStringLiteral("ñandú 42"));
+        QVERIFY(fijarContrasena(u, QStringLiteral("ñandú 42")));
         const QString primera = u.contrasena;
         QVERIFY(primera != QStringLiteral("ñandú 42"));
         // Argon2id with at least 19 MiB and 2 passes.
         QVERIFY2(primera.startsWith(QStringLiteral("$argon2id$v=19$m=19456,t=2,")), qPrintable(primera));
-        QVERIFY(verificarContrasena(u, QStringLiteral("ñandú 42")));
-        QVERIFY(!verificarContrasena(u, QStringLiteral("ñandú 42 ")));
-        QVERIFY(!verificarContrasena(u, QString()));
-        fijarContrasena(u, QStringLiteral("ñandú 42"));
+        QVERIFY(esHashContrasena(primera));
+        QVERIFY(verificarContrasena(u, QStringLiteral("ñandú 42")) == Verificacion::Correcta);
+        QVERIFY(verificarContrasena(u, QStringLiteral("ñandú 42 ")) == Verificacion::Incorrecta);
+        QVERIFY(verificarContrasena(u, QString()) == Verificacion::Incorrecta);
+        QVERIFY(fijarContrasena(u, QStringLiteral("ñandú 42")));
         QVERIFY(u.contrasena != primera); // a new salt every time
-        QVERIFY(verificarContrasena(u, QStringLiteral("ñandú 42")));
-        // A damaged hash never verifies, not even against its own text.
-        u.contrasena = QStringLiteral("$argon2id$garbage");
-        QVERIFY(!verificarContrasena(u, QStringLiteral("$argon2id$garbage")));
+        QVERIFY(verificarContrasena(u, QStringLiteral("ñandú 42")) == Verificacion::Correcta);
+        // A hash made with other costs (elsewhere) is verified too.
+        Usuario otro;
+        otro.contrasena = QStringLiteral("$argon2id$v=19$m=8192,t=1,p=1$c2FsdHNhbHRzYWx0c2FsdA$"
+                                         "DvhG6+JFGlUrObjmbXlnC5tQsk8yT2ziddDVSXHxrEs");
+        QVERIFY(esHashContrasena(otro.contrasena));
+        QVERIFY(verificarContrasena(otro, QStringLiteral("clave")) == Verificacion::Correcta);
+        QVERIFY(verificarContrasena(otro, QStringLiteral("Clave")) == Verificacion::Incorrecta);
+    }
+
+    // A stored text is a hash only when it reads as a whole Argon2id text; anything else is a
+    // password kept as plain text, even when it starts like a hash.
+    void soloUnHashEnteroEsHash_data() {
+        QTest::addColumn<QString>("guardada");
+        QTest::addColumn<bool>("esHash");
+        const QString base = QStringLiteral("$argon2id$v=19$m=19456,t=2,p=1$c2FsdHNhbHRzYWx0c2FsdA$"
+                                            "DvhG6+JFGlUrObjmbXlnC5tQsk8yT2ziddDVSXHxrEs");
+        QTest::newRow("whole") << base << true;
+        QTest::newRow("prefix only") << QStringLiteral("$argon2id$") << false;
+        QTest::newRow("garbage after the prefix") << QStringLiteral("$argon2id$garbage") << false;
+        QTest::newRow("no hash part") << base.section(u'$', 0, -2) << false;
+        QTest::newRow("trailing blank") << base + u' ' << false;
+        QTest::newRow("bad base64") << base.left(base.size() - 1) + u'!' << false;
+        QTest::newRow("argon2i") << QString(base).replace(QStringLiteral("argon2id"), QStringLiteral("argon2i")) << false;
+    }
+    void soloUnHashEnteroEsHash() {
+        QFETCH(QString, guardada);
+        QFETCH(bool, esHash);
+        QCOMPARE(esHashContrasena(guardada), esHash);
+        Usuario u;
+        u.contrasena = guardada;
+        // A plain text verifies exactly itself; a hash never verifies its own text.
+        QCOMPARE(verificarContrasena(u, guardada) == Verificacion::Correcta, !esHash);
+    }
+
+    // A hash that cannot be computed (the memory is not there) is reported as such, never as a
+    // match nor as a crash; a new password that cannot be hashed leaves the stored one.
+    void hashQueNoSePuedeCalcular() {
+        QFile sobreasignar(QStringLiteral("/proc/sys/vm/overcommit_memory"));
+        if (sobreasignar.open(QIODevice::ReadOnly) && sobreasignar.readAll().trimmed() == "1")
+            QSKIP("memory is overcommitted here: a 4 TiB hash would be computed, not refused");
+        Usuario u;
+        QVERIFY(fijarContrasena(u, QStringLiteral("clave")));
+        const QString guardada = u.contrasena;
+        // The same salt and hash, with the largest memory cost a stored text can ask for.
+        u.contrasena = QString(guardada).replace(QStringLiteral("m=19456"), QStringLiteral("m=4294967295"));
+        QVERIFY(esHashContrasena(u.contrasena));
+        QVERIFY(verificarContrasena(u, QStringLiteral("clave")) == Verificacion::NoComprobada);
+
+        u.contrasena = guardada;
+        _memoriaHashPrueba = std::size_t(crypto_pwhash_MEMLIMIT_MAX) + 1;
+        const bool fijada = fijarContrasena(u, QStringLiteral("otra"));
+        const std::optional<QString> hash = hashContrasena(QStringLiteral("otra"));
+        _memoriaHashPrueba = 0;
+        QVERIFY(!fijada);
+        QVERIFY(!hash);
+        QCOMPARE(u.contrasena, guardada);
+        QVERIFY(verificarContrasena(u, QStringLiteral("clave")) == Verificacion::Correcta);
     }
 
     // ---- lists ----
@@ -235,9 +296,9 @@ private Q_SLOTS:
             QVERIFY(u->ultimaMaquina.isEmpty());
             QVERIFY(esHashContrasena(u->contrasena));
         }
-        QVERIFY(verificarContrasena(admin, QStringLiteral("1357")));
-        QVERIFY(!verificarContrasena(admin, QStringLiteral("2468")));
-        QVERIFY(verificarContrasena(super, QStringLiteral("2468")));
+        QVERIFY(verificarContrasena(admin, QStringLiteral("1357")) == Verificacion::Correcta);
+        QVERIFY(verificarContrasena(admin, QStringLiteral("2468")) == Verificacion::Incorrecta);
+        QVERIFY(verificarContrasena(super, QStringLiteral("2468")) == Verificacion::Correcta);
     }
 
     void reinicioDejaTodoComoAlEmpezar() {
@@ -260,8 +321,8 @@ private Q_SLOTS:
                 listaEventosOperador.isEmpty() && listaMoldes.isEmpty());
         QVERIFY(empresaIdActual.isEmpty());
         QCOMPARE(listaUsuarios.size(), 2);
-        QVERIFY(verificarContrasena(*listaUsuarios.at(0), QStringLiteral("0000")));
-        QVERIFY(verificarContrasena(*listaUsuarios.at(1), QStringLiteral("9999")));
+        QVERIFY(verificarContrasena(*listaUsuarios.at(0), QStringLiteral("0000")) == Verificacion::Correcta);
+        QVERIFY(verificarContrasena(*listaUsuarios.at(1), QStringLiteral("9999")) == Verificacion::Correcta);
         fijarClaves(QStringLiteral("1357"), QStringLiteral("2468"));
     }
 
@@ -331,8 +392,12 @@ private Q_SLOTS:
         QTest::newRow("-0.04") << -0.04 << "-0.0";
         QTest::newRow("-0.05") << -0.05 << "-0.1";
         QTest::newRow("-0") << -0.0 << "0.0";
-        QTest::newRow("1e21") << 1e21 << "1000000000000000000000.0";
+        // From 1e21 on, the number's own text with its exponent.
+        QTest::newRow("1e21") << 1e21 << "1e+21";
+        QTest::newRow("-1.5e22") << -1.5e22 << "-1.5e+22";
+        QTest::newRow("just below 1e21") << 999999999999999900000.0 << "999999999999999868928.0";
         QTest::newRow("nan") << std::nan("") << "NaN";
+        QTest::newRow("inf") << std::numeric_limits<double>::infinity() << "Infinity";
     }
     void fmtLb() {
         QFETCH(double, valor);
@@ -463,10 +528,37 @@ private Q_SLOTS:
         const auto z = leerIso(QStringLiteral("2025-07-01T12:00:00Z"));
         QVERIFY(z && z->utc);
         QCOMPARE(::escribirIso(*z), QStringLiteral("2025-07-01T07:00:00.000"));
-        // A local time inside the spring gap still reads as a valid instant.
+        // A local time inside the spring gap moves forward by the gap: 02:30 is 03:30 CDT.
         const auto gap = leerIso(QStringLiteral("2025-03-09T02:30:00"));
         QVERIFY(gap);
-        QVERIFY(gap->micros >= utcMicros("2025-03-09T07:30:00") && gap->micros <= utcMicros("2025-03-09T08:30:00"));
+        QCOMPARE(gap->micros, utcMicros("2025-03-09T08:30:00"));
+        QCOMPARE(::fmtFechaHora(*gap), QStringLiteral("2025-03-09 03:30 AM"));
+        QCOMPARE(FechaHora::local(2025, 3, 9, 2, 0).micros, utcMicros("2025-03-09T08:00:00"));
+        QCOMPARE(FechaHora::local(2025, 3, 9, 2, 59, 59).micros, utcMicros("2025-03-09T08:59:59"));
+    }
+
+    // Dates are read on several threads at once (the full load decodes in slices) while a reset
+    // rereads the zone: every thread keeps reading right.
+    void fechasEnVariosHilos() {
+        std::atomic<bool> parar{false};
+        std::atomic<int> malas{0};
+        const qint64 esperado = utcMicros("2025-07-01T17:00:00");
+        std::vector<std::thread> hilos;
+        for (int t = 0; t < 4; ++t)
+            hilos.emplace_back([&] {
+                while (!parar.load()) {
+                    const auto f = leerIso(QStringLiteral("2025-07-01T12:00:00"));
+                    if (!f || f->micros != esperado || camposDe(*f).hora != 12) ++malas;
+                }
+            });
+        for (int i = 0; i < 2000; ++i) {
+            releerZonaLocal();
+            if (i % 100 == 0) reiniciarModelo();
+            QCOMPARE(leerIso(QStringLiteral("2025-07-01T12:00:00"))->micros, esperado);
+        }
+        parar = true;
+        for (std::thread& h : hilos) h.join();
+        QCOMPARE(malas.load(), 0);
     }
 
     void relojFijo() {

@@ -65,7 +65,7 @@ std::shared_ptr<OrdenProduccion> orden(const QString& numero, const QString& cli
 
 std::shared_ptr<Usuario> usuario(const QString& nombre, const QString& clave, const QString& rol) {
     auto u = std::make_shared<Usuario>(prueba::usuario(nombre, QString(), rol));
-    fijarContrasena(*u, clave);
+    if (!fijarContrasena(*u, clave)) qFatal("no password hash");
     return u;
 }
 

@@ -21,16 +21,25 @@ namespace {
 struct Ev {
     qint64 t = 0;
     QString texto;
+    QString id; // the document id, kept in the record as production records keep theirs
 };
 
-const relleno::Reglas<Ev>& reglas() {
-    static const relleno::Reglas<Ev> r{
-        [](const Ev&) { return QString(); },
-        [](Ev& e, const QString&, const Map& d) {
-            e.t = d.value(QStringLiteral("t")).toInt();
-            e.texto = d.value(QStringLiteral("texto")).toString();
-        },
-        nullptr, {}, {}, [](const Ev& e) { return FechaHora::desdeMicros(e.t); }};
+void decodificarEv(Ev& e, const QString& id, const Map& d) {
+    e.t = d.value(QStringLiteral("t")).toInt();
+    e.texto = d.value(QStringLiteral("texto")).toString();
+    e.id = id;
+}
+
+// Records whose id the store generates (their own fields do not give it)...
+const relleno::Reglas<Ev>& reglasGeneradas() {
+    static const relleno::Reglas<Ev> r{[](const Ev&) { return QString(); }, decodificarEv, nullptr, {}, {},
+                                       [](const Ev& e) { return FechaHora::desdeMicros(e.t); }};
+    return r;
+}
+// ...and records that know their document id, which screens may insert themselves.
+const relleno::Reglas<Ev>& reglasConId() {
+    static const relleno::Reglas<Ev> r{[](const Ev& e) { return e.id; }, decodificarEv, nullptr, {}, {},
+                                       [](const Ev& e) { return FechaHora::desdeMicros(e.t); }};
     return r;
 }
 
@@ -53,19 +62,20 @@ struct Lista {
     QList<std::shared_ptr<Ev>> l;
     relleno::Indice<Ev> idx;
     Almacen almacen;
+    const relleno::Reglas<Ev>* reglas = &reglasGeneradas();
 
-    void primera() { relleno::rellenarTodo(l, idx, docsDe(almacen), nullptr, reglas(), false); }
-    void cambios(const QStringList& ids) { relleno::rellenarCambios(l, idx, docsDe(almacen), ids, reglas()); }
+    void primera() { relleno::rellenarTodo(l, idx, docsDe(almacen), nullptr, *reglas, false); }
+    void cambios(const QStringList& ids) { relleno::rellenarCambios(l, idx, docsDe(almacen), ids, *reglas); }
 
-    // Ordered newest first and the same documents as the store holds.
+    // Ordered newest first and the same documents as the store holds, each once.
     void comprobar() const {
         QCOMPARE(l.size(), qsizetype(almacen.size()));
         for (qsizetype i = 1; i < l.size(); ++i) QVERIFY2(l.at(i - 1)->t >= l.at(i)->t, "out of order");
         std::map<QString, std::pair<qint64, QString>> vistos;
         for (const auto& r : l) {
-            const QString id = idx.idDe(r, QString());
+            const QString id = idx.idDe(r, reglas->natural(*r));
             QVERIFY2(!id.isEmpty(), "a record without its document id");
-            QVERIFY2(!vistos.count(id), "an id twice");
+            QVERIFY2(!vistos.count(id), qPrintable(QStringLiteral("the id %1 twice").arg(id)));
             vistos[id] = {r->t, r->texto};
         }
         QVERIFY(vistos == almacen);
@@ -107,6 +117,7 @@ private Q_SLOTS:
             }
             lista.cambios(ids);
             lista.comprobar();
+            if (QTest::currentTestFailed()) return;
             for (const auto& [id, r] : antes)
                 if (lista.almacen.count(id)) QCOMPARE(lista.de(id).get(), r.get()); // same object kept
         }
@@ -153,13 +164,54 @@ private Q_SLOTS:
         lista.comprobar();
     }
 
-    // Long random sequences, with many-id changes that take the whole-list merge in between.
+    // A screen inserts its own record for a document that a snapshot has already brought in (a
+    // shift record after its verified save): the list keeps one record for the id, the one
+    // screens got from it, and the next refill that changes other ids drops the duplicate.
+    void registroPropioDeUnIdYaTraido() {
+        Lista lista;
+        lista.reglas = &reglasConId();
+        lista.almacen = {{"a", {10, "A"}}, {"b", {20, "B"}}};
+        lista.primera();
+        const auto a = lista.de(QStringLiteral("a"));
+        lista.l.insert(0, std::make_shared<Ev>(Ev{10, QStringLiteral("A"), QStringLiteral("a")}));
+        lista.almacen["c"] = {30, "C"};
+        lista.cambios({QStringLiteral("c")});
+        lista.comprobar();
+        QVERIFY(lista.l.contains(a));
+        // Once more, with the duplicate's own id among the changed ones.
+        lista.l.append(std::make_shared<Ev>(Ev{10, QStringLiteral("A"), QStringLiteral("a")}));
+        lista.almacen["a"] = {12, "A2"};
+        lista.cambios({QStringLiteral("a")});
+        lista.comprobar();
+        QCOMPARE(lista.de(QStringLiteral("a")).get(), a.get());
+        // The whole-list refill keeps one as well.
+        lista.l.insert(1, std::make_shared<Ev>(Ev{20, QStringLiteral("B"), QStringLiteral("b")}));
+        relleno::rellenarTodo(lista.l, lista.idx, docsDe(lista.almacen), nullptr, *lista.reglas, false);
+        lista.comprobar();
+    }
+
+    // Long random sequences, with many-id changes that take the whole-list merge in between;
+    // for records that know their id, screens also insert their own records for stored ids.
+    void secuenciasAlAzar_data() {
+        QTest::addColumn<bool>("conId");
+        QTest::newRow("generated ids") << false;
+        QTest::newRow("known ids") << true;
+    }
     void secuenciasAlAzar() {
+        QFETCH(bool, conId);
         QRandomGenerator azar(7);
         Lista lista;
+        if (conId) lista.reglas = &reglasConId();
         for (int i = 0; i < 300; ++i) lista.almacen[QStringLiteral("id%1").arg(i)] = {azar.bounded(50), "x"};
         lista.primera();
         for (int paso = 0; paso < 200; ++paso) {
+            if (conId && azar.bounded(2) == 0) {
+                // A record of its own for a stored id, anywhere in the list.
+                auto it = lista.almacen.begin();
+                std::advance(it, azar.bounded(int(lista.almacen.size())));
+                auto propio = std::make_shared<Ev>(Ev{it->second.first, it->second.second, it->first});
+                lista.l.insert(azar.bounded(int(lista.l.size()) + 1), propio);
+            }
             const int n = paso % 25 == 0 ? 100 : 1 + azar.bounded(4);
             QStringList ids;
             for (int k = 0; k < n; ++k) {
@@ -170,6 +222,7 @@ private Q_SLOTS:
             }
             lista.cambios(ids);
             lista.comprobar();
+            if (QTest::currentTestFailed()) return;
         }
     }
 };

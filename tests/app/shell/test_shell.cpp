@@ -85,6 +85,22 @@ QString pdfATexto(const QByteArray& pdf, const QString& carpeta) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The page count of a PDF, as pdfinfo reads it (0 when it cannot be read).
+int paginasPdf(const QByteArray& pdf, const QString& carpeta) {
+    const QString ruta = carpeta + QStringLiteral("/paginas.pdf");
+    QFile f(ruta);
+    if (!f.open(QIODevice::WriteOnly)) return 0;
+    f.write(pdf);
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {ruta});
+    p.waitForFinished(20000);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)$"), QRegularExpression::MultilineOption)
+            .match(QString::fromUtf8(p.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
 } // namespace
 
 class TestShell : public QObject {
@@ -725,12 +741,25 @@ private Q_SLOTS:
         if (f.open(QIODevice::WriteOnly)) f.write(bytes);
     }
 
+    // Rows that do not fit on a page go on to a new one; a few rows stay on one page.
+    void unaPaginaNuevaCuandoNoCabe_data() {
+        QTest::addColumn<int>("filas");
+        QTest::addColumn<int>("paginas"); // at least
+        QTest::newRow("3 rows") << 3 << 1;
+        QTest::newRow("60 rows") << 60 << 2;
+    }
     void unaPaginaNuevaCuandoNoCabe() {
+        QFETCH(int, filas);
+        QFETCH(int, paginas);
         pdf::Documento doc;
-        for (int i = 0; i < 60; ++i) doc.agregar(pdf::_campoPdf(QStringLiteral("Row"), QString::number(i)));
+        for (int i = 0; i < filas; ++i) doc.agregar(pdf::_campoPdf(QStringLiteral("Row"), QString::number(i)));
         const QByteArray bytes = doc.terminar();
-        QVERIFY(bytes.count("/Type /Page\n") + bytes.count("/Type /Page ") + bytes.count("/Type/Page") >= 2 ||
-                pdfATexto(bytes, m_dir.path()).contains(QChar('\f')));
+        const int contadas = paginasPdf(bytes, m_dir.path());
+        if (paginas == 1) QCOMPARE(contadas, 1);
+        else QVERIFY2(contadas >= paginas, qPrintable(QString::number(contadas)));
+        // The last row made it, on the last page.
+        const QStringList hojas = pdfATexto(bytes, m_dir.path()).split(QChar('\f'), Qt::SkipEmptyParts);
+        QVERIFY(!hojas.isEmpty() && hojas.constLast().contains(QString::number(filas - 1)));
     }
 };
 

@@ -164,6 +164,53 @@ private Q_SLOTS:
         QCOMPARE(a->cantidad, 9.0);
     }
 
+    // A full load over records that screens hold: a record of a document deleted elsewhere is
+    // known as removed and never written back; a held record keeps its photos until the photo
+    // documents say otherwise; a record a screen inserted for an id already listed is not kept
+    // beside it.
+    void cargaSobreRegistrosRetenidos() {
+        QVERIFY(poner(*m_otro, "materiales", S("A"), material(S("A"), 1)).ok());
+        QVERIFY(poner(*m_otro, "materiales", S("B"), material(S("B"), 2)).ok());
+        QVERIFY(poner(*m_otro, "produccion", S("p1"), {{S("maquina"), S("M1")}, {S("fechaHora"), S("2025-01-01T00:00:00.000")}}).ok());
+        cargar();
+        QVERIFY2(nubeLista, qPrintable(nubeError));
+        QTRY_VERIFY(fotosRecibidas);
+        const auto a = materiales[0], b = materiales[1];
+        a->fotos = std::make_shared<QList<QByteArray>>(QList<QByteArray>{QByteArray("foto")});
+        const ListaFotos fotosDeA = a->fotos;
+        auto propio = std::make_shared<RegistroProduccion>(*produccion[0]); // saved here, then listed again
+        produccion.prepend(propio);
+
+        QVERIFY(!QCoro::waitFor(m_otro->remove(Store::doc(col("materiales"), S("B")))));
+        cargar();
+        QVERIFY2(nubeLista, qPrintable(nubeError));
+        QCOMPARE(materiales.size(), 1);
+        QVERIFY(Nube::_retirado(b.get()));
+        m_grab.escrituras.clear();
+        Nube::guardarMaterial(*b);
+        QVERIFY(m_grab.escrituras.isEmpty());
+        QCOMPARE(materiales[0].get(), a.get());
+        QCOMPARE(a->fotos, fotosDeA);
+        QCOMPARE(produccion.size(), 1);
+    }
+
+    // The same on the live path: a record a screen inserts for a production document that the
+    // listener has already brought in is dropped at the next change of the list.
+    void registroPropioYaTraidoPorElListener() {
+        QVERIFY(poner(*m_otro, "produccion", S("p1"), {{S("maquina"), S("M1")}, {S("fechaHora"), S("2025-01-01T00:00:00.000")}}).ok());
+        int cambios = 0;
+        Nube::escuchar([&] { ++cambios; });
+        QTRY_VERIFY(cambios >= 10);
+        QCOMPARE(produccion.size(), 1);
+        const auto traido = produccion[0];
+        auto propio = std::make_shared<RegistroProduccion>(*traido);
+        produccion.prepend(propio);
+        QVERIFY(poner(*m_otro, "produccion", S("p2"), {{S("maquina"), S("M2")}, {S("fechaHora"), S("2025-02-01T00:00:00.000")}}).ok());
+        QTRY_VERIFY(!produccion.isEmpty() && produccion[0]->docId == S("p2"));
+        QCOMPARE(produccion.size(), 2);
+        QCOMPARE(produccion[1].get(), traido.get());
+    }
+
     void cargaGrandeEnOrden() {
         // Enough movements to be decoded in several slices; three share each instant.
         const int n = 9000;
@@ -226,6 +273,27 @@ private Q_SLOTS:
     }
 
     // ---- listeners ----
+
+    // Without a store or a company there is nothing to listen to: listening starts only once
+    // the listeners really open.
+    void escucharSinAlmacenNiEmpresa() {
+        services::registry().registerDocumentStore(nullptr);
+        int llamadas = 0;
+        Nube::escuchar([&] { ++llamadas; });
+        QVERIFY(!escuchando);
+        QVERIFY(Nube::_subs.isEmpty());
+        registrar(m_store);
+        const QString empresa = empresaIdActual;
+        empresaIdActual.clear();
+        Nube::escuchar([&] { ++llamadas; });
+        QVERIFY(!escuchando);
+        QVERIFY(Nube::_subs.isEmpty());
+        empresaIdActual = empresa;
+        Nube::escuchar([&] { ++llamadas; });
+        QVERIFY(escuchando);
+        QCOMPARE(Nube::_subs.size(), 10);
+        QTRY_COMPARE(llamadas, 10);
+    }
 
     void escucharDosVecesYDejar() {
         int primero = 0, segundo = 0;
@@ -390,6 +458,20 @@ private Q_SLOTS:
         QCOMPARE(*mol->fotos, QList<QByteArray>{QByteArray("d")});
         QVERIFY(malo->fotos->isEmpty());
         QVERIFY(sin->fotos->isEmpty()); // no photo documents: no photos
+
+        // Keys stored as numbers are read by their text form, as every text key is.
+        auto num = std::make_shared<MaterialDravont>();
+        num->codigo = S("1500");
+        materiales = {num};
+        Nube::_adjuntarFotos({DocumentSnapshot{S("mat_1500_0"),
+                                               Map{{S("tipo"), S("mat")}, {S("codigo"), Value(qint64(1500))},
+                                                   {S("indice"), S("1")}, {S("datos"), S("Yg==")}},
+                                               true},
+                              DocumentSnapshot{S("mat_1500_1"),
+                                               Map{{S("tipo"), S("mat")}, {S("codigo"), Value(qint64(1500))},
+                                                   {S("indice"), Value(0)}, {S("datos"), S("YQ==")}},
+                                               true}});
+        QCOMPARE(*num->fotos, (QList<QByteArray>{QByteArray("a"), QByteArray("b")}));
     }
 
     // ---- writers and deletions ----

@@ -3,7 +3,10 @@
 #include "entorno.h"
 
 #include <model/contrasena.h>
+
+#include <sodium.h>
 #include <general/usuarios.h>
+#include <top/login.h>
 
 #include <QComboBox>
 #include <QDir>
@@ -67,8 +70,20 @@ class TestUsuarios : public QObject {
         QVERIFY(m_e.poner("usuarios", S("rara"), docUsuario(S("rara"), S("Boss"))));
         QCoro::waitFor(Nube::cargarTodo());
         QVERIFY(nubeLista);
+        // The sign-in screen below loads and listens from its start, so snapshots taken while
+        // the accounts were being stored may still be on their way: once its load has ended,
+        // listen afresh and wait for the first snapshots, which hold them all.
+        auto* login = qobject_cast<PantallaLogin*>(navegador()->actual());
+        QVERIFY(login);
+        QTRY_VERIFY(!login->estado()._cargando);
+        Nube::dejarDeEscuchar();
+        m_instantaneas = 0;
+        Nube::escuchar([this] { ++m_instantaneas; });
+        QTRY_VERIFY(m_instantaneas >= 10);
+        QCOMPARE(nombres(), (QStringList{S("admin"), S("ana"), S("j-doe"), S("rara"), S("sup2"), S("vemrik")}));
         m_e.escrituras.clear();
     }
+    int m_instantaneas = 0;
     PantallaUsuarios* abrirComo(const QString& nombre) {
         auto u = buscar(nombre);
         usuarioActual = nombre;
@@ -98,7 +113,10 @@ private Q_SLOTS:
         m_e.reiniciar();
         sembrar();
     }
-    void cleanup() { m_e.terminar(); }
+    void cleanup() {
+        _memoriaHashPrueba = 0;
+        m_e.terminar();
+    }
 
     void laListaMuestraCadaCuenta() {
         abrirComo(S("admin"));
@@ -212,8 +230,8 @@ private Q_SLOTS:
         } else {
             QVERIFY(guardado);
             const Usuario leido = Nube::_usuarioDe(objetivo, *guardado);
-            QVERIFY(verificarContrasena(leido, S(" nueva "))); // kept exactly as typed
-            QVERIFY(!verificarContrasena(leido, S("nueva")));
+            QVERIFY(verificarContrasena(leido, S(" nueva ")) == Verificacion::Correcta); // kept exactly as typed
+            QVERIFY(verificarContrasena(leido, S("nueva")) == Verificacion::Incorrecta);
         }
         QCOMPARE(m_e.escrituras, QStringList{(accion == S("opcionEliminar") ? S("-usuarios/") : S("+usuarios/")) + objetivo});
     }
@@ -302,8 +320,13 @@ private Q_SLOTS:
             return;
         }
         QTRY_VERIFY(!m_e.dialogo());
-        QCOMPARE(nombres(), antes + QStringList{guardado}); // at the end
-        QCOMPARE(m_pantalla->mostrados().constLast()->nombre, guardado);
+        QCOMPARE(m_pantalla->mostrados().constLast()->nombre, guardado); // appended, then shown
+        // The store's copy comes back through the live listener, which holds the accounts in the
+        // order the store delivers them: ascending document id.
+        QStringList enAlmacen = antes + QStringList{guardado};
+        std::sort(enAlmacen.begin(), enAlmacen.end(),
+                  [](const QString& a, const QString& b) { return Nube::_idSeguro(a) < Nube::_idSeguro(b); });
+        QTRY_COMPARE(nombres(), enAlmacen);
         m_e.esperarEscrituras();
         const std::optional<Map> doc = m_e.doc("usuarios", guardado);
         QVERIFY(doc);
@@ -312,8 +335,45 @@ private Q_SLOTS:
         QCOMPARE(u.rol, rol.isEmpty() ? S("Viewer") : rol);
         QCOMPARE(u.idioma, S("en"));
         QVERIFY(u.ultimaMaquina.isEmpty());
-        QVERIFY(verificarContrasena(u, clave));
+        QVERIFY(verificarContrasena(u, clave) == Verificacion::Correcta);
         QVERIFY(esHashContrasena(u.contrasena));
+    }
+
+    // A new account or a new password whose hash cannot be made now is refused with a message:
+    // nothing is added, changed or written.
+    void claveQueNoSePuedeCifrar_data() {
+        QTest::addColumn<bool>("cuentaNueva");
+        QTest::newRow("new account") << true;
+        QTest::newRow("new password") << false;
+    }
+    void claveQueNoSePuedeCifrar() {
+        QFETCH(bool, cuentaNueva);
+        const auto ana = buscar(S("ana"));
+        const QString claveAntes = ana->contrasena;
+        const QStringList antes = nombres();
+        abrirComo(S("admin"));
+        _memoriaHashPrueba = std::size_t(crypto_pwhash_MEMLIMIT_MAX) + 1;
+        Dialogo* d = nullptr;
+        if (cuentaNueva) {
+            m_pantalla->findChild<QPushButton*>(S("botonFlotante"))->click();
+            d = m_e.esperarDialogo(S("dialogoNuevoUsuario"));
+            QVERIFY(d);
+            QTest::keyClicks(d->findChild<QLineEdit*>(S("campoUsuario")), S("luis"));
+        } else {
+            tocar(S("ana"));
+            QVERIFY(elegir(S("opcionContrasena")));
+            d = m_e.esperarDialogo(S("dialogoContrasena"));
+            QVERIFY(d);
+        }
+        QTest::keyClicks(d->findChild<QLineEdit*>(S("campoContrasena")), S("nueva"));
+        QVERIFY(prueba::Entorno::pulsar(d, S("Save")));
+        QTRY_COMPARE(m_e.aviso(), S("Could not check the password. Try again."));
+        _memoriaHashPrueba = 0;
+        QTRY_VERIFY(!m_e.dialogo());
+        QCOMPARE(nombres(), antes);
+        QCOMPARE(ana->contrasena, claveAntes);
+        m_e.esperarEscrituras();
+        QVERIFY2(m_e.escrituras.isEmpty(), qPrintable(m_e.escrituras.join(u' ')));
     }
 
     // A new user, a deletion, a role or password change that the store does not take is told.

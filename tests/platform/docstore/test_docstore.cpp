@@ -22,6 +22,15 @@
 #include <limits>
 #include <unistd.h>
 
+// The PostgreSQL cases share one server with the other test programs that ctest runs beside
+// them, and one writers' lock: on a busy machine another program's large batch holds a write
+// here for seconds. Waits for a live change therefore allow more than Qt's five seconds (they
+// still end as soon as the state is there).
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT((expr), (expected), 30000)
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT((expr), 30000)
+
 using namespace docstore;
 
 namespace {
