@@ -69,6 +69,7 @@ QCoro::Task<bool> confirmarConBoton(QString nombreObjeto, QString titulo, QStrin
     auto* d = new Dialogo(titulo);
     d->setObjectName(nombreObjeto);
     QLabel* l = partes::etiqueta(mensaje, 10, false);
+    l->setObjectName(QStringLiteral("mensajeConfirmar"));
     l->setTextFormat(Qt::PlainText);
     d->cuerpo()->addWidget(l);
     d->agregarAccion(textoIdioma("Cancel", "Cancelar"), [d] { d->cerrarSinRespuesta(); });
