@@ -41,6 +41,8 @@ QLabel* linea(QVBoxLayout* col, const QString& nombreObjeto, const QString& text
 }
 
 void ponerDesplazable(Dialogo* d, QWidget* contenido) {
+    // The form never shrinks below what it needs; when it grows (a list opens) it scrolls.
+    if (contenido->layout()) contenido->layout()->setSizeConstraint(QLayout::SetMinimumSize);
     auto* desplazable = new QScrollArea;
     desplazable->setWidgetResizable(true);
     desplazable->setFrameShape(QFrame::NoFrame);

@@ -55,9 +55,7 @@ void mostrarEstado(QLabel* l, const LineaEstado& e) {
     QFont f = l->font();
     f.setWeight(e.tono == LineaEstado::Tenue ? QFont::Normal : QFont::DemiBold);
     l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, colorDe(e.tono));
-    l->setPalette(p);
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(tema::css(colorDe(e.tono))));
 }
 
 QPushButton* botonContorno(const QString& nombreObjeto, const QString& icono, const QString& texto) {
@@ -217,6 +215,9 @@ QCoro::Task<void> dialogoSalida(std::shared_ptr<MaterialDravont> material, std::
     segmento("segmentoSalida", textoIdioma("Stock out", "Salida"), QStringLiteral("OUT"));
     segmento("segmentoTransferencia", textoIdioma("Transfer", "Transferencia"), QStringLiteral("TRANSFER"));
     grupo->setExclusive(true);
+    segmentos->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; padding: 6px; border-radius: 0; }"
+                                            "QPushButton:checked { background: %2; color: white; font-weight: 600; }")
+                                 .arg(tema::css(tema::blanco(0.3)), tema::css(tema::rojo)));
     col->addWidget(segmentos);
 
     campo(col, QStringLiteral("campoCantidad"), textoIdioma("Quantity (lb)", "Cantidad (lb)"), {}, true);

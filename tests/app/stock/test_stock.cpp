@@ -675,6 +675,36 @@ private Q_SLOTS:
         QCOMPARE(m5->usoMoldeCodigo, S("MO2"));
     }
 
+    // What the stock-out shows for a machine and a typed mould, and for a transfer.
+    void salidaVista() {
+        abrirVentana();
+        maquina(S("M1"));
+        maquina(S("M2"), true, S("77"), S("MO2"));
+        molde(S("MO1"), S("7"), S("On machine"), S("M2"));
+        molde(S("MO2"), S(""), S("In rack"));
+        auto r = salidaEnCurso();
+        Dialogo* d = dialogo("dialogoSalida");
+        escribir(d, "campoMaquina", S("M1"));
+        QCOMPARE(d->findChild<QLabel*>(S("estadoMaquina"))->text(), S("Available"));
+        escribir(d, "campoMolde", S("mo"));
+        QCOMPARE(d->findChild<QLabel*>(S("estadoMolde"))->text(),
+                 S("New mold: it will be created in Molds, already On machine."));
+        escribir(d, "campoMolde", S("7"));
+        QCOMPARE(d->findChild<QLabel*>(S("estadoMolde"))->text(), S("Already in use on machine M2"));
+        escribir(d, "campoMolde", S("MO"));
+        clic(d, S("Machine list"));
+        foto(S("salida.png"));
+        escribir(d, "campoMaquina", S("M2"));
+        QCOMPARE(d->findChild<QLabel*>(S("estadoMaquina"))->text(), listaMaquinas.at(1)->textoUso());
+        clic(d, S("Transfer"));
+        QVERIFY(!d->findChild<QWidget*>(S("cajaSalida"))->isVisible());
+        QVERIFY(d->findChild<QWidget*>(S("cajaTransferencia"))->isVisible());
+        foto(S("salida-transferencia.png"));
+        clic(d, S("Cancel"));
+        QTRY_VERIFY(r->listo);
+        QVERIFY(m_e.escrituras.isEmpty());
+    }
+
     // Sign-out closes every dialog while a question of Save is open: everything ends quietly.
     void ventanaCerradaDuranteSalida() {
         abrirVentana();
