@@ -14,8 +14,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QToolButton>
 #include <cmath>
 
 using prueba::Entorno;
@@ -703,6 +705,67 @@ private Q_SLOTS:
         clic(d, S("Cancel"));
         QTRY_VERIFY(r->listo);
         QVERIFY(m_e.escrituras.isEmpty());
+    }
+
+    // Picks row `fila` of the open search picker.
+    void elegirFila(int fila) {
+        Dialogo* p = dialogo("selectorBusqueda");
+        QVERIFY(p);
+        auto* lista = p->findChild<QListView*>(S("listaSelector"));
+        QTRY_VERIFY(lista->isVisible());
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
+                          lista->visualRect(lista->model()->index(fila, 0)).center());
+        QTRY_VERIFY(!prueba::dialogoAbierto(S("selectorBusqueda")));
+    }
+
+    // The order typed in lower case finds the stored one: the search fills the sheet from it
+    // (a different order is refused), the machine takes the stored number, the order is
+    // brought up to date; an automatic machine records its watcher.
+    void montajeOrdenExistente() {
+        abrirVentana();
+        listaUsuarios << std::make_shared<Usuario>(prueba::usuario(S("op"), S("k"), S("Operator")));
+        auto m = maquina(S("M1"));
+        m->modoTrabajo = S("automatica");
+        auto otraOrden = orden(S("X-1"), S("Running"));
+        auto o = orden(S("W-9"), S("Pending"));
+        o->cliente = S("ACME");
+        o->cantidadPiezas = 0;
+        o->cavidades = 4;
+        o->disparoGramos = 12.5;
+        molde(S("MO1"));
+        auto r = salidaEnCurso();
+        guardarSalida(S("20"), S("M1"), S("MO1"), S("w-9"), S("0"));
+        Dialogo* d = dialogo("dialogoMarcarEnUso");
+        QVERIFY(d);
+        QTest::mouseClick(d->findChild<QToolButton*>(S("botonBuscarOrden")), Qt::LeftButton);
+        elegirFila(0);
+        QTRY_COMPARE(d->error(), S("That is not the order delivered in the stock out (#w-9). The delivered order, "
+                               "material and mold are locked."));
+        QVERIFY(d->findChild<QLineEdit*>(S("campoCliente"))->text().isEmpty());
+        QTest::mouseClick(d->findChild<QToolButton*>(S("botonBuscarOrden")), Qt::LeftButton);
+        elegirFila(1); // W-9
+        QTRY_COMPARE(d->findChild<QLineEdit*>(S("campoCliente"))->text(), S("ACME"));
+        QCOMPARE(d->findChild<QLineEdit*>(S("campoOrden"))->text(), S("W-9"));
+        QVERIFY(d->findChild<QLineEdit*>(S("campoPiezas"))->text().isEmpty());
+        QCOMPARE(d->findChild<QLineEdit*>(S("campoCavidades"))->text(), S("4"));
+        QCOMPARE(d->findChild<QLineEdit*>(S("campoDisparo"))->text(), S("12.5 g"));
+        clic(d, S("Mark in use"));
+        Dialogo* v = dialogo("dialogoVigilante");
+        QVERIFY(v);
+        QTest::mouseClick(v->findChildren<QPushButton*>(S("filaVigilante")).at(0), Qt::LeftButton);
+        clic(dialogo("dialogoCorriendoOPausa"), S("Running"));
+        QTRY_VERIFY(r->listo);
+        QCOMPARE(escrituras(m_e.escrituras),
+                 (QStringList{S("+materiales/PP0001"), S("+movimientos"), S("+moldes/MO1"), S("+maquinas/M1"),
+                              S("+eventosOperador"), S("+ordenes/ORD-W-9")}));
+        QCOMPARE(m->usoOrden, S("W-9"));
+        QCOMPARE(m->operadorActual, S("op"));
+        QCOMPARE(listaEventosOperador.first()->evento, S("registro"));
+        QCOMPARE(listaEventosOperador.first()->hechoPor, S("ana"));
+        QCOMPARE(o->estado, S("Running"));
+        QCOMPARE(o->maquina, S("M1"));
+        QCOMPARE(listaOrdenes.size(), 2); // no new order
+        QCOMPARE(otraOrden->estado, S("Running"));
     }
 
     // Sign-out closes every dialog while a question of Save is open: everything ends quietly.
