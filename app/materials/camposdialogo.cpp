@@ -67,7 +67,8 @@ void quitarFoco() {
     if (QWidget* w = QApplication::focusWidget()) w->clearFocus();
 }
 
-QCoro::Task<bool> confirmarConBoton(QString nombreObjeto, QString titulo, QString mensaje, QString confirmar) {
+QCoro::Task<bool> confirmarConBoton(QString nombreObjeto, QString titulo, QString mensaje,
+                                    QString confirmar) {
     auto* d = new Dialogo(titulo);
     d->setObjectName(nombreObjeto);
     QLabel* l = partes::etiqueta(mensaje, 10, false);

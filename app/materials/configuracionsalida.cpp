@@ -105,11 +105,11 @@ struct Tomado {
 QCoro::Task<bool> sigueDisponible(std::shared_ptr<Maquina> maquina, const QString& numeroOrden,
                                   std::shared_ptr<OrdenProduccion>& orden) {
     if (Nube::_retirado(maquina.get())) {
-        QCoro::Task<void> aviso = dialogoMensaje(
-            textoIdioma("Machine not set up", "Máquina no dada de alta"),
-            textoIdioma("Machine ", "La máquina ") + maquina->nombre +
-                textoIdioma(" was deleted on another device. Nothing was changed.",
-                            " se eliminó en otro dispositivo. No se cambió nada."));
+        QCoro::Task<void> aviso =
+            dialogoMensaje(textoIdioma("Machine not set up", "Máquina no dada de alta"),
+                           textoIdioma("Machine ", "La máquina ") + maquina->nombre +
+                               textoIdioma(" was deleted on another device. Nothing was changed.",
+                                           " se eliminó en otro dispositivo. No se cambió nada."));
         co_await std::move(aviso);
         co_return false;
     }
@@ -124,7 +124,7 @@ QCoro::Task<bool> sigueDisponible(std::shared_ptr<Maquina> maquina, const QStrin
         co_return false;
     }
     orden = ordenPorNumero(numeroOrden);
-    if (orden && (orden->estado == QLatin1String("Completed") || orden->estado == QLatin1String("Canceled"))) {
+    if (ordenCerrada(orden.get())) {
         QCoro::Task<void> aviso = avisarOrdenCerrada70(orden);
         co_await std::move(aviso);
         co_return false;
@@ -134,7 +134,8 @@ QCoro::Task<bool> sigueDisponible(std::shared_ptr<Maquina> maquina, const QStrin
 
 } // namespace
 
-QCoro::Task<bool> configurarMaquinaDesdeSalida(std::shared_ptr<Maquina> maquina, std::shared_ptr<Usuario> usuario,
+QCoro::Task<bool> configurarMaquinaDesdeSalida(std::shared_ptr<Maquina> maquina,
+                                               std::shared_ptr<Usuario> usuario,
                                                std::shared_ptr<MaterialDravont> material,
                                                std::shared_ptr<Molde> molde, QString textoMolde,
                                                bool transferenciaConfirmada, QString numeroOrden,
@@ -172,23 +173,24 @@ QCoro::Task<bool> configurarMaquinaDesdeSalida(std::shared_ptr<Maquina> maquina,
     linea(col, QStringLiteral("pistaOrden"),
           textoIdioma("Delivered in the stock out - locked", "Entregada en la salida - bloqueada"));
     const QPointer<Dialogo> dp(d);
-    QObject::connect(buscar, &QToolButton::clicked, d, [dp, numeroOrden] { buscarOrdenEntregada(dp, numeroOrden); });
+    QObject::connect(buscar, &QToolButton::clicked, d,
+                     [dp, numeroOrden] { buscarOrdenEntregada(dp, numeroOrden); });
 
     // 2. The mould the set-up will create.
     if (!molde && !moldeNuevo.isEmpty()) {
         auto* caja = new QFrame;
         caja->setObjectName(QStringLiteral("lineaMoldeNuevo"));
-        caja->setStyleSheet(QStringLiteral("QFrame#lineaMoldeNuevo { border: 1px solid %1; border-radius: 6px; }")
-                                .arg(tema::css(tema::blanco(0.3))));
+        caja->setStyleSheet(
+            QStringLiteral("QFrame#lineaMoldeNuevo { border: 1px solid %1; border-radius: 6px; }")
+                .arg(tema::css(tema::blanco(0.3))));
         auto* hl = new QHBoxLayout(caja);
         hl->setContentsMargins(8, 6, 8, 6);
         hl->addWidget(tema::etiquetaIcono(QStringLiteral("lock"), 16, tema::blanco(0.6)));
-        QLabel* t = partes::etiqueta(textoIdioma("Mold", "Molde") + QStringLiteral(": ") + moldeNuevo +
-                                         QStringLiteral(" (") +
-                                         textoIdioma("new: it will be created on this machine",
-                                                     "nuevo: se creará en esta máquina") +
-                                         QStringLiteral(")"),
-                                     10, false);
+        QLabel* t = partes::etiqueta(
+            textoIdioma("Mold", "Molde") + QStringLiteral(": ") + moldeNuevo + QStringLiteral(" (") +
+                textoIdioma("new: it will be created on this machine", "nuevo: se creará en esta máquina") +
+                QStringLiteral(")"),
+            10, false);
         t->setObjectName(QStringLiteral("textoMoldeNuevo"));
         t->setTextFormat(Qt::PlainText);
         hl->addWidget(t, 1);
@@ -235,8 +237,9 @@ QCoro::Task<bool> configurarMaquinaDesdeSalida(std::shared_ptr<Maquina> maquina,
     campo(col, QStringLiteral("campoCiclo"), textoIdioma("Cycle time", "Tiempo de ciclo"));
     campo(col, QStringLiteral("campoCavidades"), textoIdioma("Cavities", "Cavidades"), {}, true);
     campo(col, QStringLiteral("campoDisparo"), textoIdioma("Shot weight", "Peso del disparo"));
-    campo(col, QStringLiteral("campoRequerido"), textoIdioma("Material required (lb)", "Material requerido (lb)"),
-          requeridoInicial(ordenRequiere), true);
+    campo(col, QStringLiteral("campoRequerido"),
+          textoIdioma("Material required (lb)", "Material requerido (lb)"), requeridoInicial(ordenRequiere),
+          true);
     campo(col, QStringLiteral("campoWorkCenter"), textoIdioma("Work center", "Centro de trabajo"));
     campo(col, QStringLiteral("campoNota"), textoIdioma("Note", "Nota"));
     ponerDesplazable(d, contenido);
@@ -268,8 +271,7 @@ QCoro::Task<bool> configurarMaquinaDesdeSalida(std::shared_ptr<Maquina> maquina,
     // 1.-2. A closed order is not loaded again; a found order gives its stored number.
     DecisionMontaje decision;
     decision.orden = ordenPorNumero(datos.orden);
-    if (decision.orden && (decision.orden->estado == QLatin1String("Completed") ||
-                           decision.orden->estado == QLatin1String("Canceled"))) {
+    if (ordenCerrada(decision.orden.get())) {
         QCoro::Task<void> aviso = avisarOrdenCerrada70(decision.orden);
         co_await std::move(aviso);
         co_return false;
@@ -313,12 +315,13 @@ QCoro::Task<bool> configurarMaquinaDesdeSalida(std::shared_ptr<Maquina> maquina,
 
 QCoro::Task<bool> preguntarCorriendoOPausa(std::shared_ptr<Maquina> maquina) {
     if (!maquina) co_return true;
-    auto* d = new Dialogo(textoIdioma(QStringLiteral("Machine ") + maquina->nombre + QStringLiteral(" is set up"),
-                                      QStringLiteral("La máquina ") + maquina->nombre +
-                                          QStringLiteral(" quedó dada de alta")));
+    auto* d = new Dialogo(
+        textoIdioma(QStringLiteral("Machine ") + maquina->nombre + QStringLiteral(" is set up"),
+                    QStringLiteral("La máquina ") + maquina->nombre + QStringLiteral(" quedó dada de alta")));
     d->setObjectName(QStringLiteral("dialogoCorriendoOPausa"));
     QLabel* l = partes::etiqueta(
-        textoIdioma("Does the machine stay running or paused?", "¿La máquina queda corriendo o en pausa?"), 10, false);
+        textoIdioma("Does the machine stay running or paused?", "¿La máquina queda corriendo o en pausa?"),
+        10, false);
     d->cuerpo()->addWidget(l);
     d->agregarAccion(textoIdioma("Paused", "En pausa"), [d] { d->responder(false); });
     accionPrincipal(d, textoIdioma("Running", "Corriendo"), [d] { d->responder(true); });

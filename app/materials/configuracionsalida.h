@@ -13,7 +13,8 @@
 // `transferenciaConfirmada`, the watcher of an automatic machine) and the run loaded. True
 // when the machine was set up and written; false when the user cancelled or a rule stopped
 // it, with nothing of the set-up changed.
-QCoro::Task<bool> configurarMaquinaDesdeSalida(std::shared_ptr<Maquina> maquina, std::shared_ptr<Usuario> usuario,
+QCoro::Task<bool> configurarMaquinaDesdeSalida(std::shared_ptr<Maquina> maquina,
+                                               std::shared_ptr<Usuario> usuario,
                                                std::shared_ptr<MaterialDravont> material,
                                                std::shared_ptr<Molde> molde, QString textoMolde,
                                                bool transferenciaConfirmada, QString numeroOrden,

@@ -30,8 +30,8 @@ namespace {
 
 // The three lines at the top of both dialogs.
 void cabecera(QVBoxLayout* col, const MaterialDravont& m, const Usuario& u, const FechaHora& cuando) {
-    QLabel* stock = partes::etiqueta(QStringLiteral("Current stock: ") + fmtNum(m.cantidad) + QStringLiteral(" lb"),
-                                     11, true);
+    QLabel* stock = partes::etiqueta(
+        QStringLiteral("Current stock: ") + fmtNum(m.cantidad) + QStringLiteral(" lb"), 11, true);
     stock->setObjectName(QStringLiteral("lineaStockActual"));
     col->addWidget(stock);
     linea(col, QStringLiteral("lineaFecha"),
@@ -42,10 +42,14 @@ void cabecera(QVBoxLayout* col, const MaterialDravont& m, const Usuario& u, cons
 
 QColor colorDe(LineaEstado::Tono t) {
     switch (t) {
-    case LineaEstado::Rojo: return tema::rojo;
-    case LineaEstado::Verde: return QColor::fromRgba(0xFF66BB6A);
-    case LineaEstado::Naranja: return QColor::fromRgba(0xFFFFA726);
-    case LineaEstado::Tenue: break;
+    case LineaEstado::Rojo:
+        return tema::rojo;
+    case LineaEstado::Verde:
+        return QColor::fromRgba(0xFF66BB6A);
+    case LineaEstado::Naranja:
+        return QColor::fromRgba(0xFFFFA726);
+    case LineaEstado::Tenue:
+        break;
     }
     return tema::blanco(0.6);
 }
@@ -93,8 +97,13 @@ FormularioSalida leerSalida(const Dialogo* d, const EstadoSalida& e) {
         const auto* c = d->findChild<QLineEdit*>(QString::fromLatin1(n));
         return c ? c->text() : QString();
     };
-    return FormularioSalida{e.tipo,         texto("campoCantidad"), texto("campoMaquina"), texto("campoMolde"),
-                            texto("campoDestino"), texto("campoOrden"), texto("campoRequiere")};
+    return FormularioSalida{e.tipo,
+                            texto("campoCantidad"),
+                            texto("campoMaquina"),
+                            texto("campoMolde"),
+                            texto("campoDestino"),
+                            texto("campoOrden"),
+                            texto("campoRequiere")};
 }
 
 // Save of the stock-out: the checks from the top, each question asked in turn; once all pass
@@ -109,8 +118,9 @@ QCoro::Task<void> guardarSalida(QPointer<Dialogo> d, std::shared_ptr<EstadoSalid
             break;
         }
         if (r.pregunta) {
-            QCoro::Task<bool> pregunta = confirmarConBoton(QStringLiteral("dialogoConfirmarSalida"), r.pregunta->titulo,
-                                                           r.pregunta->mensaje, r.pregunta->confirmar);
+            QCoro::Task<bool> pregunta =
+                confirmarConBoton(QStringLiteral("dialogoConfirmarSalida"), r.pregunta->titulo,
+                                  r.pregunta->mensaje, r.pregunta->confirmar);
             const bool si = co_await std::move(pregunta);
             if (!d) co_return;
             if (!si) {
@@ -148,7 +158,8 @@ QIcon iconoMaquina(const Maquina& m) {
 
 } // namespace
 
-QCoro::Task<void> dialogoEntrada(std::shared_ptr<MaterialDravont> material, std::shared_ptr<Usuario> usuario) {
+QCoro::Task<void> dialogoEntrada(std::shared_ptr<MaterialDravont> material,
+                                 std::shared_ptr<Usuario> usuario) {
     if (!material || !usuario) co_return;
     auto* d = new Dialogo(QStringLiteral("Stock In - ") + material->nombreCompleto());
     d->setObjectName(QStringLiteral("dialogoEntrada"));
@@ -157,8 +168,8 @@ QCoro::Task<void> dialogoEntrada(std::shared_ptr<MaterialDravont> material, std:
     col->setContentsMargins(0, 0, 8, 0);
     col->setSpacing(10);
     cabecera(col, *material, *usuario, FechaHora::ahora());
-    QLineEdit* cantidad = campo(col, QStringLiteral("campoCantidad"), textoIdioma("Quantity (lb)", "Cantidad (lb)"),
-                                {}, true);
+    QLineEdit* cantidad =
+        campo(col, QStringLiteral("campoCantidad"), textoIdioma("Quantity (lb)", "Cantidad (lb)"), {}, true);
     ponerDesplazable(d, contenido);
 
     d->agregarAccion(textoIdioma("Cancel", "Cancelar"), [d] { d->cerrarSinRespuesta(); });
@@ -215,9 +226,10 @@ QCoro::Task<void> dialogoSalida(std::shared_ptr<MaterialDravont> material, std::
     segmento("segmentoSalida", textoIdioma("Stock out", "Salida"), QStringLiteral("OUT"));
     segmento("segmentoTransferencia", textoIdioma("Transfer", "Transferencia"), QStringLiteral("TRANSFER"));
     grupo->setExclusive(true);
-    segmentos->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; padding: 6px; border-radius: 0; }"
-                                            "QPushButton:checked { background: %2; color: white; font-weight: 600; }")
-                                 .arg(tema::css(tema::blanco(0.3)), tema::css(tema::rojo)));
+    segmentos->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid %1; padding: 6px; border-radius: 0; }"
+                       "QPushButton:checked { background: %2; color: white; font-weight: 600; }")
+            .arg(tema::css(tema::blanco(0.3)), tema::css(tema::rojo)));
     col->addWidget(segmentos);
 
     campo(col, QStringLiteral("campoCantidad"), textoIdioma("Quantity (lb)", "Cantidad (lb)"), {}, true);
@@ -255,7 +267,8 @@ QCoro::Task<void> dialogoSalida(std::shared_ptr<MaterialDravont> material, std::
     listaMol->setFixedHeight(180);
     listaMol->setWordWrap(true);
     cs->addWidget(listaMol);
-    QLabel* sinMoldes = linea(cs, QStringLiteral("sinMoldes"), textoIdioma("No matching molds", "Sin moldes que coincidan"));
+    QLabel* sinMoldes =
+        linea(cs, QStringLiteral("sinMoldes"), textoIdioma("No matching molds", "Sin moldes que coincidan"));
     col->addWidget(cajaSalida);
 
     // Elsewhere.
@@ -267,8 +280,8 @@ QCoro::Task<void> dialogoSalida(std::shared_ptr<MaterialDravont> material, std::
     col->addWidget(cajaTransferencia);
 
     campo(col, QStringLiteral("campoOrden"), textoIdioma("Order number *", "Número de orden *"));
-    campo(col, QStringLiteral("campoRequiere"), textoIdioma("Order requires (lb) *", "La orden requiere (lb) *"), {},
-          true);
+    campo(col, QStringLiteral("campoRequiere"),
+          textoIdioma("Order requires (lb) *", "La orden requiere (lb) *"), {}, true);
     col->addStretch(1);
 
     const auto redibujar = [=] {
@@ -329,7 +342,8 @@ QCoro::Task<void> dialogoSalida(std::shared_ptr<MaterialDravont> material, std::
         e->listaMoldesAbierta = false;
         const QString codigo = it->data(Qt::UserRole).toString();
         // Redrawn through the text change, after this row's click has been handled.
-        QMetaObject::invokeMethod(molde, [molde, codigo] { molde->setText(codigo); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            molde, [molde, codigo] { molde->setText(codigo); }, Qt::QueuedConnection);
     });
     QObject::connect(catalogo, &QPushButton::clicked, d,
                      [molde] { elegirMoldeDelCatalogo(QPointer<QLineEdit>(molde)); });
@@ -346,9 +360,9 @@ QCoro::Task<void> dialogoSalida(std::shared_ptr<MaterialDravont> material, std::
 
     const std::shared_ptr<Maquina> porConfigurar = e->hecha.maquinaPorConfigurar;
     if (!porConfigurar) co_return;
-    QCoro::Task<bool> montaje = configurarMaquinaDesdeSalida(porConfigurar, usuario, material, e->hecha.molde,
-                                                             e->valores->molde, e->hecha.transferenciaConfirmada,
-                                                             e->valores->orden, e->valores->requiere);
+    QCoro::Task<bool> montaje = configurarMaquinaDesdeSalida(
+        porConfigurar, usuario, material, e->hecha.molde, e->valores->molde, e->hecha.transferenciaConfirmada,
+        e->valores->orden, e->valores->requiere);
     const bool montada = co_await std::move(montaje);
     if (!montada) co_return;
     QCoro::Task<bool> pregunta = preguntarCorriendoOPausa(porConfigurar);

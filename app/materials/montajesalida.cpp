@@ -13,8 +13,12 @@
 #include <shell/idioma.h>
 
 namespace {
-qint64 entero(const QString& s) { return leerEntero(s).value_or(0); }
-QString iso() { return escribirIso(FechaHora::ahora()); }
+qint64 entero(const QString& s) {
+    return leerEntero(s).value_or(0);
+}
+QString iso() {
+    return escribirIso(FechaHora::ahora());
+}
 } // namespace
 
 DatosMarcarEnUso leerMarcarEnUso(const FormularioMarcarEnUso& f, const QString& ordenEntregada) {
@@ -42,10 +46,11 @@ QString requeridoInicial(std::optional<double> ordenRequiere) {
 std::optional<QString> llenarDesdeOrden(FormularioMarcarEnUso& f, const OrdenProduccion& o,
                                         const QString& ordenEntregada) {
     if (minusculas(recortar(o.numeroOrden)) != minusculas(recortar(ordenEntregada)))
-        return textoIdioma(QStringLiteral("That is not the order delivered in the stock out (#") + ordenEntregada +
-                               QStringLiteral("). The delivered order, material and mold are locked."),
-                           QStringLiteral("Esa no es la orden entregada en la salida (#") + ordenEntregada +
-                               QStringLiteral("). La orden, el material y el molde entregados están bloqueados."));
+        return textoIdioma(
+            QStringLiteral("That is not the order delivered in the stock out (#") + ordenEntregada +
+                QStringLiteral("). The delivered order, material and mold are locked."),
+            QStringLiteral("Esa no es la orden entregada en la salida (#") + ordenEntregada +
+                QStringLiteral("). La orden, el material y el molde entregados están bloqueados."));
     f.orden = o.numeroOrden;
     f.cliente = o.cliente;
     f.parteNumero = o.parteNumero;

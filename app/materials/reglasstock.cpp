@@ -10,7 +10,9 @@
 #include <shell/idioma.h>
 
 namespace {
-QString normal(const QString& s) { return minusculas(recortar(s)); }
+QString normal(const QString& s) {
+    return minusculas(recortar(s));
+}
 const QString kEnMaquina = QStringLiteral("On machine");
 } // namespace
 
@@ -60,8 +62,9 @@ QString tituloMoldeSalida(const Molde& m) {
 LineaEstado estadoMoldeSalida(const QString& moldeEscrito, const QString& maquinaEscrita) {
     const std::shared_ptr<Molde> m = buscarMolde(moldeEscrito);
     if (!m && recortar(moldeEscrito).isEmpty())
-        return {textoIdioma("Required for stock out to a machine.", "Obligatorio para la salida a una máquina."),
-                LineaEstado::Tenue};
+        return {
+            textoIdioma("Required for stock out to a machine.", "Obligatorio para la salida a una máquina."),
+            LineaEstado::Tenue};
     if (!m)
         return {textoIdioma("New mold: it will be created in Molds, already On machine.",
                             "Molde nuevo: se creará en Moldes, ya montado en la máquina."),
@@ -83,32 +86,39 @@ bool ConfirmacionesSalida::cubreTransferencia(const Molde& molde, const QString&
            normal(transferencia->hacia) == normal(maquina);
 }
 
+bool ordenCerrada(const OrdenProduccion* o) {
+    return o && (o->estado == QLatin1String("Completed") || o->estado == QLatin1String("Canceled"));
+}
+
 QString textoMaquinaOcupada(const Maquina& m, const QString& orden) {
-    return textoIdioma(QStringLiteral("Machine ") + m.nombre + QStringLiteral(" is running order #") + m.usoOrden +
-                           QStringLiteral(". Material cannot be delivered for order #") + orden +
+    return textoIdioma(QStringLiteral("Machine ") + m.nombre + QStringLiteral(" is running order #") +
+                           m.usoOrden + QStringLiteral(". Material cannot be delivered for order #") + orden +
                            QStringLiteral(" until that run is completed or the machine is released first."),
-                       QStringLiteral("La máquina ") + m.nombre + QStringLiteral(" corre la orden #") + m.usoOrden +
-                           QStringLiteral(". No se puede entregar material para la orden #") + orden +
+                       QStringLiteral("La máquina ") + m.nombre + QStringLiteral(" corre la orden #") +
+                           m.usoOrden + QStringLiteral(". No se puede entregar material para la orden #") +
+                           orden +
                            QStringLiteral(" sin completar esa corrida o liberar la máquina primero."));
 }
 
 QString textoOrdenCerradaSalida(const OrdenProduccion& o) {
-    return textoIdioma(QStringLiteral("Order #") + o.numeroOrden + QStringLiteral(" is ") + o.estado +
-                           QStringLiteral(" and cannot receive material. Create a new order if this work has to "
-                                          "run again."),
-                       QStringLiteral("La orden #") + o.numeroOrden + QStringLiteral(" está ") +
-                           (o.estado == QLatin1String("Completed") ? QStringLiteral("completada")
-                                                                   : QStringLiteral("cancelada")) +
-                           QStringLiteral(" y no puede recibir material. Crea una orden nueva si este trabajo "
-                                          "tiene que correr de nuevo."));
+    return textoIdioma(
+        QStringLiteral("Order #") + o.numeroOrden + QStringLiteral(" is ") + o.estado +
+            QStringLiteral(" and cannot receive material. Create a new order if this work has to "
+                           "run again."),
+        QStringLiteral("La orden #") + o.numeroOrden + QStringLiteral(" está ") +
+            (o.estado == QLatin1String("Completed") ? QStringLiteral("completada")
+                                                    : QStringLiteral("cancelada")) +
+            QStringLiteral(" y no puede recibir material. Crea una orden nueva si este trabajo "
+                           "tiene que correr de nuevo."));
 }
 
 QString notaTransferencia(const QString& desde, const QString& hacia) {
-    return QStringLiteral("[Mold transferred from machine ") + desde + QStringLiteral(" to machine ") + hacia +
-           QStringLiteral(" \u2014 confirmed by the user.]");
+    return QStringLiteral("[Mold transferred from machine ") + desde + QStringLiteral(" to machine ") +
+           hacia + QStringLiteral(" \u2014 confirmed by the user.]");
 }
 
-RevisionSalida revisarSalida(const FormularioSalida& f, const ConfirmacionesSalida& c, const MaterialDravont& material) {
+RevisionSalida revisarSalida(const FormularioSalida& f, const ConfirmacionesSalida& c,
+                             const MaterialDravont& material) {
     RevisionSalida r;
     const bool salida = f.tipo == QLatin1String("OUT");
     const auto error = [&r](const QString& t) {
@@ -129,8 +139,9 @@ RevisionSalida revisarSalida(const FormularioSalida& f, const ConfirmacionesSali
         ConfirmacionesSalida siAcepta = c;
         siAcepta.stockBajoHasta = *cantidad;
         return preguntar(QStringLiteral("Low stock"),
-                         QStringLiteral("You are taking out ") + fmtNum(*cantidad) + QStringLiteral(" lb but only ") +
-                             fmtNum(stock) + QStringLiteral(" lb are in stock. Continue anyway?"),
+                         QStringLiteral("You are taking out ") + fmtNum(*cantidad) +
+                             QStringLiteral(" lb but only ") + fmtNum(stock) +
+                             QStringLiteral(" lb are in stock. Continue anyway?"),
                          QStringLiteral("Continue anyway"), QStringLiteral("Not enough stock"), siAcepta);
     }
     const QString maquina = recortar(f.maquina);
@@ -146,8 +157,9 @@ RevisionSalida revisarSalida(const FormularioSalida& f, const ConfirmacionesSali
         ConfirmacionesSalida siAcepta = c;
         siAcepta.requiereHasta = *requiere;
         return preguntar(QStringLiteral("Low stock for this order"),
-                         QStringLiteral("This order requires ") + fmtNum(*requiere) + QStringLiteral(" lb but only ") +
-                             fmtNum(stock) + QStringLiteral(" lb are in stock (") + fmtNum(*requiere - stock) +
+                         QStringLiteral("This order requires ") + fmtNum(*requiere) +
+                             QStringLiteral(" lb but only ") + fmtNum(stock) +
+                             QStringLiteral(" lb are in stock (") + fmtNum(*requiere - stock) +
                              QStringLiteral(" lb short). Continue anyway?"),
                          QStringLiteral("Continue anyway"),
                          QStringLiteral("Order requires more than the stock available"), siAcepta);
@@ -158,26 +170,26 @@ RevisionSalida revisarSalida(const FormularioSalida& f, const ConfirmacionesSali
         if (m && m->enUso && !recortar(m->usoOrden).isEmpty() && normal(m->usoOrden) != minusculas(orden))
             return error(textoMaquinaOcupada(*m, orden));
         const std::shared_ptr<OrdenProduccion> o = ordenPorNumero(orden);
-        if (o && (o->estado == QLatin1String("Completed") || o->estado == QLatin1String("Canceled")))
-            return error(textoOrdenCerradaSalida(*o));
+        if (ordenCerrada(o.get())) return error(textoOrdenCerradaSalida(*o));
         const std::shared_ptr<Molde> mo = buscarMolde(molde);
         if (mo && moldeEnOtraMaquina(mo.get(), maquina) && !c.cubreTransferencia(*mo, maquina)) {
             ConfirmacionesSalida siAcepta = c;
             siAcepta.transferencia = ConfirmacionesSalida::Transferencia{mo->codigo, mo->maquina, maquina};
-            return preguntar(QStringLiteral("Mold already in use"),
-                             QStringLiteral("Mold ") + mo->codigo + QStringLiteral(" is already on machine ") +
-                                 mo->maquina + QStringLiteral(". Transfer it to machine ") + maquina +
-                                 QStringLiteral("?"),
-                             QStringLiteral("Transfer mold to machine ") + maquina,
-                             QStringLiteral("Mold ") + mo->codigo + QStringLiteral(" is on machine ") + mo->maquina,
-                             siAcepta);
+            return preguntar(
+                QStringLiteral("Mold already in use"),
+                QStringLiteral("Mold ") + mo->codigo + QStringLiteral(" is already on machine ") +
+                    mo->maquina + QStringLiteral(". Transfer it to machine ") + maquina + QStringLiteral("?"),
+                QStringLiteral("Transfer mold to machine ") + maquina,
+                QStringLiteral("Mold ") + mo->codigo + QStringLiteral(" is on machine ") + mo->maquina,
+                siAcepta);
         }
     }
     r.valores = ValoresSalida{f.tipo, *cantidad, maquina, molde, destino, orden, *requiere};
     return r;
 }
 
-std::shared_ptr<Movimiento> aplicarEntrada(MaterialDravont& material, const Usuario& usuario, double cantidad) {
+std::shared_ptr<Movimiento> aplicarEntrada(MaterialDravont& material, const Usuario& usuario,
+                                           double cantidad) {
     material.cantidad += cantidad;
     auto mov = std::make_shared<Movimiento>();
     mov->fechaHora = FechaHora::ahora();
@@ -192,7 +204,8 @@ std::shared_ptr<Movimiento> aplicarEntrada(MaterialDravont& material, const Usua
     return mov;
 }
 
-std::shared_ptr<Molde> crearMoldeEnMaquina(const QString& texto, const QString& maquina, const QString& creadoPor) {
+std::shared_ptr<Molde> crearMoldeEnMaquina(const QString& texto, const QString& maquina,
+                                           const QString& creadoPor) {
     auto m = std::make_shared<Molde>();
     m->codigo = _siguienteCodigoMolde(texto);
     m->nombre = texto;

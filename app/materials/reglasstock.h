@@ -53,9 +53,9 @@ struct ConfirmacionesSalida {
     std::optional<double> stockBajoHasta;
     std::optional<double> requiereHasta;
     struct Transferencia {
-        QString molde;   // the mould's code
-        QString desde;   // the machine it was on
-        QString hacia;   // the machine input it was confirmed for (trimmed)
+        QString molde; // the mould's code
+        QString desde; // the machine it was on
+        QString hacia; // the machine input it was confirmed for (trimmed)
     };
     std::optional<Transferencia> transferencia;
 
@@ -88,7 +88,11 @@ struct RevisionSalida {
     std::optional<Pregunta> pregunta;
     std::optional<ValoresSalida> valores;
 };
-RevisionSalida revisarSalida(const FormularioSalida& f, const ConfirmacionesSalida& c, const MaterialDravont& material);
+RevisionSalida revisarSalida(const FormularioSalida& f, const ConfirmacionesSalida& c,
+                             const MaterialDravont& material);
+
+// An order that can no longer receive material or be loaded: exactly "Completed" or "Canceled".
+bool ordenCerrada(const OrdenProduccion* o);
 
 // The refusals of a stock-out that have a Spanish form, in the interface language.
 QString textoMaquinaOcupada(const Maquina& m, const QString& orden);
@@ -98,7 +102,8 @@ QString notaTransferencia(const QString& desde, const QString& hacia);
 
 // Save of the stock-in: the stock grows, an "IN" movement goes to the head of movimientos,
 // the material and then the movement are written.
-std::shared_ptr<Movimiento> aplicarEntrada(MaterialDravont& material, const Usuario& usuario, double cantidad);
+std::shared_ptr<Movimiento> aplicarEntrada(MaterialDravont& material, const Usuario& usuario,
+                                           double cantidad);
 
 // What the stock-out leaves to the machine set-up: an idle registered machine, the mould the
 // input names (none when it names none) and whether the transfer question was answered for it.
@@ -122,4 +127,5 @@ void pausarSinOperador(Maquina& maquina);
 // A mould that a stock-out or its set-up creates from a typed text that names none: a new
 // code from the text, the text as name and mould number, already "On machine" on `maquina`;
 // appended at the end of listaMoldes (not written here).
-std::shared_ptr<Molde> crearMoldeEnMaquina(const QString& texto, const QString& maquina, const QString& creadoPor);
+std::shared_ptr<Molde> crearMoldeEnMaquina(const QString& texto, const QString& maquina,
+                                           const QString& creadoPor);

@@ -4,8 +4,8 @@
 #include <materials/dialogosstock.h>
 #include <materials/montajesalida.h>
 #include <materials/reglasstock.h>
-#include <model/idorden.h>
 #include <model/formato.h>
+#include <model/idorden.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
 #include <shell/inicio.h>
@@ -23,10 +23,12 @@
 using prueba::Entorno;
 
 namespace {
-QString S(const char* s) { return QString::fromUtf8(s); }
+QString S(const char* s) {
+    return QString::fromUtf8(s);
+}
 
-std::shared_ptr<Molde> molde(const QString& codigo, const QString& numero = {}, const QString& estado = S("In rack"),
-                             const QString& maquina = {}) {
+std::shared_ptr<Molde> molde(const QString& codigo, const QString& numero = {},
+                             const QString& estado = S("In rack"), const QString& maquina = {}) {
     auto m = std::make_shared<Molde>();
     m->codigo = codigo;
     m->nombre = S("Tapa ") + codigo;
@@ -64,7 +66,8 @@ std::shared_ptr<OrdenProduccion> orden(const QString& numero, const QString& est
 QStringList escrituras(const QStringList& e) {
     QStringList r;
     for (const QString& w : e)
-        r << (w.startsWith(S("+movimientos/")) || w.startsWith(S("+eventosOperador/")) ? w.section(u'/', 0, 0) : w);
+        r << (w.startsWith(S("+movimientos/")) || w.startsWith(S("+eventosOperador/")) ? w.section(u'/', 0, 0)
+                                                                                       : w);
     return r;
 }
 
@@ -226,7 +229,8 @@ private Q_SLOTS:
         RevisionSalida r = revisarSalida(salida(S("150"), S("M1"), S("MO1")), c, *m_material);
         QVERIFY(r.pregunta);
         QCOMPARE(r.pregunta->titulo, S("Low stock"));
-        QCOMPARE(r.pregunta->mensaje, S("You are taking out 150 lb but only 100 lb are in stock. Continue anyway?"));
+        QCOMPARE(r.pregunta->mensaje,
+                 S("You are taking out 150 lb but only 100 lb are in stock. Continue anyway?"));
         QCOMPARE(r.pregunta->confirmar, S("Continue anyway"));
         QCOMPARE(r.pregunta->rechazo, S("Not enough stock"));
         c = r.pregunta->siAcepta;
@@ -234,18 +238,22 @@ private Q_SLOTS:
         QVERIFY(revisarSalida(salida(S("120"), S("M1"), S("MO1")), c, *m_material).valores);
         r = revisarSalida(salida(S("151"), S("M1"), S("MO1")), c, *m_material);
         QVERIFY(r.pregunta);
-        QCOMPARE(r.pregunta->mensaje, S("You are taking out 151 lb but only 100 lb are in stock. Continue anyway?"));
+        QCOMPARE(r.pregunta->mensaje,
+                 S("You are taking out 151 lb but only 100 lb are in stock. Continue anyway?"));
 
         c = {};
         r = revisarSalida(salida(S("10"), S("M1"), S("MO1"), S("500"), S("130.5")), c, *m_material);
         QVERIFY(r.pregunta);
         QCOMPARE(r.pregunta->titulo, S("Low stock for this order"));
-        QCOMPARE(r.pregunta->mensaje, S("This order requires 130.5 lb but only 100 lb are in stock (30.5 lb short). "
-                                        "Continue anyway?"));
+        QCOMPARE(r.pregunta->mensaje,
+                 S("This order requires 130.5 lb but only 100 lb are in stock (30.5 lb short). "
+                   "Continue anyway?"));
         QCOMPARE(r.pregunta->rechazo, S("Order requires more than the stock available"));
         c = r.pregunta->siAcepta;
-        QVERIFY(revisarSalida(salida(S("10"), S("M1"), S("MO1"), S("500"), S("130.5")), c, *m_material).valores);
-        QVERIFY(revisarSalida(salida(S("10"), S("M1"), S("MO1"), S("500"), S("140")), c, *m_material).pregunta);
+        QVERIFY(
+            revisarSalida(salida(S("10"), S("M1"), S("MO1"), S("500"), S("130.5")), c, *m_material).valores);
+        QVERIFY(
+            revisarSalida(salida(S("10"), S("M1"), S("MO1"), S("500"), S("140")), c, *m_material).pregunta);
 
         // A transfer never asks about the order's requirement, nor needs machine or mould.
         FormularioSalida t = salida(S("10"), S(""), S(""), S("500"), S("900"));
@@ -261,20 +269,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("ocupada");
         QTest::addColumn<QString>("completada");
         QTest::addColumn<QString>("cancelada");
-        QTest::newRow("en") << S("en")
-                            << S("Machine M2 is running order #77. Material cannot be delivered for order #500 until "
-                                 "that run is completed or the machine is released first.")
-                            << S("Order #600 is Completed and cannot receive material. Create a new order if this "
-                                 "work has to run again.")
-                            << S("Order #700 is Canceled and cannot receive material. Create a new order if this "
-                                 "work has to run again.");
-        QTest::newRow("es") << S("es")
-                            << S("La máquina M2 corre la orden #77. No se puede entregar material para la orden #500 "
-                                 "sin completar esa corrida o liberar la máquina primero.")
-                            << S("La orden #600 está completada y no puede recibir material. Crea una orden nueva si "
-                                 "este trabajo tiene que correr de nuevo.")
-                            << S("La orden #700 está cancelada y no puede recibir material. Crea una orden nueva si "
-                                 "este trabajo tiene que correr de nuevo.");
+        QTest::newRow("en")
+            << S("en")
+            << S("Machine M2 is running order #77. Material cannot be delivered for order #500 until "
+                 "that run is completed or the machine is released first.")
+            << S("Order #600 is Completed and cannot receive material. Create a new order if this "
+                 "work has to run again.")
+            << S("Order #700 is Canceled and cannot receive material. Create a new order if this "
+                 "work has to run again.");
+        QTest::newRow("es")
+            << S("es")
+            << S("La máquina M2 corre la orden #77. No se puede entregar material para la orden #500 "
+                 "sin completar esa corrida o liberar la máquina primero.")
+            << S("La orden #600 está completada y no puede recibir material. Crea una orden nueva si "
+                 "este trabajo tiene que correr de nuevo.")
+            << S("La orden #700 está cancelada y no puede recibir material. Crea una orden nueva si "
+                 "este trabajo tiene que correr de nuevo.");
     }
     // The two refusals with a Spanish form; the other messages stay English.
     void refusals() {
@@ -290,9 +300,12 @@ private Q_SLOTS:
         QCOMPARE(revisarSalida(salida(S("1"), S("m2"), S("MO1")), {}, *m_material).error, ocupada);
         // The same order number (trimmed, any case) passes.
         QVERIFY(revisarSalida(salida(S("1"), S("M3"), S("MO1"), S("500")), {}, *m_material).valores);
-        QCOMPARE(revisarSalida(salida(S("1"), S("M9"), S("MO1"), S("600")), {}, *m_material).error, completada);
-        QCOMPARE(revisarSalida(salida(S("1"), S("M9"), S("MO1"), S("700")), {}, *m_material).error, cancelada);
-        QCOMPARE(revisarSalida(salida(S("1"), S(""), S("MO1")), {}, *m_material).error, S("Machine is required"));
+        QCOMPARE(revisarSalida(salida(S("1"), S("M9"), S("MO1"), S("600")), {}, *m_material).error,
+                 completada);
+        QCOMPARE(revisarSalida(salida(S("1"), S("M9"), S("MO1"), S("700")), {}, *m_material).error,
+                 cancelada);
+        QCOMPARE(revisarSalida(salida(S("1"), S(""), S("MO1")), {}, *m_material).error,
+                 S("Machine is required"));
         QCOMPARE(revisarSalida(salida(S("1"), S("M9"), S(" ")), {}, *m_material).error,
                  S("Mold is required for stock out to a machine"));
         QCOMPARE(revisarSalida(salida(S("1"), S("M9"), S("MO1"), S("")), {}, *m_material).error,
@@ -359,12 +372,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("esperado");
         QTest::newRow("transfer") << S("transfer") << QStringList{S("+materiales/PP0001"), S("+movimientos")};
         QTest::newRow("unregistered machine, new mould")
-            << S("no registrada") << QStringList{S("+moldes/NU0001"), S("+materiales/PP0001"), S("+movimientos")};
+            << S("no registrada")
+            << QStringList{S("+moldes/NU0001"), S("+materiales/PP0001"), S("+movimientos")};
         QTest::newRow("unregistered machine, mould from a machine")
-            << S("no registrada, molde") << QStringList{S("+maquinas/M7"), S("+moldes/MO1"), S("+materiales/PP0001"),
-                                                         S("+movimientos")};
-        QTest::newRow("machine in use")
-            << S("en uso") << QStringList{S("+maquinas/M7"), S("+moldes/MO1"), S("+maquinas/M2"), S("+materiales/PP0001"), S("+movimientos")};
+            << S("no registrada, molde")
+            << QStringList{S("+maquinas/M7"), S("+moldes/MO1"), S("+materiales/PP0001"), S("+movimientos")};
+        QTest::newRow("machine in use") << S("en uso")
+                                        << QStringList{S("+maquinas/M7"), S("+moldes/MO1"), S("+maquinas/M2"),
+                                                       S("+materiales/PP0001"), S("+movimientos")};
         QTest::newRow("idle registered machine")
             << S("libre") << QStringList{S("+materiales/PP0001"), S("+movimientos")};
     }
@@ -377,7 +392,8 @@ private Q_SLOTS:
         auto otra = maquina(S("M7"), true, S("9"), S("MO1"));
         const FechaHora abierto = FechaHora::local(2024, 3, 5, 9, 58);
         ValoresSalida v{S("OUT"), 30, S("X1"), S("Nuevo"), S(""), S("500"), 40};
-        if (caso == S("transfer")) v = ValoresSalida{S("TRANSFER"), 30, S("M2"), S("MO1"), S("Plant 2"), S("500"), 40};
+        if (caso == S("transfer"))
+            v = ValoresSalida{S("TRANSFER"), 30, S("M2"), S("MO1"), S("Plant 2"), S("500"), 40};
         if (caso == S("no registrada, molde")) v.molde = S("mo1");
         if (caso == S("en uso")) v.maquina = S("m2"), v.molde = S("MO1");
         if (caso == S("libre")) v.maquina = S("M3"), v.molde = S("Nuevo");
@@ -459,17 +475,17 @@ private Q_SLOTS:
         QTest::addColumn<double>("gramos");
         QTest::addColumn<double>("requeridoOrden");
         QTest::addColumn<double>("requeridoMaquina");
-        QTest::newRow("from pieces and shot") << S("1000") << S("45.3592 g") << S("") << qint64(1000) << 45.3592
-                                              << 100.0 << 0.0;
-        QTest::newRow("typed requirement wins") << S("1000") << S("45.3592 g") << S("250") << qint64(1000) << 45.3592
-                                                << 250.0 << 250.0;
-        QTest::newRow("thousands comma in pieces") << S("1,000") << S("45.3592 g") << S("") << qint64(0) << 45.3592
-                                                   << 0.0 << 0.0;
+        QTest::newRow("from pieces and shot")
+            << S("1000") << S("45.3592 g") << S("") << qint64(1000) << 45.3592 << 100.0 << 0.0;
+        QTest::newRow("typed requirement wins")
+            << S("1000") << S("45.3592 g") << S("250") << qint64(1000) << 45.3592 << 250.0 << 250.0;
+        QTest::newRow("thousands comma in pieces")
+            << S("1,000") << S("45.3592 g") << S("") << qint64(0) << 45.3592 << 0.0 << 0.0;
         // The shot weight is read as everywhere else: in pounds when it says so.
-        QTest::newRow("shot weight in pounds") << S("10") << S("0.5 lb") << S("") << qint64(10) << 226.796
-                                               << 5.0 << 0.0;
-        QTest::newRow("shot weight with thousands") << S("1") << S("1,250 g") << S("") << qint64(1) << 1250.0
-                                                    << 1250.0 / 453.592 << 0.0;
+        QTest::newRow("shot weight in pounds")
+            << S("10") << S("0.5 lb") << S("") << qint64(10) << 226.796 << 5.0 << 0.0;
+        QTest::newRow("shot weight with thousands")
+            << S("1") << S("1,250 g") << S("") << qint64(1) << 1250.0 << 1250.0 / 453.592 << 0.0;
     }
     void montaje() {
         QFETCH(QString, piezas);
@@ -528,7 +544,8 @@ private Q_SLOTS:
     void entrada() {
         abrirVentana();
         bool listo = false;
-        auto correr = [](bool* l, std::shared_ptr<MaterialDravont> m, std::shared_ptr<Usuario> u) -> QCoro::Task<void> {
+        auto correr = [](bool* l, std::shared_ptr<MaterialDravont> m,
+                         std::shared_ptr<Usuario> u) -> QCoro::Task<void> {
             co_await dialogoEntrada(m, u);
             *l = true;
         };
@@ -570,8 +587,8 @@ private Q_SLOTS:
         Dialogo* q = dialogo("dialogoCorriendoOPausa");
         QVERIFY(q);
         QCOMPARE(escrituras(m_e.escrituras),
-                 (QStringList{S("+materiales/PP0001"), S("+movimientos"), S("+moldes/CO0001"), S("+maquinas/M1"),
-                              S("+ordenes/ORD-") + QString::number(msAhora())}));
+                 (QStringList{S("+materiales/PP0001"), S("+movimientos"), S("+moldes/CO0001"),
+                              S("+maquinas/M1"), S("+ordenes/ORD-") + QString::number(msAhora())}));
         clic(q, S("Paused"));
         QTRY_VERIFY(r->listo);
         QCOMPARE(escrituras(m_e.escrituras).last(), S("+maquinas/M1"));
@@ -660,7 +677,8 @@ private Q_SLOTS:
         escribir(s, "campoRequiere", S("0"));
         clic(s, S("Save"));
         c = dialogo("dialogoConfirmarSalida");
-        QCOMPARE(c->findChild<QLabel*>(S("mensajeConfirmar"))->text(), S("Mold MO1 is already on machine M1. Transfer it to machine M5?"));
+        QCOMPARE(c->findChild<QLabel*>(S("mensajeConfirmar"))->text(),
+                 S("Mold MO1 is already on machine M1. Transfer it to machine M5?"));
         m5->usoOrden = S("77");
         clic(c, S("Transfer mold to machine M5"));
         QTRY_VERIFY(s->error().startsWith(S("Machine M5 is running order #77.")));
@@ -669,7 +687,8 @@ private Q_SLOTS:
         clic(s, S("Save"));
         c = dialogo("dialogoConfirmarSalida");
         QVERIFY(c);
-        QCOMPARE(c->findChild<QLabel*>(S("mensajeConfirmar"))->text(), S("Mold MO2 is already on machine M9. Transfer it to machine M5?"));
+        QCOMPARE(c->findChild<QLabel*>(S("mensajeConfirmar"))->text(),
+                 S("Mold MO2 is already on machine M9. Transfer it to machine M5?"));
         clic(c, S("Transfer mold to machine M5"));
         QTRY_VERIFY(r->listo);
         QCOMPARE(movimientos.first()->nota,
@@ -739,8 +758,9 @@ private Q_SLOTS:
         QVERIFY(d);
         QTest::mouseClick(d->findChild<QToolButton*>(S("botonBuscarOrden")), Qt::LeftButton);
         elegirFila(0);
-        QTRY_COMPARE(d->error(), S("That is not the order delivered in the stock out (#w-9). The delivered order, "
-                               "material and mold are locked."));
+        QTRY_COMPARE(d->error(),
+                     S("That is not the order delivered in the stock out (#w-9). The delivered order, "
+                       "material and mold are locked."));
         QVERIFY(d->findChild<QLineEdit*>(S("campoCliente"))->text().isEmpty());
         QTest::mouseClick(d->findChild<QToolButton*>(S("botonBuscarOrden")), Qt::LeftButton);
         elegirFila(1); // W-9
@@ -798,8 +818,9 @@ private Q_SLOTS:
         m->usoOrden = S("77");
         QTest::mouseClick(v->findChildren<QPushButton*>(S("filaVigilante")).at(0), Qt::LeftButton);
         Dialogo* aviso = nullptr;
-        QTRY_VERIFY((aviso = capaDialogosKey->abiertos().isEmpty() ? nullptr : capaDialogosKey->abiertos().last()) &&
-                    !prueba::dialogoAbierto(S("dialogoVigilante")));
+        QTRY_VERIFY(
+            (aviso = capaDialogosKey->abiertos().isEmpty() ? nullptr : capaDialogosKey->abiertos().last()) &&
+            !prueba::dialogoAbierto(S("dialogoVigilante")));
         clic(aviso, S("OK"));
         QTRY_VERIFY(r->listo);
         QCOMPARE(escrituras(m_e.escrituras), (QStringList{S("+materiales/PP0001"), S("+movimientos")}));
