@@ -788,6 +788,57 @@ private Q_SLOTS:
         QCOMPARE(otraOrden->estado, S("Running"));
     }
 
+    // The running-or-paused question in Spanish; dismissing it counts as "Running".
+    void corriendoOPausa() {
+        abrirVentana();
+        idiomaActual = S("es");
+        auto m = maquina(S("M1"));
+        auto r = std::make_shared<EnCurso>();
+        auto correr = [](std::shared_ptr<EnCurso> estado, std::shared_ptr<Maquina> maq) -> QCoro::Task<void> {
+            estado->valor = co_await preguntarCorriendoOPausa(maq);
+            estado->listo = true;
+        };
+        correr(r, m);
+        Dialogo* d = dialogo("dialogoCorriendoOPausa");
+        QVERIFY(d);
+        QVERIFY(boton(d, S("En pausa")) && boton(d, S("Corriendo")));
+        QVERIFY(d->findChild<QLabel*>());
+        QWidget* barrera = capaDialogosKey->abiertos().constLast()->parentWidget();
+        QTest::mouseClick(barrera, Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_VERIFY(r->listo);
+        QVERIFY(r->valor);
+        r = std::make_shared<EnCurso>();
+        correr(r, m);
+        clic(dialogo("dialogoCorriendoOPausa"), S("En pausa"));
+        QTRY_VERIFY(r->listo);
+        QVERIFY(!r->valor);
+    }
+
+    // A material deleted on another device while a stock dialog is open is not written back.
+    void materialBorradoMientrasAbierto() {
+        abrirVentana();
+        QVERIFY(m_e.poner("materiales", S("PP0001"), Nube::_matMap(*m_material)));
+        Nube::escuchar([] {});
+        bool listo = false;
+        auto correr = [](bool* l, std::shared_ptr<MaterialDravont> m,
+                         std::shared_ptr<Usuario> u) -> QCoro::Task<void> {
+            co_await dialogoEntrada(m, u);
+            *l = true;
+        };
+        correr(&listo, m_material, m_usuario);
+        Dialogo* d = dialogo("dialogoEntrada");
+        QVERIFY(
+            QCoro::waitFor(m_e.store->remove(docstore::Store::doc(m_e.col("materiales"), S("PP0001")))).ok());
+        QTRY_VERIFY(Nube::_retirado(m_material.get()));
+        m_e.escrituras.clear();
+        escribir(d, "campoCantidad", S("5"));
+        clic(d, S("Save"));
+        QTRY_VERIFY(listo);
+        QVERIFY(movimientos.isEmpty());
+        m_e.esperarEscrituras();
+        QCOMPARE(escrituras(m_e.escrituras), QStringList{S("+config/marca")});
+    }
+
     // Sign-out closes every dialog while a question of Save is open: everything ends quietly.
     void ventanaCerradaDuranteSalida() {
         abrirVentana();
