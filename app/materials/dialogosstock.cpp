@@ -15,10 +15,12 @@
 #include <shell/snackbar.h>
 #include <shell/tema.h>
 
+#include <QAbstractListModel>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -77,6 +79,41 @@ bool materialRetirado(Dialogo* d, const MaterialDravont* m) {
     d->cerrarSinRespuesta();
     return true;
 }
+
+// The moulds that match the typed text, as rows of the stock-out's mould list: a plant's
+// whole catalogue redraws at each keystroke without building a widget per row.
+class ModeloMoldesSalida : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void fijar(QList<std::shared_ptr<Molde>> moldes, QString maquina) {
+        beginResetModel();
+        m_moldes = std::move(moldes);
+        m_maquina = std::move(maquina);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& padre = {}) const override {
+        return padre.isValid() ? 0 : int(m_moldes.size());
+    }
+    QVariant data(const QModelIndex& i, int rol) const override {
+        if (!i.isValid() || i.row() >= m_moldes.size()) return {};
+        const Molde& m = *m_moldes.at(i.row());
+        switch (rol) {
+        case Qt::DisplayRole:
+            return tituloMoldeSalida(m) + u'\n' + subtituloMoldeSalida(m, m_maquina).texto;
+        case Qt::ForegroundRole:
+            if (subtituloMoldeSalida(m, m_maquina).tono == LineaEstado::Rojo) return QBrush(tema::rojo);
+            return {};
+        case Qt::UserRole:
+            return m.codigo;
+        default:
+            return {};
+        }
+    }
+
+private:
+    QList<std::shared_ptr<Molde>> m_moldes;
+    QString m_maquina;
+};
 
 // What one stock-out dialog keeps while it is open.
 struct EstadoSalida {
@@ -262,10 +299,12 @@ QCoro::Task<void> dialogoSalida(std::shared_ptr<MaterialDravont> material, std::
     QPushButton* botonMoldes = botonContorno(QStringLiteral("botonListaMoldes"), QStringLiteral("list"),
                                              textoIdioma("Mold list", "Lista de moldes"));
     cs->addWidget(botonMoldes);
-    auto* listaMol = new QListWidget;
+    auto* listaMol = new QListView;
     listaMol->setObjectName(QStringLiteral("listaMoldesSalida"));
     listaMol->setFixedHeight(180);
-    listaMol->setWordWrap(true);
+    listaMol->setUniformItemSizes(true);
+    auto* modeloMoldes = new ModeloMoldesSalida(listaMol);
+    listaMol->setModel(modeloMoldes);
     cs->addWidget(listaMol);
     QLabel* sinMoldes =
         linea(cs, QStringLiteral("sinMoldes"), textoIdioma("No matching molds", "Sin moldes que coincidan"));
@@ -307,13 +346,7 @@ QCoro::Task<void> dialogoSalida(std::shared_ptr<MaterialDravont> material, std::
         const bool mostrarMoldes = e->listaMoldesAbierta || !recortar(molde->text()).isEmpty();
         const QList<std::shared_ptr<Molde>> encontrados =
             mostrarMoldes ? filtrarMoldes(molde->text()) : QList<std::shared_ptr<Molde>>{};
-        listaMol->clear();
-        for (const auto& m : encontrados) {
-            const LineaEstado sub = subtituloMoldeSalida(*m, maquina->text());
-            auto* it = new QListWidgetItem(tituloMoldeSalida(*m) + u'\n' + sub.texto, listaMol);
-            it->setData(Qt::UserRole, m->codigo);
-            if (sub.tono == LineaEstado::Rojo) it->setForeground(tema::rojo);
-        }
+        modeloMoldes->fijar(encontrados, maquina->text());
         listaMol->setVisible(mostrarMoldes && !encontrados.isEmpty());
         sinMoldes->setVisible(mostrarMoldes && encontrados.isEmpty());
     };
@@ -338,9 +371,9 @@ QCoro::Task<void> dialogoSalida(std::shared_ptr<MaterialDravont> material, std::
         e->listaMoldesAbierta = !e->listaMoldesAbierta;
         redibujar();
     });
-    QObject::connect(listaMol, &QListWidget::itemClicked, d, [=](QListWidgetItem* it) {
+    QObject::connect(listaMol, &QListView::clicked, d, [=](const QModelIndex& i) {
         e->listaMoldesAbierta = false;
-        const QString codigo = it->data(Qt::UserRole).toString();
+        const QString codigo = i.data(Qt::UserRole).toString();
         // Redrawn through the text change, after this row's click has been handled.
         QMetaObject::invokeMethod(
             molde, [molde, codigo] { molde->setText(codigo); }, Qt::QueuedConnection);

@@ -12,6 +12,7 @@
 #include <shell/myapp.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -715,6 +716,26 @@ private Q_SLOTS:
         escribir(d, "campoMolde", S("MO"));
         clic(d, S("Machine list"));
         foto(S("salida.png"));
+        auto* lista = d->findChild<QListView*>(S("listaMoldesSalida"));
+        QCOMPARE(lista->model()->rowCount(), 2);
+        QCOMPARE(lista->model()->index(0, 0).data().toString(),
+                 S("MO1 - Tapa MO1 (Mold # 7)\nAlready in use on machine M2"));
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
+                          lista->visualRect(lista->model()->index(1, 0)).center());
+        QTRY_COMPARE(d->findChild<QLineEdit*>(S("campoMolde"))->text(), S("MO2"));
+        QCOMPARE(d->findChild<QLabel*>(S("estadoMolde"))->text(), S("Selected: MO2 - Tapa MO2"));
+        // A plant's catalogue: each keystroke filters and redraws without a widget per row.
+        for (int i = 0; i < 5000; ++i)
+            molde(QStringLiteral("MX%1").arg(i, 4, 10, QLatin1Char('0')));
+        QElapsedTimer t;
+        t.start();
+        QTest::keyClicks(d->findChild<QLineEdit*>(S("campoMolde")), S("X"));
+        qInfo("mould list at 5002 moulds: %lld ms for one keystroke", qint64(t.elapsed()));
+        QCOMPARE(lista->model()->rowCount(), 0);
+        t.restart();
+        escribir(d, "campoMolde", S("mx"));
+        qInfo("mould list at 5002 moulds: %lld ms to show 5000 rows", qint64(t.elapsed()));
+        QCOMPARE(lista->model()->rowCount(), 5000);
         escribir(d, "campoMaquina", S("M2"));
         QCOMPARE(d->findChild<QLabel*>(S("estadoMaquina"))->text(), listaMaquinas.at(1)->textoUso());
         clic(d, S("Transfer"));
