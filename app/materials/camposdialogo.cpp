@@ -7,8 +7,10 @@
 #include <shell/tema.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -40,10 +42,42 @@ QLabel* linea(QVBoxLayout* col, const QString& nombreObjeto, const QString& text
     return l;
 }
 
+namespace {
+// Keeps a form that shows and hides parts as tall as it needs: never squeezed below its
+// minimum (it scrolls instead) and never left taller than that once a part is hidden.
+class AjusteFormulario : public QObject {
+public:
+    AjusteFormulario(QScrollArea* area, QWidget* contenido)
+        : QObject(contenido)
+        , m_area(area) {
+        contenido->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::LayoutRequest && !m_pendiente) {
+            m_pendiente = true;
+            QMetaObject::invokeMethod(
+                this, [this, w = static_cast<QWidget*>(o)] { ajustar(w); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void ajustar(QWidget* w) {
+        m_pendiente = false;
+        if (!m_area) return;
+        const QSize vista = m_area->viewport()->size();
+        w->resize(vista.width(), qMax(vista.height(), w->minimumSize().height()));
+    }
+    QPointer<QScrollArea> m_area;
+    bool m_pendiente = false;
+};
+} // namespace
+
 void ponerDesplazable(Dialogo* d, QWidget* contenido) {
     // The form never shrinks below what it needs; when it grows (a list opens) it scrolls.
     if (contenido->layout()) contenido->layout()->setSizeConstraint(QLayout::SetMinimumSize);
     auto* desplazable = new QScrollArea;
+    new AjusteFormulario(desplazable, contenido);
     desplazable->setWidgetResizable(true);
     desplazable->setFrameShape(QFrame::NoFrame);
     desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

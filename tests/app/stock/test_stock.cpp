@@ -125,6 +125,7 @@ class TestStock : public QObject {
     }
     void foto(const QString& nombre) {
         QDir().mkpath(S(DRAVONT_ARTIFACTS));
+        QCoreApplication::processEvents(); // pending layout adjustments
         m_ventana->grab().save(S(DRAVONT_ARTIFACTS "/") + nombre);
     }
     // Starts the stock-out of the material; `r->listo` once its whole flow has ended.
