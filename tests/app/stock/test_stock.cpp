@@ -541,6 +541,34 @@ private Q_SLOTS:
         QCOMPARE(o.materialNombre, S("PP H1"));
     }
 
+    // A shared run: the machine records who allowed it and when; the existing order keeps
+    // the machine it has, and a watcher takes the machine with its event.
+    void montajeCompartido() {
+        auto m = maquina(S("M1"));
+        auto o = orden(S("W-9"), S("Running"));
+        o->maquina = S("M2");
+        DecisionMontaje decision;
+        decision.orden = o;
+        decision.otraMaquina = S("M2");
+        decision.compartida = true;
+        decision.autorizador = S("Boss");
+        decision.vigilante = S("op");
+        FormularioMarcarEnUso f;
+        f.piezas = S("10");
+        aplicarMontaje(*m, *m_usuario, *m_material, nullptr, S(""), leerMarcarEnUso(f, S("W-9")), decision);
+        QCOMPARE(escrituras(m_e.escrituras),
+                 (QStringList{S("+maquinas/M1"), S("+eventosOperador"), S("+ordenes/ORD-W-9")}));
+        QVERIFY(m->usoOrdenCompartida);
+        QCOMPARE(m->usoOrdenAutorizadaPor, S("Boss"));
+        QCOMPARE(m->usoOrdenAutorizadaEn, escribirIso(FechaHora::ahora()));
+        QCOMPARE(m->operadorActual, S("op"));
+        QCOMPARE(m->operadorDesde, escribirIso(FechaHora::ahora()));
+        QVERIFY(m->usoMoldeCodigo.isEmpty());
+        QCOMPARE(o->maquina, S("M2"));
+        QCOMPARE(o->cantidadPiezas, qint64(10));
+        QCOMPARE(listaOrdenes.size(), 1);
+    }
+
     // ---- the dialogs
 
     void entrada() {
