@@ -33,6 +33,13 @@ void siNoVacio(QString& campo, const QString& valor) {
 
 } // namespace
 
+double librasDeCorrida(double requerido, double gramos, qint64 piezas) {
+    if (positivo(requerido)) return requerido;
+    if (!positivo(gramos) || piezas < 1) return 0;
+    const double lb = double(piezas) * gramos / kGramosPorLibra;
+    return std::isfinite(lb) ? lb : 0;
+}
+
 std::optional<QString> ordenEnOtraMaquina(const QString& numeroOrden, const QString& estaMaquina) {
     const QString orden = normal(numeroOrden);
     if (orden.isEmpty()) return std::nullopt;
@@ -145,12 +152,8 @@ void sincronizarOrdenExistente70(OrdenProduccion& o, const CorridaACargar& c) {
 
     const double gramos = disparoEnGramos(c.disparo);
     if (positivo(gramos)) o.disparoGramos = gramos;
-    if (positivo(c.requerido)) {
-        o.requeridoLb = c.requerido;
-    } else if (positivo(gramos) && c.piezas > 0) {
-        const double lb = double(c.piezas) * gramos / kGramosPorLibra;
-        if (std::isfinite(lb)) o.requeridoLb = lb;
-    }
+    const double lb = librasDeCorrida(c.requerido, gramos, c.piezas);
+    if (positivo(lb)) o.requeridoLb = lb;
 
     o.estado = QStringLiteral("Running");
     o.cargadaEn = escribirIso(FechaHora::ahora());

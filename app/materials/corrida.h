@@ -66,6 +66,10 @@ struct CorridaACargar {
     QString usuario;      // the signed-in user
 };
 
+// The pounds a run needs: the typed requirement when it is a real amount, else the pieces
+// times the shot grams in pounds (cavities play no part), else 0.
+double librasDeCorrida(double requerido, double gramos, qint64 piezas);
+
 // The existing order takes over the run being loaded, is set running and is written.
 void sincronizarOrdenExistente70(OrdenProduccion& orden, const CorridaACargar& corrida);
 
