@@ -109,7 +109,7 @@ public:
         const auto* m = static_cast<const ModeloSalidasMaquina*>(i.model());
         const auto mv = m->movimiento(i);
         const int lineas = mv ? int(lineasSalida(*mv).count(QLatin1Char('\n'))) + 1 : 1;
-        return QSize(200, QFontMetrics(fuente(11, true)).height() + lineas * QFontMetrics(fuente(10, false)).height() + 20);
+        return QSize(200, QFontMetrics(fuente(11, true)).height() + lineas * QFontMetrics(fuente(10, false)).lineSpacing() + 24);
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& op, const QModelIndex& i) const override {

@@ -1,5 +1,6 @@
 #include <app/login/entorno.h>
 
+#include <materials/busquedamateriales.h>
 #include <materials/pestanaresumen.h>
 #include <materials/pormaquina.h>
 #include <materials/resumen.h>
@@ -157,6 +158,51 @@ private Q_SLOTS:
         QFETCH(double, minimo);
         QFETCH(bool, bajo);
         QCOMPARE(esStockBajo(*mat(cantidad, minimo)), bajo);
+    }
+
+    // The search with the lower-cased fields kept between keystrokes: the same answers as
+    // lower-casing every field each time, also after a field is written in place.
+    void busqueda_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("esperado"); // codes found, in list order
+        QTest::newRow("empty keeps all") << QString() << S("A1 B2 C3");
+        QTest::newRow("grade in lower case") << S("pa66-gf30") << S("A1");
+        QTest::newRow("lot") << S("lx-9") << S("B2");
+        QTest::newRow("location, accented") << S("ESTANTERÍA") << S("C3");
+        QTest::newRow("trailing blank finds no last word") << S("abs ") << QString();
+        QTest::newRow("not across two fields") << S("ejemplo abspa") << QString();
+        QTest::newRow("colour is not searched") << S("negro") << QString();
+        QTest::newRow("code") << S("b2") << S("B2");
+    }
+    void busqueda() {
+        QFETCH(QString, texto);
+        QFETCH(QString, esperado);
+        auto a = mat(1, 0, "NYLON");
+        a->codigo = S("A1");
+        a->grado = S("PA66-GF30");
+        auto b = mat(1, 0, "EJEMPLO ABS");
+        b->codigo = S("B2");
+        b->lote = S("LX-9");
+        b->grado = S("PA");
+        b->color = S("NEGRO");
+        auto c = mat(1, 0, "PP");
+        c->codigo = S("C3");
+        c->ubicacion = S("estantería 4");
+        const QList<std::shared_ptr<MaterialDravont>> lista{a, b, c};
+        auto codigos = [&] {
+            QStringList r;
+            for (const auto& m : filtrarMateriales(lista, texto)) r << m->codigo;
+            return r.join(QLatin1Char(' '));
+        };
+        QCOMPARE(codigos(), esperado);
+        QCOMPARE(codigos(), esperado); // from the kept keys
+        // Written in place (as a refill does): the new text is searched, the old one no more.
+        a->nombre = texto.isEmpty() ? a->nombre : texto.toUpper() + S(" NUEVO");
+        b->lote = S("otro");
+        b->codigo = S("B9");
+        if (texto.isEmpty()) return;
+        QVERIFY(filtrarMateriales(lista, texto).contains(a));
+        if (texto == S("lx-9") || texto == S("b2")) QVERIFY(!filtrarMateriales(lista, texto).contains(b));
     }
 
     // The summary figures under a fixed clock: a movement at 23:59 yesterday counts in none of
