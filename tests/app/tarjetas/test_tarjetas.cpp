@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 using prueba::Entorno;
 
@@ -332,6 +333,25 @@ private Q_SLOTS:
         QCOMPARE(t->listaBajos()->model()->index(0, 0).data().toString(), S("NYLON PA66"));
         QCOMPARE(lineaStockBajo(*bajo), S("8 lb (minimum 10 lb) - R-2"));
         guardar(t, "resumen");
+    }
+
+    // The Spanish screens: the figure titles that are English in both languages stay so.
+    void enEspanol() {
+        idiomaActual = S("es");
+        auto* col = new QWidget;
+        auto* l = new QVBoxLayout(col);
+        auto* r = new PestanaResumen;
+        auto* m = new PestanaMaquinas;
+        l->addWidget(r);
+        l->addWidget(m);
+        mostrar(col);
+        QStringList titulos;
+        const auto etiquetas = r->findChildren<QLabel*>(S("tituloCaja"));
+        for (QLabel* t : etiquetas) titulos << t->text();
+        QCOMPARE(titulos, (QStringList{S("Materiales"), S("Stock total"), S("Low stock"), S("Movements today"),
+                                       S("Stock in today"), S("Salidas de hoy")}));
+        QCOMPARE(r->tituloBajos()->text(), S("Materiales con stock bajo"));
+        QCOMPARE(m->sinSalidas()->text(), S("Aún no hay salidas a máquinas"));
     }
 
     // The by-machine tab: the empty text, then collapsed groups that open on a tap and stay
