@@ -398,6 +398,43 @@ private Q_SLOTS:
         QVERIFY(t->arbol()->isExpanded(m->index(2, 0)));
     }
 
+    // The delegate alone: a button press is the card's own (the view sees no click) and the
+    // redraw follows the dialog, cancelled or not; a press elsewhere is the view's click.
+    void botonesDeLaTarjeta() {
+        auto* vista = new QListView;
+        auto* modelo = new ModeloMateriales(vista);
+        vista->setModel(modelo);
+        int redibujos = 0;
+        auto materialDe = [modelo](const QModelIndex& i) { return modelo->material(i.row()); };
+        auto* t = new TarjetaMaterial(vista, materialDe, true, std::make_shared<Usuario>(), [&] { ++redibujos; });
+        vista->setItemDelegate(t);
+        auto a = mat(3, 10, "NYLON");
+        a->codigo = S("N-1");
+        modelo->fijar({a, mat(1, 0, "PP")});
+        // A screen of the window, so that the stock dialogs have their layer.
+        m_ventana = std::make_unique<QMainWindow>();
+        m_ventana->setCentralWidget(new MyApp);
+        m_ventana->resize(800, 600);
+        m_ventana->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_ventana.get()));
+        navegador()->replaceAll(vista);
+        QTRY_VERIFY(vista->isVisible() && vista->visualRect(modelo->index(0, 0)).height() > 0);
+        QSignalSpy clics(vista, &QListView::clicked);
+        const QModelIndex i = modelo->index(0, 0);
+        QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, t->rectBoton(i, TarjetaMaterial::Boton::Salida).center());
+        QTRY_VERIFY((cancelarDialogos(), redibujos == 1));
+        QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, t->rectBoton(i, TarjetaMaterial::Boton::Entrada).center());
+        QTRY_VERIFY((cancelarDialogos(), redibujos == 2));
+        QCOMPARE(clics.size(), 0);
+        // Pressed on one button and released on the other: nothing.
+        QTest::mousePress(vista->viewport(), Qt::LeftButton, {}, t->rectBoton(i, TarjetaMaterial::Boton::Salida).center());
+        QTest::mouseRelease(vista->viewport(), Qt::LeftButton, {}, t->rectBoton(i, TarjetaMaterial::Boton::Entrada).center());
+        QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, vista->visualRect(i).topLeft() + QPoint(30, 30));
+        QCOMPARE(clics.size(), 1);
+        QCOMPARE(redibujos, 2);
+        QVERIFY(!capaDialogosKey || capaDialogosKey->abiertos().isEmpty());
+    }
+
     // The card's buttons open the stock dialogs and the main screen redraws when they close,
     // cancelled or not; a tap elsewhere on the card opens the material. A user who may not
     // move stock has no buttons.
@@ -443,16 +480,14 @@ private Q_SLOTS:
         QCOMPARE(lista->visualRect(primera).height(), t->alto());
         if (rol == S("Editor")) guardar(m_ventana.get(), "materiales");
 
-        QSignalSpy redibujos(lista->model(), &QAbstractItemModel::dataChanged);
         for (auto boton : {TarjetaMaterial::Boton::Entrada, TarjetaMaterial::Boton::Salida}) {
             const QRect r = t->rectBoton(primera, boton);
             QCOMPARE(r.isEmpty(), !botones);
             if (!botones) continue;
             QVERIFY(lista->visualRect(primera).contains(r));
-            const qsizetype antes = redibujos.size();
             QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, r.center());
-            // The dialog (when it shows one) is closed without an answer: a redraw follows.
-            QTRY_VERIFY((cancelarDialogos(), redibujos.size() > antes));
+            // The dialog (when it shows one) is closed without an answer.
+            QTRY_VERIFY((cancelarDialogos(), capaDialogosKey->abiertos().isEmpty()));
             QCOMPARE(navegador()->actual(), p); // no detail screen
         }
         // Elsewhere on the card: the material's detail screen.
