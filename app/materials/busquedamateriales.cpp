@@ -38,8 +38,8 @@ const Claves& clavesDe(QHash<const MaterialDravont*, Claves>& guardadas, const M
 
 } // namespace
 
-QList<std::shared_ptr<MaterialDravont>> filtrarMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista,
-                                                          const QString& busqueda) {
+QList<std::shared_ptr<MaterialDravont>>
+filtrarMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista, const QString& busqueda) {
     if (busqueda.isEmpty()) return lista;
     static QHash<const MaterialDravont*, Claves> guardadas;
     // Records that left the list are forgotten now and then.

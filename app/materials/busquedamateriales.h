@@ -12,5 +12,5 @@
 #include <QString>
 #include <memory>
 
-QList<std::shared_ptr<MaterialDravont>> filtrarMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista,
-                                                          const QString& busqueda);
+QList<std::shared_ptr<MaterialDravont>>
+filtrarMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista, const QString& busqueda);

@@ -29,7 +29,9 @@ public:
         endResetModel();
     }
     std::shared_ptr<MaterialDravont> material(int fila) const { return m_lista.value(fila); }
-    int rowCount(const QModelIndex& padre = {}) const override { return padre.isValid() ? 0 : int(m_lista.size()); }
+    int rowCount(const QModelIndex& padre = {}) const override {
+        return padre.isValid() ? 0 : int(m_lista.size());
+    }
     QVariant data(const QModelIndex& i, int rol) const override {
         const auto m = m_lista.value(i.row());
         if (!m) return {};
@@ -58,7 +60,9 @@ public:
     static int alto() {
         return QFontMetrics(fuente(12, true)).height() + QFontMetrics(fuente(10, false)).height() + 30;
     }
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(200, alto()); }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return QSize(200, alto());
+    }
     void paint(QPainter* p, const QStyleOptionViewItem& op, const QModelIndex& i) const override {
         const auto* modelo = static_cast<const ModeloStockBajo*>(i.model());
         const std::shared_ptr<MaterialDravont> m = modelo->material(i.row());
@@ -126,9 +130,12 @@ PestanaResumen::PestanaResumen(QWidget* parent)
     rejilla->setColumnStretch(0, 1);
     rejilla->setColumnStretch(1, 1);
     const QString titulos[6] = {
-        textoIdioma("Materials", "Materiales"), textoIdioma("Total stock", "Stock total"),
-        QStringLiteral("Low stock"),            QStringLiteral("Movements today"),
-        QStringLiteral("Stock in today"),       textoIdioma("Stock out today", "Salidas de hoy"),
+        textoIdioma("Materials", "Materiales"),
+        textoIdioma("Total stock", "Stock total"),
+        QStringLiteral("Low stock"),
+        QStringLiteral("Movements today"),
+        QStringLiteral("Stock in today"),
+        textoIdioma("Stock out today", "Salidas de hoy"),
     };
     for (int i = 0; i < 6; ++i) {
         QWidget* caja = _caja(titulos[i], QString());
@@ -137,8 +144,8 @@ PestanaResumen::PestanaResumen(QWidget* parent)
     }
     col->addLayout(rejilla);
 
-    m_tituloBajos = partes::etiqueta(textoIdioma("Low stock materials", "Materiales con stock bajo"), 16, true,
-                                     Qt::white);
+    m_tituloBajos = partes::etiqueta(textoIdioma("Low stock materials", "Materiales con stock bajo"), 16,
+                                     true, Qt::white);
     m_tituloBajos->setObjectName(QStringLiteral("tituloStockBajo"));
     col->addSpacing(8);
     col->addWidget(m_tituloBajos);
@@ -179,7 +186,8 @@ void PestanaResumen::refrescar() {
     };
     for (int i = 0; i < 6; ++i) {
         m_valores[i]->setText(cifras[i].texto);
-        m_valores[i]->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(tema::css(cifras[i].color)));
+        m_valores[i]->setStyleSheet(
+            QStringLiteral("color: %1; background: transparent;").arg(tema::css(cifras[i].color)));
     }
     const bool hay = !c.bajos.isEmpty();
     m_tituloBajos->setVisible(hay);

@@ -93,7 +93,8 @@ QPixmap circulo(const QByteArray& bytes) {
     static QCache<quintptr, Circulo> hechos(200);
     const auto clave = reinterpret_cast<quintptr>(bytes.constData());
     if (const Circulo* c = hechos.object(clave); c && c->bytes.size() == bytes.size()) return c->px;
-    const QPixmap px = imagen::cubrir(imagen::decodificar(bytes), QSize(kLadoFoto, kLadoFoto), kLadoFoto / 2.0);
+    const QPixmap px =
+        imagen::cubrir(imagen::decodificar(bytes), QSize(kLadoFoto, kLadoFoto), kLadoFoto / 2.0);
     hechos.insert(clave, new Circulo{bytes, px});
     return px;
 }
@@ -109,7 +110,8 @@ public:
         const auto* m = static_cast<const ModeloSalidasMaquina*>(i.model());
         const auto mv = m->movimiento(i);
         const int lineas = mv ? int(lineasSalida(*mv).count(QLatin1Char('\n'))) + 1 : 1;
-        return QSize(200, QFontMetrics(fuente(11, true)).height() + lineas * QFontMetrics(fuente(10, false)).lineSpacing() + 24);
+        return QSize(200, QFontMetrics(fuente(11, true)).height() +
+                              lineas * QFontMetrics(fuente(10, false)).lineSpacing() + 24);
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& op, const QModelIndex& i) const override {
@@ -126,7 +128,8 @@ public:
     }
 
 private:
-    static void pintarGrupo(QPainter* p, const QStyleOptionViewItem& op, const GrupoMaquina& g, bool abierto) {
+    static void pintarGrupo(QPainter* p, const QStyleOptionViewItem& op, const GrupoMaquina& g,
+                            bool abierto) {
         const QRect r = op.rect.adjusted(12, 4, -12, -4);
         p->setPen(Qt::NoPen);
         p->setBrush(op.state & QStyle::State_MouseOver ? tema::tarjeta.lighter(115) : tema::tarjeta);
@@ -148,7 +151,8 @@ private:
         const QRect flecha(r.right() - 40, r.top(), 32, r.height());
         p->setFont(tema::fuenteIconos(24));
         p->setPen(tema::blanco(0.7));
-        p->drawText(flecha, Qt::AlignCenter, abierto ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
+        p->drawText(flecha, Qt::AlignCenter,
+                    abierto ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
         const QRect texto(foto.right() + 14, r.top() + 8, flecha.left() - foto.right() - 18, r.height() - 16);
         const QFont ft = fuente(13, true), fs = fuente(10, false);
         p->setFont(ft);
@@ -171,7 +175,8 @@ private:
         p->setFont(ft);
         p->setPen(Qt::white);
         const int altoTitulo = QFontMetrics(ft).height();
-        p->drawText(QRect(texto.left(), texto.top(), texto.width(), altoTitulo), Qt::AlignLeft | Qt::AlignVCenter,
+        p->drawText(QRect(texto.left(), texto.top(), texto.width(), altoTitulo),
+                    Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(ft).elidedText(mv.material, Qt::ElideRight, texto.width()));
         p->setFont(fl);
         p->setPen(tema::blanco(0.7));

@@ -77,7 +77,8 @@ QString lineasSalida(const Movimiento& m) {
     if (!m.moldeCodigo.isEmpty()) l << QStringLiteral("Mold: ") + m.moldeCodigo;
     if (!m.maquinaModelo.isEmpty()) {
         QString s = QStringLiteral("Machine: ") + m.maquinaModelo;
-        if (m.maquinaCapacidad > 0) s += QStringLiteral(" - ") + fmtNum(m.maquinaCapacidad) + QStringLiteral(" t");
+        if (m.maquinaCapacidad > 0)
+            s += QStringLiteral(" - ") + fmtNum(m.maquinaCapacidad) + QStringLiteral(" t");
         l << s;
     }
     if (!m.nota.isEmpty()) l << m.nota;

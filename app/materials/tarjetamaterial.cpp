@@ -99,8 +99,8 @@ TarjetaMaterial::TarjetaMaterial(QAbstractItemView* vista, MaterialDe materialDe
     m_anchoSalida = boton.horizontalAdvance(m_textoSalida) + 28;
     m_altoBoton = boton.height() + 14;
     m_altoFila = std::max(QFontMetrics(fuente(18, true)).height(), m_altoBoton);
-    const int textos = QFontMetrics(fuente(16, true)).height() + 2 * QFontMetrics(fuente(11, false)).height() +
-                       m_altoFila + 6;
+    const int textos = QFontMetrics(fuente(16, true)).height() +
+                       2 * QFontMetrics(fuente(11, false)).height() + m_altoFila + 6;
     m_alto = std::max(kLadoFoto, textos) + 2 * kRelleno + 2 * kMargenY;
     if (m_vista) {
         m_viewport = m_vista->viewport();
@@ -110,7 +110,8 @@ TarjetaMaterial::TarjetaMaterial(QAbstractItemView* vista, MaterialDe materialDe
 
 TarjetaMaterial::Geometria TarjetaMaterial::geometria(const QRect& celda) const {
     Geometria g;
-    g.tarjeta = QRect(celda.left(), celda.top(), celda.width(), m_alto).adjusted(kMargenX, kMargenY, -kMargenX, -kMargenY);
+    g.tarjeta = QRect(celda.left(), celda.top(), celda.width(), m_alto)
+                    .adjusted(kMargenX, kMargenY, -kMargenX, -kMargenY);
     const QRect dentro = g.tarjeta.adjusted(kRelleno, kRelleno, -kRelleno, -kRelleno);
     g.foto = QRect(dentro.left(), dentro.top() + (dentro.height() - kLadoFoto) / 2, kLadoFoto, kLadoFoto);
     g.textos = dentro.adjusted(kLadoFoto + 14, 0, 0, 0);
@@ -144,7 +145,8 @@ void TarjetaMaterial::paint(QPainter* p, const QStyleOptionViewItem& op, const Q
 
     // The picture.
     if (m->fotos && !m->fotos->isEmpty() && !m->fotos->first().isEmpty()) {
-        const QPixmap px = fotoTarjeta(m->fotos->first(), p->device() ? p->device()->devicePixelRatioF() : 1.0);
+        const QPixmap px =
+            fotoTarjeta(m->fotos->first(), p->device() ? p->device()->devicePixelRatioF() : 1.0);
         if (!px.isNull())
             p->drawPixmap(g.foto, px);
         else
@@ -160,12 +162,12 @@ void TarjetaMaterial::paint(QPainter* p, const QStyleOptionViewItem& op, const Q
     const QFont fBadge = fuente(10, true);
     const QFontMetrics mBadge(fBadge);
     const int anchoBadge = bajo ? mBadge.horizontalAdvance(m_textoBajo) + 14 : 0;
-    const QString nombre =
-        mNombre.elidedText(m->nombreCompleto(), Qt::ElideRight, g.textos.width() - (bajo ? anchoBadge + 8 : 0));
+    const QString nombre = mNombre.elidedText(m->nombreCompleto(), Qt::ElideRight,
+                                              g.textos.width() - (bajo ? anchoBadge + 8 : 0));
     p->setFont(fNombre);
     p->setPen(Qt::white);
-    p->drawText(QRect(g.textos.left(), y, g.textos.width(), mNombre.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                nombre);
+    p->drawText(QRect(g.textos.left(), y, g.textos.width(), mNombre.height()),
+                Qt::AlignLeft | Qt::AlignVCenter, nombre);
     if (bajo) {
         const QRect b(g.textos.left() + mNombre.horizontalAdvance(nombre) + 8,
                       y + (mNombre.height() - mBadge.height() - 4) / 2, anchoBadge, mBadge.height() + 4);
@@ -184,8 +186,8 @@ void TarjetaMaterial::paint(QPainter* p, const QStyleOptionViewItem& op, const Q
     p->setFont(fLinea);
     p->setPen(tema::blanco(0.6));
     const auto linea = [&](const QString& t) {
-        p->drawText(QRect(g.textos.left(), y, g.textos.width(), mLinea.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    mLinea.elidedText(t, Qt::ElideRight, g.textos.width()));
+        p->drawText(QRect(g.textos.left(), y, g.textos.width(), mLinea.height()),
+                    Qt::AlignLeft | Qt::AlignVCenter, mLinea.elidedText(t, Qt::ElideRight, g.textos.width()));
         y += mLinea.height();
     };
     linea(m->codigo + QStringLiteral(" - ") + m->ubicacion);
@@ -197,9 +199,10 @@ void TarjetaMaterial::paint(QPainter* p, const QStyleOptionViewItem& op, const Q
     p->setFont(fCantidad);
     p->setPen(bajo ? tema::rojo : QColor(Qt::white));
     const int anchoCantidad = puedeMover ? g.entrada.left() - 8 - g.textos.left() : g.textos.width();
-    p->drawText(QRect(g.textos.left(), g.filaCantidad, anchoCantidad, altoFila), Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(fCantidad).elidedText(fmtNum(m->cantidad) + QStringLiteral(" lb"), Qt::ElideRight,
-                                                   anchoCantidad));
+    p->drawText(QRect(g.textos.left(), g.filaCantidad, anchoCantidad, altoFila),
+                Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(fCantidad).elidedText(fmtNum(m->cantidad) + QStringLiteral(" lb"),
+                                                   Qt::ElideRight, anchoCantidad));
     if (puedeMover) {
         const qreal radio = g.entrada.height() / 2.0;
         p->setFont(fuente(11, true));
@@ -240,7 +243,8 @@ bool TarjetaMaterial::eventFilter(QObject* o, QEvent* e) {
     const QEvent::Type tipo = e->type();
     const bool raton = tipo == QEvent::MouseButtonPress || tipo == QEvent::MouseButtonDblClick ||
                        tipo == QEvent::MouseMove || tipo == QEvent::MouseButtonRelease;
-    if (!raton || !puedeMover || !m_viewport || o != m_viewport) return QStyledItemDelegate::eventFilter(o, e);
+    if (!raton || !puedeMover || !m_viewport || o != m_viewport)
+        return QStyledItemDelegate::eventFilter(o, e);
     switch (tipo) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
@@ -258,7 +262,8 @@ bool TarjetaMaterial::eventFilter(QObject* o, QEvent* e) {
     case QEvent::MouseMove:
         if (m_botonPulsado != Boton::Ninguno) return true;
         // Hover over a button repaints the card.
-        if (const QModelIndex i = m_vista->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint()); i.isValid())
+        if (const QModelIndex i = m_vista->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+            i.isValid())
             m_vista->viewport()->update(m_vista->visualRect(i));
         break;
     case QEvent::MouseButtonRelease: {
@@ -274,7 +279,8 @@ bool TarjetaMaterial::eventFilter(QObject* o, QEvent* e) {
         if (mismo) mover(i, b);
         return true;
     }
-    default: break;
+    default:
+        break;
     }
     return QStyledItemDelegate::eventFilter(o, e);
 }

@@ -98,9 +98,11 @@ void correr(int n) {
     const auto desplazar = medir(w, 60, [&](int i) {
         barra->setValue(i < 30 ? barra->value() + barra->pageStep() : barra->value() - barra->pageStep());
     });
-    std::printf("%6d materials: filter alone %6.2f ms, search key %6.2f ms (worst %6.2f), redraw %6.2f ms (worst %6.2f), "
+    std::printf("%6d materials: filter alone %6.2f ms, search key %6.2f ms (worst %6.2f), redraw %6.2f ms "
+                "(worst %6.2f), "
                 "scroll a page %6.2f ms (worst %6.2f)\n",
-                n, mediana(soloFiltro), filtro.first, filtro.second, redibujo.first, redibujo.second, desplazar.first, desplazar.second);
+                n, mediana(soloFiltro), filtro.first, filtro.second, redibujo.first, redibujo.second,
+                desplazar.first, desplazar.second);
     navegador()->replaceAll(new QWidget);
     QCoreApplication::processEvents();
 }

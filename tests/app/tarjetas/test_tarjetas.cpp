@@ -46,7 +46,8 @@ std::shared_ptr<MaterialDravont> mat(double cantidad, double minimo, const char*
 }
 
 // "IN 5 @2024-03-05 00:00" style: kind, quantity and local stamp.
-std::shared_ptr<Movimiento> mov(const char* tipo, double cantidad, FechaHora cuando, const char* maquina = "") {
+std::shared_ptr<Movimiento> mov(const char* tipo, double cantidad, FechaHora cuando,
+                                const char* maquina = "") {
     auto m = std::make_shared<Movimiento>();
     m->tipo = S(tipo);
     m->cantidad = cantidad;
@@ -60,9 +61,10 @@ QString describir(const QList<GrupoMaquina>& grupos) {
     QStringList r;
     for (const GrupoMaquina& g : grupos) {
         QStringList cantidades;
-        for (const auto& mv : g.movimientos) cantidades << fmtNum(mv->cantidad);
-        r << QLatin1Char('[') + g.nombre + QLatin1Char(']') + cantidades.join(QLatin1Char('+')) + QLatin1Char('=') +
-                 fmtNum(g.total);
+        for (const auto& mv : g.movimientos)
+            cantidades << fmtNum(mv->cantidad);
+        r << QLatin1Char('[') + g.nombre + QLatin1Char(']') + cantidades.join(QLatin1Char('+')) +
+                 QLatin1Char('=') + fmtNum(g.total);
     }
     return r.join(QLatin1Char(' '));
 }
@@ -192,7 +194,8 @@ private Q_SLOTS:
         const QList<std::shared_ptr<MaterialDravont>> lista{a, b, c};
         auto codigos = [&] {
             QStringList r;
-            for (const auto& m : filtrarMateriales(lista, texto)) r << m->codigo;
+            for (const auto& m : filtrarMateriales(lista, texto))
+                r << m->codigo;
             return r.join(QLatin1Char(' '));
         };
         QCOMPARE(codigos(), esperado);
@@ -220,17 +223,20 @@ private Q_SLOTS:
         const FechaHora manana0 = FechaHora::local(2024, 3, 6, 0, 0);
         QTest::newRow("nothing") << hoy10 << Materiales{} << Movimientos{} << S("0 0 0 | 0 0 0");
         QTest::newRow("stock and low")
-            << hoy10 << Materiales{mat(0, 0), mat(-5, 0), mat(10, 10), mat(11, 10), mat(-2, 3)} << Movimientos{}
-            << S("5 14 2 | 0 0 0");
+            << hoy10 << Materiales{mat(0, 0), mat(-5, 0), mat(10, 10), mat(11, 10), mat(-2, 3)}
+            << Movimientos{} << S("5 14 2 | 0 0 0");
         QTest::newRow("23:59 yesterday and 00:00 today")
-            << hoy10 << Materiales{} << Movimientos{mov("IN", 5, ayer2359), mov("IN", 7, hoy0), mov("OUT", 2, ayer2359)}
+            << hoy10 << Materiales{}
+            << Movimientos{mov("IN", 5, ayer2359), mov("IN", 7, hoy0), mov("OUT", 2, ayer2359)}
             << S("0 0 0 | 1 7 0");
         QTest::newRow("clock at midnight")
-            << hoy0 << Materiales{} << Movimientos{mov("OUT", 5, ayer2359), mov("OUT", 7, hoy0), mov("IN", 1, manana0)}
+            << hoy0 << Materiales{}
+            << Movimientos{mov("OUT", 5, ayer2359), mov("OUT", 7, hoy0), mov("IN", 1, manana0)}
             << S("0 0 0 | 1 0 7");
         QTest::newRow("every kind but IN is out")
             << hoy10 << Materiales{}
-            << Movimientos{mov("TRANSFER", 4, hoy10), mov("OUT", 3, hoy0), mov("IN", 2, hoy10), mov("in", 1.5, hoy10)}
+            << Movimientos{mov("TRANSFER", 4, hoy10), mov("OUT", 3, hoy0), mov("IN", 2, hoy10),
+                           mov("in", 1.5, hoy10)}
             << S("0 0 0 | 4 2 8.5");
     }
     void cifras() {
@@ -248,7 +254,8 @@ private Q_SLOTS:
                                   .arg(fmtNum(c.entradasHoy), fmtNum(c.salidasHoy));
         QCOMPARE(visto, esperado);
         int hoy = 0;
-        for (const auto& m : movs) hoy += esHoy(m->fechaHora) ? 1 : 0;
+        for (const auto& m : movs)
+            hoy += esHoy(m->fechaHora) ? 1 : 0;
         QCOMPARE(hoy, c.movimientosHoy);
     }
 
@@ -267,7 +274,8 @@ private Q_SLOTS:
                            mov("OUT", 4, t, "M1")}
             << S("[M1]3+4=7 [M1 ]2=2 [m1]1=1");
         QTest::newRow("sorted by name, list order inside")
-            << Movimientos{mov("OUT", 1, t, "b"), mov("OUT", 2, t, "A"), mov("OUT", 3, t, "b"), mov("OUT", 0.25, t, "Z")}
+            << Movimientos{mov("OUT", 1, t, "b"), mov("OUT", 2, t, "A"), mov("OUT", 3, t, "b"),
+                           mov("OUT", 0.25, t, "Z")}
             << S("[A]2=2 [Z]0.25=0.25 [b]1+3=4");
     }
     void grupos() {
@@ -291,13 +299,14 @@ private Q_SLOTS:
         todo.maquinaModelo = S("EX 110");
         todo.maquinaCapacidad = 110;
         todo.nota = S("  urgente ");
-        QTest::newRow("everything")
-            << todo
-            << S("Out: 12.5 lb\nRequires: 0 lb\nOrder: 4501\nMold: MO-7\nMachine: EX 110 - 110 t\n  urgente \n"
-                 "By: ana\n2024-03-05 02:07 PM");
+        QTest::newRow("everything") << todo
+                                    << S("Out: 12.5 lb\nRequires: 0 lb\nOrder: 4501\nMold: MO-7\nMachine: EX "
+                                         "110 - 110 t\n  urgente \n"
+                                         "By: ana\n2024-03-05 02:07 PM");
         Movimiento sinCapacidad = base;
         sinCapacidad.maquinaModelo = S("EX");
-        QTest::newRow("model without capacity") << sinCapacidad << S("Out: 12.5 lb\nMachine: EX\nBy: ana\n2024-03-05 02:07 PM");
+        QTest::newRow("model without capacity")
+            << sinCapacidad << S("Out: 12.5 lb\nMachine: EX\nBy: ana\n2024-03-05 02:07 PM");
     }
     void lineasDeSalida() {
         QFETCH(Movimiento, m);
@@ -311,7 +320,8 @@ private Q_SLOTS:
         mostrar(t);
         auto valores = [t] {
             QStringList r;
-            for (QLabel* l : t->valores()) r << l->text();
+            for (QLabel* l : t->valores())
+                r << l->text();
             return r;
         };
         QCOMPARE(valores(), (QStringList{S("0"), S("0 lb"), S("0"), S("0"), S("0 lb"), S("0 lb")}));
@@ -347,9 +357,10 @@ private Q_SLOTS:
         mostrar(col);
         QStringList titulos;
         const auto etiquetas = r->findChildren<QLabel*>(S("tituloCaja"));
-        for (QLabel* t : etiquetas) titulos << t->text();
-        QCOMPARE(titulos, (QStringList{S("Materiales"), S("Stock total"), S("Low stock"), S("Movements today"),
-                                       S("Stock in today"), S("Salidas de hoy")}));
+        for (QLabel* t : etiquetas)
+            titulos << t->text();
+        QCOMPARE(titulos, (QStringList{S("Materiales"), S("Stock total"), S("Low stock"),
+                                       S("Movements today"), S("Stock in today"), S("Salidas de hoy")}));
         QCOMPARE(r->tituloBajos()->text(), S("Materiales con stock bajo"));
         QCOMPARE(m->sinSalidas()->text(), S("Aún no hay salidas a máquinas"));
     }
@@ -381,10 +392,12 @@ private Q_SLOTS:
         QCOMPARE(m->index(1, 0).data().toString(), S("Vieja"));
         QCOMPARE(m->index(2, 0).data().toString(), S("inyectora 1 "));
         QCOMPARE(subtituloGrupo(*m->grupo(m->index(0, 0))), S("10 lb - 1 stock outs"));
-        for (int i = 0; i < 3; ++i) QVERIFY(!t->arbol()->isExpanded(m->index(i, 0)));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!t->arbol()->isExpanded(m->index(i, 0)));
 
         const QModelIndex tercero = m->index(2, 0);
-        QTest::mouseClick(t->arbol()->viewport(), Qt::LeftButton, {}, t->arbol()->visualRect(tercero).center());
+        QTest::mouseClick(t->arbol()->viewport(), Qt::LeftButton, {},
+                          t->arbol()->visualRect(tercero).center());
         QVERIFY(t->arbol()->isExpanded(m->index(2, 0)));
         QCOMPARE(m->rowCount(m->index(2, 0)), 1);
         QCOMPARE(m->index(0, 0, m->index(2, 0)).data().toString(), S("RESINA"));
@@ -406,7 +419,8 @@ private Q_SLOTS:
         vista->setModel(modelo);
         int redibujos = 0;
         auto materialDe = [modelo](const QModelIndex& i) { return modelo->material(i.row()); };
-        auto* t = new TarjetaMaterial(vista, materialDe, true, std::make_shared<Usuario>(), [&] { ++redibujos; });
+        auto* t =
+            new TarjetaMaterial(vista, materialDe, true, std::make_shared<Usuario>(), [&] { ++redibujos; });
         vista->setItemDelegate(t);
         auto a = mat(3, 10, "NYLON");
         a->codigo = S("N-1");
@@ -421,15 +435,20 @@ private Q_SLOTS:
         QTRY_VERIFY(vista->isVisible() && vista->visualRect(modelo->index(0, 0)).height() > 0);
         QSignalSpy clics(vista, &QListView::clicked);
         const QModelIndex i = modelo->index(0, 0);
-        QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, t->rectBoton(i, TarjetaMaterial::Boton::Salida).center());
+        QTest::mouseClick(vista->viewport(), Qt::LeftButton, {},
+                          t->rectBoton(i, TarjetaMaterial::Boton::Salida).center());
         QTRY_VERIFY((cancelarDialogos(), redibujos == 1));
-        QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, t->rectBoton(i, TarjetaMaterial::Boton::Entrada).center());
+        QTest::mouseClick(vista->viewport(), Qt::LeftButton, {},
+                          t->rectBoton(i, TarjetaMaterial::Boton::Entrada).center());
         QTRY_VERIFY((cancelarDialogos(), redibujos == 2));
         QCOMPARE(clics.size(), 0);
         // Pressed on one button and released on the other: nothing.
-        QTest::mousePress(vista->viewport(), Qt::LeftButton, {}, t->rectBoton(i, TarjetaMaterial::Boton::Salida).center());
-        QTest::mouseRelease(vista->viewport(), Qt::LeftButton, {}, t->rectBoton(i, TarjetaMaterial::Boton::Entrada).center());
-        QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, vista->visualRect(i).topLeft() + QPoint(30, 30));
+        QTest::mousePress(vista->viewport(), Qt::LeftButton, {},
+                          t->rectBoton(i, TarjetaMaterial::Boton::Salida).center());
+        QTest::mouseRelease(vista->viewport(), Qt::LeftButton, {},
+                            t->rectBoton(i, TarjetaMaterial::Boton::Entrada).center());
+        QTest::mouseClick(vista->viewport(), Qt::LeftButton, {},
+                          vista->visualRect(i).topLeft() + QPoint(30, 30));
         QCOMPARE(clics.size(), 1);
         QCOMPARE(redibujos, 2);
         QVERIFY(!capaDialogosKey || capaDialogosKey->abiertos().isEmpty());
