@@ -424,6 +424,7 @@ private Q_SLOTS:
         vista->setItemDelegate(t);
         auto a = mat(3, 10, "NYLON");
         a->codigo = S("N-1");
+        a->fotos->append(fotoRoja());
         modelo->fijar({a, mat(1, 0, "PP")});
         // A screen of the window, so that the stock dialogs have their layer.
         m_ventana = std::make_unique<QMainWindow>();
@@ -452,6 +453,7 @@ private Q_SLOTS:
         QCOMPARE(clics.size(), 1);
         QCOMPARE(redibujos, 2);
         QVERIFY(!capaDialogosKey || capaDialogosKey->abiertos().isEmpty());
+        guardar(m_ventana.get(), "tarjeta-foto");
     }
 
     // The card's buttons open the stock dialogs and the main screen redraws when they close,
