@@ -95,8 +95,9 @@ void correr(int n) {
             p->refrescar();
     });
     QScrollBar* barra = p->listaMateriales()->verticalScrollBar();
-    const auto desplazar = medir(w, 60, [&](int i) {
-        barra->setValue(i < 30 ? barra->value() + barra->pageStep() : barra->value() - barra->pageStep());
+    // Down a page at a time, back to the top after the last page: every step shows other cards.
+    const auto desplazar = medir(w, 60, [&](int) {
+        barra->setValue(barra->value() >= barra->maximum() ? 0 : barra->value() + barra->pageStep());
     });
     std::printf("%6d materials: filter alone %6.2f ms, search key %6.2f ms (worst %6.2f), redraw %6.2f ms "
                 "(worst %6.2f), "
