@@ -3,6 +3,7 @@
 #include "pestanas.h"
 
 #include <general/ayuda.h>
+#include <materials/busquedamateriales.h>
 #include <shell/barra.h>
 #include <shell/dialogos.h>
 #include <shell/empresa.h>
@@ -59,18 +60,7 @@ bool _PantallaInventarioState::puedeEditar() const {
 }
 
 QList<std::shared_ptr<MaterialDravont>> _PantallaInventarioState::filtrados() const {
-    if (busqueda.isEmpty()) return materiales;
-    const QString q = minusculas(busqueda);
-    QList<std::shared_ptr<MaterialDravont>> r;
-    for (const auto& m : materiales) {
-        for (const QString* campo : {&m->nombre, &m->grado, &m->codigo, &m->ubicacion, &m->lote}) {
-            if (minusculas(*campo).contains(q)) {
-                r.append(m);
-                break;
-            }
-        }
-    }
-    return r;
+    return filtrarMateriales(materiales, busqueda);
 }
 
 namespace {

@@ -6,6 +6,9 @@
 #include <general/usuarios.h>
 #include <machines/pestanamaquinas.h>
 #include <materials/dialogomaterial.h>
+#include <materials/pestanaresumen.h>
+#include <materials/pormaquina.h>
+#include <materials/tarjetamaterial.h>
 #include <shell/barra.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
@@ -15,6 +18,7 @@
 
 #include <model/formato.h>
 
+#include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
@@ -50,11 +54,11 @@ PaginaProxima::PaginaProxima(const QString& titulo, bool conVolver, QWidget* par
 }
 
 QWidget* crearPestanaResumen() {
-    return new PaginaProxima(textoIdioma("Summary", "Resumen"));
+    return new PestanaResumen;
 }
 
 QWidget* crearPestanaMaquinas() {
-    return new PaginaProxima(textoIdioma("By Machine", "Por máquina"));
+    return new PestanaMaquinas;
 }
 
 QWidget* crearPestanaMoldes(std::shared_ptr<Usuario>) {
@@ -122,62 +126,25 @@ QVariant ModeloMateriales::data(const QModelIndex& indice, int rol) const {
     return {};
 }
 
-namespace {
-
-// A compact card: full name, code, lot and location, and the stock at the right (in the accent
-// colour at or below the minimum). The last card keeps room below it for the floating button.
-class TarjetaCompacta : public QStyledItemDelegate {
-public:
-    static constexpr int alto = 72;
-    static constexpr int espacioFinal = 88;
-
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& i) const override {
-        const bool ultima = i.row() == i.model()->rowCount() - 1;
-        return QSize(200, alto + (ultima ? espacioFinal : 0));
-    }
-
-    void paint(QPainter* p, const QStyleOptionViewItem& op, const QModelIndex& i) const override {
+QAbstractItemDelegate* crearTarjetaMaterial(bool puedeMover, std::shared_ptr<Usuario> usuario, QObject* padre) {
+    auto* vista = qobject_cast<QAbstractItemView*>(padre);
+    QPointer<QObject> lista(padre);
+    // After a stock dialog: the main screen that holds the list redraws while it is shown.
+    auto alMover = [lista] {
+        for (QObject* o = lista.data(); o; o = o->parent()) {
+            if (auto* p = qobject_cast<PantallaInventario*>(o)) {
+                if (estaMostrada(p)) p->refrescar();
+                return;
+            }
+        }
+    };
+    auto materialDe = [](const QModelIndex& i) -> std::shared_ptr<MaterialDravont> {
         const auto* modelo = qobject_cast<const ModeloMateriales*>(i.model());
-        const std::shared_ptr<MaterialDravont> m = modelo ? modelo->material(i.row()) : nullptr;
-        if (!m) return;
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        const QRect r = QRect(op.rect.left(), op.rect.top(), op.rect.width(), alto).adjusted(12, 4, -12, -4);
-        p->setPen(Qt::NoPen);
-        p->setBrush(op.state & QStyle::State_MouseOver ? tema::tarjeta.lighter(115) : tema::tarjeta);
-        p->drawRoundedRect(r, 12, 12);
-        const QRect dentro = r.adjusted(14, 8, -14, -8);
-        QFont f = op.font;
-        f.setBold(true);
-        f.setPointSize(12);
-        const QString stock = fmtLb(m->cantidad) + QStringLiteral(" lb");
-        const int anchoStock = QFontMetrics(f).horizontalAdvance(stock) + 12;
-        p->setFont(f);
-        p->setPen(m->cantidad <= m->stockMinimo ? tema::rojo : QColor(Qt::white));
-        p->drawText(dentro, Qt::AlignRight | Qt::AlignVCenter, stock);
-        p->setPen(Qt::white);
-        const QRect texto = dentro.adjusted(0, 0, -anchoStock, 0);
-        const QFontMetrics mf(f);
-        p->drawText(texto, Qt::AlignLeft | Qt::AlignTop,
-                    mf.elidedText(m->nombreCompleto(), Qt::ElideRight, texto.width()));
-        QFont chica = op.font;
-        chica.setPointSize(10);
-        p->setFont(chica);
-        p->setPen(tema::blanco(0.6));
-        QStringList partes;
-        for (const QString& t : {m->codigo, m->lote, m->ubicacion})
-            if (!t.isEmpty()) partes << t;
-        p->drawText(texto, Qt::AlignLeft | Qt::AlignBottom,
-                    QFontMetrics(chica).elidedText(partes.join(QStringLiteral(" · ")), Qt::ElideRight,
-                                                   texto.width()));
-        p->restore();
-    }
-};
-
-} // namespace
-
-QAbstractItemDelegate* crearTarjetaMaterial(bool, std::shared_ptr<Usuario>, QObject* padre) {
-    return new TarjetaCompacta(padre);
+        return modelo ? modelo->material(i.row()) : nullptr;
+    };
+    // The last card keeps room below it for the floating button.
+    constexpr int espacioFinal = 88;
+    auto* t = new TarjetaMaterial(vista, materialDe, puedeMover, std::move(usuario), alMover, espacioFinal);
+    if (!vista) t->setParent(padre);
+    return t;
 }
