@@ -56,3 +56,19 @@ std::optional<QString> decodificarUtf8Estricto(const QByteArray& bytes) {
     if (decodificador.hasError()) return std::nullopt;
     return texto;
 }
+
+QString celdaCsvTexto(const QString& texto) {
+    QString r;
+    r.reserve(texto.size() + 3);
+    r += u'"';
+    if (!texto.isEmpty()) {
+        const QChar c = texto.front();
+        if (c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r') r += u'\'';
+    }
+    for (QChar c : texto) {
+        if (c == u'"') r += u'"';
+        r += c;
+    }
+    r += u'"';
+    return r;
+}

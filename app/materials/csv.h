@@ -18,3 +18,8 @@ QList<QStringList> _parseCsv(const QString& texto);
 // Strict UTF-8: the text of the bytes, none when any byte sequence is malformed. A leading
 // byte-order mark is kept as U+FEFF (trimming removes it later).
 std::optional<QString> decodificarUtf8Estricto(const QByteArray& bytes);
+
+// A text cell of a written CSV: always quoted, each quote doubled, commas and line breaks kept.
+// A text that a spreadsheet would run as a formula (it begins with "=", "+", "-", "@", a tab or
+// a carriage return) gets a leading "'" inside the quotes.
+QString celdaCsvTexto(const QString& texto);

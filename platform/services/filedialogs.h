@@ -26,6 +26,10 @@ public:
                                                          QString fileType, QByteArray bytes) = 0;
 };
 
+// Writes the bytes to the path through a temporary file that replaces it only once complete, so
+// a failed write leaves an existing file as it was. False when anything failed.
+bool writeFileReplacing(const QString& path, const QByteArray& bytes);
+
 // Scripted stand-in for tests: answers from queues and records what was asked.
 class ScriptedFileDialogs final : public FileDialogs {
 public:

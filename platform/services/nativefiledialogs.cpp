@@ -57,8 +57,7 @@ QCoro::Task<std::optional<QString>> NativeFileDialogs::saveFile(QString suggeste
     if (!path) co_return std::nullopt;
     if (!extensions.isEmpty() && !extensions.contains(QFileInfo(*path).suffix(), Qt::CaseInsensitive))
         *path += QStringLiteral(".") + extensions.constFirst();
-    QFile f(*path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) co_return std::nullopt;
+    if (!writeFileReplacing(*path, bytes)) co_return std::nullopt;
     co_return path;
 }
 
