@@ -2,14 +2,15 @@
 
 #include "codigos.h"
 #include "csv.h"
+#include "leerexcel.h"
 
 #include <cloud/nube.h>
 #include <cloud/sync.h>
 #include <model/listas.h>
 #include <model/texto.h>
 
-#include <QFileInfo>
 #include <QSet>
+#include <exception>
 
 namespace mensajeImportacion {
 QString resumen(int importados, int omitidos) {
@@ -27,7 +28,11 @@ std::optional<QList<QStringList>> filasDeArchivo(const QString& nombreArchivo, c
         if (!texto) return std::nullopt;
         return _parseCsv(*texto);
     }
-    return std::nullopt;
+    try {
+        return _leerExcel(bytes);
+    } catch (const std::exception&) {
+        return std::nullopt; // not a workbook that can be read
+    }
 }
 
 namespace {
