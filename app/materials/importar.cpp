@@ -131,8 +131,9 @@ ResultadoImportacion importarFilas(const QList<QStringList>& filas, const QStrin
         return r;
     }
 
-    // Every row is checked against the list as it grows; the two indexes stand for the scans
-    // of `materiales` by name and grade and by document id, kept up to date with each append.
+    // Every row is checked against the list as it grows; the indexes stand for the scans of
+    // `materiales` by name and grade, by document id and for the next code, kept up to date
+    // with each append.
     QSet<QString> nombresGrados;
     QSet<QString> ids;
     nombresGrados.reserve(materiales.size() + filas.size());
@@ -141,6 +142,7 @@ ResultadoImportacion importarFilas(const QList<QStringList>& filas, const QStrin
         nombresGrados.insert(claveNombreGrado(m->nombre, m->grado));
         ids.insert(Nube::_idSeguro(m->codigo));
     }
+    SiguientesCodigos codigos;
 
     for (qsizetype i = 1; i < filas.size(); ++i) {
         const QStringList& fila = filas.at(i);
@@ -157,7 +159,7 @@ ResultadoImportacion importarFilas(const QList<QStringList>& filas, const QStrin
         }
         QString codigo = mayusculas(celda(fila, col.codigo));
         // A code whose document is a material's already would overwrite it: a new one instead.
-        if (codigo.isEmpty() || ids.contains(Nube::_idSeguro(codigo))) codigo = _siguienteCodigo(nombre);
+        if (codigo.isEmpty() || ids.contains(Nube::_idSeguro(codigo))) codigo = codigos.siguiente(nombre);
 
         auto m = std::make_shared<MaterialDravont>();
         m->codigo = codigo;
@@ -179,6 +181,7 @@ ResultadoImportacion importarFilas(const QList<QStringList>& filas, const QStrin
         materiales.append(m);
         nombresGrados.insert(clave);
         ids.insert(Nube::_idSeguro(codigo));
+        codigos.anotar(codigo);
         r.nuevos.append(m);
     }
     return r;

@@ -1,5 +1,6 @@
 // The file rules without screens: CSV rows, the backup text, the import's numbers and row steps.
 
+#include <materials/codigos.h>
 #include <materials/csv.h>
 #include <materials/importar.h>
 #include <materials/respaldo.h>
@@ -261,6 +262,25 @@ private Q_SLOTS:
         QCOMPARE(d->cantidad, 1000.0);
         QCOMPARE(d->tempSecado, std::optional<double>(0));
         QCOMPARE(existente->nombre, S("Other"));
+    }
+
+    // The import's running code generator gives what _siguienteCodigo gives after each append.
+    void codigosEnSerie() {
+        for (const char* c : {"re0009", "RE12", "RE0003 ", "re/0010", "SS0041", "X", "AB99999999999999999999"}) {
+            auto m = std::make_shared<MaterialDravont>();
+            m->codigo = S(c);
+            materiales.append(m);
+        }
+        SiguientesCodigos serie;
+        for (const char* nombre : {"Resin", "resina", "ßeta", "  a", "", "Resin", "ab", "Ab", "SS", "re"}) {
+            const QString esperado = _siguienteCodigo(S(nombre));
+            QCOMPARE(serie.siguiente(S(nombre)), esperado);
+            auto m = std::make_shared<MaterialDravont>();
+            m->codigo = esperado;
+            materiales.append(m);
+            serie.anotar(esperado);
+        }
+        QCOMPARE(materiales.last()->codigo, S("RE0013"));
     }
 
     void archivosIlegibles() {
