@@ -1,8 +1,19 @@
 #include "leerexcel.h"
 
-#include <stdexcept>
-
 QList<QStringList> _leerExcel(const QByteArray& bytes) {
-    if (bytes.isEmpty()) throw std::runtime_error("empty workbook");
-    throw std::runtime_error("workbook reader not built yet");
+    const QList<xlsx::Row> filas = xlsx::readFirstSheet(bytes);
+    QList<QStringList> textos;
+    textos.reserve(filas.size());
+    for (const auto& fila : filas) {
+        QStringList celdas;
+        celdas.reserve(fila.size());
+        for (const auto& celda : fila)
+            celdas << _valorCelda(&celda);
+        textos << celdas;
+    }
+    return textos;
+}
+
+QString _valorCelda(const xlsx::Cell* celda) {
+    return celda ? xlsx::cellText(*celda) : QString();
 }
