@@ -195,6 +195,30 @@ private Q_SLOTS:
         QCOMPARE(m_pantalla->listaMateriales()->model()->rowCount(), 5);
     }
 
+    // A workbook saved by LibreOffice: numeric code, formula's cached value, a boolean cell.
+    void importarXlsx() {
+        QFile f(qEnvironmentVariable("DRAVONT_FIXTURES") + S("/xlsx/materiales-libreoffice.xlsx"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        m_dialogos->openAnswers = {services::OpenedFile{S("Materiales.XLSX"), f.readAll()}};
+        pulsar("accionImportar");
+        QCOMPARE(mensaje(), S("Imported 3 materials.\nSkipped 0 rows (duplicates or empty)."));
+        const auto pp = porCodigo(S("PP-0001"));
+        QVERIFY(pp);
+        QCOMPARE(pp->nombre, S("Polipropileno Homopolímero"));
+        QCOMPARE(pp->cantidad, 1250.5);
+        QCOMPARE(pp->stockMinimo, 300.0);
+        QCOMPARE(pp->tempSecado, std::optional<double>(80));
+        QCOMPARE(pp->nota, S("Bolsa de 25 kg, gris"));
+        QVERIFY(porCodigo(S("1001")));
+        QCOMPARE(porCodigo(S("1001"))->nombre, S("ABS natural"));
+        const auto ny = porCodigo(S("NY0001"));
+        QVERIFY(ny);
+        QCOMPARE(ny->stockMinimo, 2501.0);
+        QCOMPARE(ny->tempSecado, std::optional<double>(85.5));
+        m_e.esperarEscrituras();
+        QCOMPARE(m_e.escrituras.size(), 3);
+    }
+
     void importarSinResultado_data() {
         QTest::addColumn<QString>("archivo");
         QTest::addColumn<QByteArray>("bytes");
