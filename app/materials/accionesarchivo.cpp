@@ -123,6 +123,10 @@ QCoro::Task<void> _importarMateriales(QPointer<QWidget> pantalla, QString usuari
         dialogos->openFile({QStringLiteral("xlsx"), QStringLiteral("csv")});
     const std::optional<services::OpenedFile> archivo = co_await std::move(abrir);
     if (!archivo) co_return;
+    if (archivo->unreadable) {
+        if (estaMostrada(pantalla)) _avisoImportacion(mensajeImportacion::noLeido);
+        co_return;
+    }
 
     std::optional<QList<QStringList>> filas;
     const bool grande = archivo->bytes.size() >= kImportacionGrande;

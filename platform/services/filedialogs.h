@@ -12,6 +12,7 @@ namespace services {
 struct OpenedFile {
     QString name;     // the file's name, without its folder
     QByteArray bytes; // its whole content
+    bool unreadable = false; // chosen, but its content could not be read (bytes empty)
 };
 
 // The native open and save dialogs.

@@ -253,6 +253,15 @@ private Q_SLOTS:
         QCOMPARE(m_e.escrituras, QStringList());
     }
 
+    void importarIlegibleDelDisco() {
+        services::OpenedFile ilegible{S("materiales.csv"), {}};
+        ilegible.unreadable = true;
+        m_dialogos->openAnswers = {ilegible};
+        pulsar("accionImportar");
+        QCOMPARE(mensaje(), S("Could not read the selected file."));
+        QCOMPARE(materiales.size(), 1);
+    }
+
     void importarCancelado() {
         m_dialogos->openAnswers = {std::nullopt};
         pulsar("accionImportar");
