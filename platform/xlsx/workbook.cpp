@@ -71,10 +71,11 @@ public:
     int depth() const { return depth_; }
     const QString& name() const { return name_; }
 
-    // The value of the attribute with this local name, in no namespace.
-    QString attribute(QStringView local) const {
+    // The value of the attribute with this local name, in no namespace; valid until the
+    // next token.
+    QStringView attribute(QStringView local) const {
         for (const auto& a : xml_.attributes())
-            if (a.name() == local && a.namespaceUri().isEmpty()) return a.value().toString();
+            if (a.name() == local && a.namespaceUri().isEmpty()) return a.value();
         return {};
     }
 
@@ -142,9 +143,9 @@ QList<Relationship> readRelationships(QuaZip& zip, const QString& part, const Li
     PartXml xml(zip, rels, limits);
     while (xml.next() != QXmlStreamReader::EndDocument) {
         if (!xml.xml().isStartElement() || xml.xml().name() != u"Relationship") continue;
-        Relationship r{xml.attribute(u"Id"), xml.attribute(u"Type"), {}};
+        Relationship r{xml.attribute(u"Id").toString(), xml.attribute(u"Type").toString(), {}};
         if (xml.attribute(u"TargetMode").compare(u"External", Qt::CaseInsensitive) != 0)
-            r.target = resolveTarget(folder, xml.attribute(u"Target"));
+            r.target = resolveTarget(folder, xml.attribute(u"Target").toString());
         found << r;
         if (found.size() > limits.maxEntries) throw Error(rels + QStringLiteral(": too many relationships"));
     }
@@ -248,7 +249,7 @@ std::optional<std::pair<int, int>> parseReference(QStringView ref) {
 }
 
 // A row number "12" as index 11; none when it is not one within the sheet's bounds.
-std::optional<int> parseRowNumber(const QString& text) {
+std::optional<int> parseRowNumber(QStringView text) {
     bool ok = false;
     const int row = text.toInt(&ok);
     if (!ok || row < 1 || row > kMaxRows) return std::nullopt;
@@ -270,29 +271,42 @@ Cell textCell(const QString& text) {
     return c;
 }
 
+// A cell's type attribute; an unknown one is read as a number.
+enum class Kind { Number, Shared, Inline, Formula, Boolean, Error, Date };
+
+Kind kindOf(QStringView type) {
+    if (type == u"s") return Kind::Shared;
+    if (type == u"inlineStr") return Kind::Inline;
+    if (type == u"str") return Kind::Formula;
+    if (type == u"b") return Kind::Boolean;
+    if (type == u"e") return Kind::Error;
+    if (type == u"d") return Kind::Date;
+    return Kind::Number;
+}
+
 // The cell of a value as written in the sheet, by the cell's type attribute.
-Cell makeCell(const QString& type, const QString& value, const std::optional<QString>& inlineText,
+Cell makeCell(Kind kind, const QString& value, const std::optional<QString>& inlineText,
               const QStringList& shared, const QString& part) {
     Cell c;
-    if (type == u"inlineStr") {
+    if (kind == Kind::Inline) {
         if (inlineText) return textCell(*inlineText);
         return value.isEmpty() ? c : textCell(value);
     }
     if (value.isEmpty()) return c;
-    if (type == u"s") {
+    if (kind == Kind::Shared) {
         bool ok = false;
         const qsizetype index = value.trimmed().toLongLong(&ok);
         if (!ok || index < 0 || index >= shared.size())
             throw Error(part + QStringLiteral(": a shared string out of range"));
         return textCell(shared[index]);
     }
-    if (type == u"str" || type == u"d") return textCell(value);
-    if (type == u"e") {
+    if (kind == Kind::Formula || kind == Kind::Date) return textCell(value);
+    if (kind == Kind::Error) {
         c.type = CellType::Error;
         c.text = value;
         return c;
     }
-    if (type == u"b") {
+    if (kind == Kind::Boolean) {
         const QString v = value.trimmed();
         if (v == u"1" || v == u"true")
             c.boolean = true;
@@ -350,7 +364,7 @@ public:
 
 private:
     void startRow(PartXml& xml) {
-        const QString r = xml.attribute(u"r");
+        const QStringView r = xml.attribute(u"r");
         if (r.isEmpty()) {
             row_ += 1;
             if (row_ >= kMaxRows) throw Error(xml.name() + QStringLiteral(": too many rows"));
@@ -364,7 +378,7 @@ private:
 
     void readCell(PartXml& xml) {
         if (row_ < 0) row_ = 0; // cells outside any row: the first row
-        const QString ref = xml.attribute(u"r");
+        const QStringView ref = xml.attribute(u"r");
         int row = row_;
         int column = column_ + 1;
         if (!ref.isEmpty()) {
@@ -374,10 +388,11 @@ private:
         }
         if (column >= kMaxColumns) throw Error(xml.name() + QStringLiteral(": too many columns"));
         column_ = column;
-        const QString type = xml.attribute(u"t");
+        const Kind kind = kindOf(xml.attribute(u"t"));
 
         const int cellDepth = xml.depth();
-        QString value;
+        QString& value = value_;
+        value.resize(0);
         std::optional<QString> inlineText;
         int valueDepth = 0;
         for (;;) {
@@ -394,7 +409,7 @@ private:
                 value += xml.xml().text();
             }
         }
-        Cell cell = makeCell(type, value, inlineText, shared_, xml.name());
+        Cell cell = makeCell(kind, value, inlineText, shared_, xml.name());
         if (cell.type != CellType::Empty) place(row, column, std::move(cell), xml.name());
     }
 
@@ -413,6 +428,7 @@ private:
     const QStringList& shared_;
     const Limits& limits_;
     QList<Row> rows_;
+    QString value_; // the value of the cell being read, its buffer reused
     qint64 places_ = 0;
     int row_ = -1;
     int column_ = -1;

@@ -37,11 +37,11 @@ struct Cell {
 using Row = QList<Cell>;
 
 struct Limits {
-    qint64 maxPartBytes = 128LL * 1024 * 1024; // uncompressed bytes of one part
-    qint64 maxCells = 2'000'000;               // cell places of the sheet, empty rows and the empty
-                                               // cells that place later ones included; also shared strings
-    int maxDepth = 64;                         // nesting of XML elements
-    int maxEntries = 10'000;                   // entries of the zip
+    qint64 maxPartBytes = 64LL * 1024 * 1024; // uncompressed bytes of one part
+    qint64 maxCells = 2'000'000;              // cell places of the sheet, empty rows and the empty
+                                              // cells that place later ones included; also shared strings
+    int maxDepth = 64;                        // nesting of XML elements
+    int maxEntries = 10'000;                  // entries of the zip
 };
 
 // The rows of the workbook's first sheet (the first one workbook.xml lists, found through
