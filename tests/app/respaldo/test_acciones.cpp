@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QToolButton>
 
 using prueba::Entorno;
@@ -41,10 +42,14 @@ public:
     }
     ~VistoDialogo() override { qApp->removeEventFilter(this); }
     int veces = 0;
+    std::function<void()> alVer;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Show && o->objectName() == m_nombre) ++veces;
+        if (e->type() == QEvent::Show && o->objectName() == m_nombre) {
+            ++veces;
+            if (alVer) QTimer::singleShot(0, qApp, alVer);
+        }
         return false;
     }
 
@@ -281,6 +286,7 @@ private Q_SLOTS:
                        .toUtf8();
         QVERIFY(csv.size() >= kImportacionGrande);
         VistoDialogo progreso(S("progresoImportacion"));
+        progreso.alVer = [this] { guardarCaptura(S("importacion-progreso.png")); };
         m_dialogos->openAnswers = {services::OpenedFile{S("big.csv"), csv}};
         pulsar("accionImportar");
         QCOMPARE(mensaje(), S("Imported 6000 materials.\nSkipped 0 rows (duplicates or empty)."));
