@@ -44,6 +44,17 @@ void Nube::guardarMolde(const Molde& m) {
 void Nube::guardarMaterial(const MaterialDravont& m) {
     if (!_retirado(&m)) fijar(QStringLiteral("materiales"), _idSeguro(m.codigo), _matMap(m));
 }
+void Nube::guardarMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista) {
+    const auto d = paraEscribir(QStringLiteral("materiales"));
+    if (!d) return;
+    docstore::WriteBatch lote = d->store->batch();
+    for (const auto& m : lista) {
+        if (!m || _retirado(m.get())) continue;
+        const QString id = _idSeguro(m->codigo);
+        if (!id.isEmpty()) lote.set(d->doc(id), _matMap(*m));
+    }
+    if (lote.size() > 0) _ignorar(lote.commit());
+}
 void Nube::guardarOrden(const OrdenProduccion& o) {
     if (!_retirado(&o)) fijar(QStringLiteral("ordenes"), o.id, _ordenMap(o));
 }

@@ -79,6 +79,9 @@ public:
     static void guardarMaquina(const Maquina& maquina);
     static void guardarMolde(const Molde& molde);
     static void guardarMaterial(const MaterialDravont& material);
+    // Several materials in one store batch, each document as guardarMaterial writes it (a
+    // material without a key is left out); committed together or not at all.
+    static void guardarMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista);
     static void guardarOrden(const OrdenProduccion& orden);
     static void guardarUsuario(const Usuario& usuario);
     static void guardarMovimiento(const Movimiento& movimiento);

@@ -25,19 +25,26 @@ std::optional<qint64> numeroDeResto(QStringView resto) {
 
 } // namespace
 
-QString _siguienteCodigo(const QString& nombre) {
+QString _siguienteCodigo(const QString& nombre) { return SiguientesCodigos().siguiente(nombre); }
+
+SiguientesCodigos::SiguientesCodigos() {
+    m_ocupados.reserve(materiales.size());
+    for (const auto& m : materiales) anotar(m->codigo);
+}
+
+void SiguientesCodigos::anotar(const QString& codigo) {
+    m_ocupados.insert(Nube::_idSeguro(codigo));
+    if (codigo.size() < 6) return;
+    const std::optional<qint64> n = numeroDeResto(QStringView(codigo).mid(2));
+    if (!n) return;
+    qint64& mayor = m_mayores[mayusculas(codigo).left(2)];
+    mayor = qMax(mayor, *n);
+}
+
+QString SiguientesCodigos::siguiente(const QString& nombre) const {
     QString prefijo = mayusculas(recortar(nombre)).left(2);
     while (prefijo.size() < 2) prefijo += u'X';
-
-    QSet<QString> ocupados;
-    ocupados.reserve(materiales.size());
-    qint64 mayor = 0;
-    for (const auto& m : materiales) {
-        ocupados.insert(Nube::_idSeguro(m->codigo));
-        if (m->codigo.size() < 6 || !mayusculas(m->codigo).startsWith(prefijo)) continue;
-        if (const std::optional<qint64> n = numeroDeResto(QStringView(m->codigo).mid(2))) mayor = qMax(mayor, *n);
-    }
-    return primerCodigoLibre(prefijo, quint64(mayor) + 1, ocupados);
+    return primerCodigoLibre(prefijo, quint64(m_mayores.value(prefijo, 0)) + 1, m_ocupados);
 }
 
 bool codigoMaterialOcupado(const QString& codigo, const std::optional<QString>& salvo) {

@@ -5,6 +5,8 @@
 
 #include <model/registros.h>
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -15,6 +17,21 @@
 // digits. Only a rest of plain digits that fits a 64-bit integer counts; a code whose document
 // id is taken already (by a code that differs only in blanks or slashes) is passed over.
 QString _siguienteCodigo(const QString& nombre);
+
+// The same next codes for many names in a row (the import), without scanning `materiales` for
+// each: built from the list as it stands, then told of every code added to it since.
+class SiguientesCodigos {
+public:
+    SiguientesCodigos();
+    // What _siguienteCodigo would give now.
+    QString siguiente(const QString& nombre) const;
+    // A code that has just been added to `materiales`.
+    void anotar(const QString& codigo);
+
+private:
+    QSet<QString> m_ocupados;             // document ids of the codes
+    QHash<QString, qint64> m_mayores;     // highest number by upper-cased two-letter start
+};
 
 // A code is taken when a material of `materiales` other than those holding `salvo` has it, or
 // has one that shares its document id.

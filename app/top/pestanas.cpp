@@ -5,6 +5,7 @@
 
 #include <general/usuarios.h>
 #include <machines/pestanamaquinas.h>
+#include <materials/accionesarchivo.h>
 #include <materials/dialogomaterial.h>
 #include <materials/pestanaresumen.h>
 #include <materials/pormaquina.h>
@@ -85,14 +86,15 @@ QCoro::Task<void> abrirDialogoMaterial(std::shared_ptr<MaterialDravont> material
     return dialogoMaterial(navegador() ? navegador()->actual() : nullptr, std::move(material), std::move(usuario));
 }
 
-QCoro::Task<void> importarMaterialesDe(PantallaInventario*) {
-    mostrarSnackBar(textoIdioma("Import: coming soon", "Importar: próximamente"));
-    co_return;
+QCoro::Task<void> importarMaterialesDe(PantallaInventario* pantalla) {
+    QPointer<PantallaInventario> p(pantalla);
+    return _importarMateriales(QPointer<QWidget>(pantalla), pantalla->usuario->nombre, [p] {
+        if (estaMostrada(p)) p->refrescar();
+    });
 }
 
-QCoro::Task<void> mostrarRespaldoDe(PantallaInventario*) {
-    mostrarSnackBar(textoIdioma("Backup: coming soon", "Respaldo: próximamente"));
-    co_return;
+QCoro::Task<void> mostrarRespaldoDe(PantallaInventario* pantalla) {
+    return _mostrarRespaldo(QPointer<QWidget>(pantalla));
 }
 
 QCoro::Task<void> ofrecerMuestraEn(PantallaInventario* pantalla) {

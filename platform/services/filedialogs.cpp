@@ -1,8 +1,18 @@
 #include "filedialogs.h"
 
-#include <QFile>
+#include <QSaveFile>
 
 namespace services {
+
+bool writeFileReplacing(const QString& path, const QByteArray& bytes) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
 
 QCoro::Task<std::optional<OpenedFile>> ScriptedFileDialogs::openFile(QStringList extensions) {
     openRequests.append(extensions);
@@ -16,8 +26,7 @@ QCoro::Task<std::optional<QString>> ScriptedFileDialogs::saveFile(QString sugges
     if (saveAnswers.isEmpty()) co_return std::nullopt;
     std::optional<QString> path = saveAnswers.takeFirst();
     if (!path) co_return std::nullopt;
-    QFile f(*path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) co_return std::nullopt;
+    if (!writeFileReplacing(*path, bytes)) co_return std::nullopt;
     co_return path;
 }
 

@@ -12,6 +12,7 @@ namespace services {
 struct OpenedFile {
     QString name;     // the file's name, without its folder
     QByteArray bytes; // its whole content
+    bool unreadable = false; // chosen, but its content could not be read (bytes empty)
 };
 
 // The native open and save dialogs.
@@ -25,6 +26,10 @@ public:
     virtual QCoro::Task<std::optional<QString>> saveFile(QString suggestedName, QStringList extensions,
                                                          QString fileType, QByteArray bytes) = 0;
 };
+
+// Writes the bytes to the path through a temporary file that replaces it only once complete, so
+// a failed write leaves an existing file as it was. False when anything failed.
+bool writeFileReplacing(const QString& path, const QByteArray& bytes);
 
 // Scripted stand-in for tests: answers from queues and records what was asked.
 class ScriptedFileDialogs final : public FileDialogs {

@@ -39,8 +39,15 @@ QCoro::Task<std::optional<OpenedFile>> NativeFileDialogs::openFile(QStringList e
     dialog->deleteLater();
     if (!path) co_return std::nullopt;
     QFile f(*path);
-    if (!f.open(QIODevice::ReadOnly)) co_return std::nullopt;
-    co_return OpenedFile{QFileInfo(*path).fileName(), f.readAll()};
+    OpenedFile chosen{QFileInfo(*path).fileName(), {}};
+    if (!f.open(QIODevice::ReadOnly)) {
+        chosen.unreadable = true;
+        co_return chosen;
+    }
+    chosen.bytes = f.readAll();
+    chosen.unreadable = f.error() != QFileDevice::NoError;
+    if (chosen.unreadable) chosen.bytes.clear();
+    co_return chosen;
 }
 
 QCoro::Task<std::optional<QString>> NativeFileDialogs::saveFile(QString suggestedName, QStringList extensions,
@@ -57,8 +64,7 @@ QCoro::Task<std::optional<QString>> NativeFileDialogs::saveFile(QString suggeste
     if (!path) co_return std::nullopt;
     if (!extensions.isEmpty() && !extensions.contains(QFileInfo(*path).suffix(), Qt::CaseInsensitive))
         *path += QStringLiteral(".") + extensions.constFirst();
-    QFile f(*path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) co_return std::nullopt;
+    if (!writeFileReplacing(*path, bytes)) co_return std::nullopt;
     co_return path;
 }
 

@@ -9,6 +9,7 @@
 #include <services/storeservice.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -20,6 +21,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using services::DeploymentSettings;
 
@@ -302,6 +306,43 @@ private Q_SLOTS:
         QCOMPARE(dialogs->openRequests.size(), 3);
         QVERIFY(dialogs->openRequests.constFirst().contains(QStringLiteral("png")));
         QVERIFY(dialogs->openRequests.constFirst().contains(QStringLiteral("jpg")));
+    }
+
+    // The save dialog replaces a file only with a complete copy: a write that fails half-way
+    // (here the process's file size limit) leaves the file that was there.
+    void saveReplacesAFileOnlyWhenTheWriteSucceeds() {
+        const QString path = m_home.filePath(QStringLiteral("backup.csv"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old backup\n");
+        }
+        services::ScriptedFileDialogs dialogs;
+        dialogs.saveAnswers = {path, path};
+        const QByteArray big(64 * 1024, 'x');
+        rlimit before{};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &before) == 0);
+        void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = 4096;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+        const auto failed = QCoro::waitFor(dialogs.saveFile(QStringLiteral("b.csv"), {QStringLiteral("csv")},
+                                                           QStringLiteral("text/csv"), big));
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(!failed);
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("old backup\n"));
+        kept.close();
+        QCOMPARE(QDir(m_home.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("backup")),
+                 QStringList{QStringLiteral("backup.csv")}); // no temporary file left behind
+
+        const auto saved = QCoro::waitFor(dialogs.saveFile(QStringLiteral("b.csv"), {QStringLiteral("csv")},
+                                                          QStringLiteral("text/csv"), big));
+        QCOMPARE(saved, std::optional<QString>(path));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), big);
     }
 
     void printToFileSavesThePdfAsItIs() {
