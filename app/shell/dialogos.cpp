@@ -148,7 +148,11 @@ CapaDialogos::CapaDialogos(QWidget* cubierta, QWidget* parent) : QWidget(parent)
 }
 
 CapaDialogos::~CapaDialogos() {
-    for (Barrera* b : m_barreras)
+    // Closing a dialog takes its barrier off the list; the layer is being destroyed, so it
+    // is not shown or raised again meanwhile.
+    m_destruyendo = true;
+    const QList<Barrera*> barreras = m_barreras;
+    for (Barrera* b : barreras)
         if (b->tarjeta()) b->tarjeta()->cerrarSinRespuesta();
 }
 
@@ -184,6 +188,7 @@ void CapaDialogos::abrir(Dialogo* dialogo) {
 
 void CapaDialogos::alCerrar(Barrera* barrera) {
     if (!m_barreras.removeOne(barrera)) return;
+    if (m_destruyendo) return;
     barrera->hide();
     barrera->deleteLater();
     actualizar();

@@ -76,6 +76,7 @@ private:
 
     QPointer<QWidget> m_cubierta;
     QList<Barrera*> m_barreras;
+    bool m_destruyendo = false;
 };
 
 extern QPointer<CapaDialogos> capaDialogosKey;

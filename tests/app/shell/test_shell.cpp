@@ -400,6 +400,20 @@ private Q_SLOTS:
         QVERIFY(raiz->navegador()->isEnabled());
     }
 
+    // Closing the window with dialogs stacked (quitting the program with two open) answers
+    // each with no answer and crashes nothing.
+    void ventanaCerradaConDialogosApilados() {
+        empresaIdActual = QStringLiteral("planta");
+        QVERIFY(abrirVentana());
+        auto r1 = std::make_shared<Resultado>();
+        auto r2 = std::make_shared<Resultado>();
+        esperarDialogo(new Dialogo(QStringLiteral("uno")), r1);
+        esperarDialogo(new Dialogo(QStringLiteral("dos")), r2);
+        m_ventana.reset();
+        QTRY_VERIFY(r1->listo && r2->listo);
+        QVERIFY(!r1->valor && !r2->valor);
+    }
+
     void sinVentanaNoHayRespuesta() {
         QPointer<Dialogo> d = new Dialogo;
         auto r = std::make_shared<Resultado>();
