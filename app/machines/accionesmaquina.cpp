@@ -4,9 +4,13 @@
 #include <shell/idioma.h>
 #include <shell/roles.h>
 
-bool puedeEditarMaquina(const QString& rol) { return puedeEditarRol(rol); }
+bool puedeEditarMaquina(const QString& rol) {
+    return puedeEditarRol(rol);
+}
 
-bool puedeOperarMaquina(const QString& rol) { return puedeEditarRol(rol) || rol == QLatin1String("Operator"); }
+bool puedeOperarMaquina(const QString& rol) {
+    return puedeEditarRol(rol) || rol == QLatin1String("Operator");
+}
 
 QList<AccionMaquina> accionesMaquina(const Maquina& m, const Usuario& u, const ContextoAcciones& c) {
     using A = AccionMaquina;
@@ -46,26 +50,46 @@ QList<AccionMaquina> accionesMaquina(const Maquina& m, const Usuario& u, const C
 
 QString codigoAccion(AccionMaquina a) {
     switch (a) {
-    case AccionMaquina::Espera: return QStringLiteral("espera");
-    case AccionMaquina::MarcarEnUso: return QStringLiteral("marcarEnUso");
-    case AccionMaquina::RegistrarLibre: return QStringLiteral("registrarLibre");
-    case AccionMaquina::AutorizarOperador: return QStringLiteral("autorizarOperador");
-    case AccionMaquina::QuitarAutorizacion: return QStringLiteral("quitarAutorizacion");
-    case AccionMaquina::Liberar: return QStringLiteral("liberar");
-    case AccionMaquina::Pausar: return QStringLiteral("pausar");
-    case AccionMaquina::Reanudar: return QStringLiteral("reanudar");
-    case AccionMaquina::Detener: return QStringLiteral("detener");
-    case AccionMaquina::Completar: return QStringLiteral("completar");
-    case AccionMaquina::EditarOrden: return QStringLiteral("editarOrden");
-    case AccionMaquina::ImprimirOrden: return QStringLiteral("imprimirOrden");
-    case AccionMaquina::HojaProduccion: return QStringLiteral("hojaProduccion");
-    case AccionMaquina::Historial: return QStringLiteral("historial");
-    case AccionMaquina::TurnoProduccion: return QStringLiteral("turnoProduccion");
-    case AccionMaquina::RegistrarOperador: return QStringLiteral("registrarOperador");
-    case AccionMaquina::ContinuarTrabajo: return QStringLiteral("continuarTrabajo");
-    case AccionMaquina::CambiarOperador: return QStringLiteral("cambiarOperador");
-    case AccionMaquina::QuitarOperador: return QStringLiteral("quitarOperador");
-    case AccionMaquina::VerMolde: return QStringLiteral("verMolde");
+    case AccionMaquina::Espera:
+        return QStringLiteral("espera");
+    case AccionMaquina::MarcarEnUso:
+        return QStringLiteral("marcarEnUso");
+    case AccionMaquina::RegistrarLibre:
+        return QStringLiteral("registrarLibre");
+    case AccionMaquina::AutorizarOperador:
+        return QStringLiteral("autorizarOperador");
+    case AccionMaquina::QuitarAutorizacion:
+        return QStringLiteral("quitarAutorizacion");
+    case AccionMaquina::Liberar:
+        return QStringLiteral("liberar");
+    case AccionMaquina::Pausar:
+        return QStringLiteral("pausar");
+    case AccionMaquina::Reanudar:
+        return QStringLiteral("reanudar");
+    case AccionMaquina::Detener:
+        return QStringLiteral("detener");
+    case AccionMaquina::Completar:
+        return QStringLiteral("completar");
+    case AccionMaquina::EditarOrden:
+        return QStringLiteral("editarOrden");
+    case AccionMaquina::ImprimirOrden:
+        return QStringLiteral("imprimirOrden");
+    case AccionMaquina::HojaProduccion:
+        return QStringLiteral("hojaProduccion");
+    case AccionMaquina::Historial:
+        return QStringLiteral("historial");
+    case AccionMaquina::TurnoProduccion:
+        return QStringLiteral("turnoProduccion");
+    case AccionMaquina::RegistrarOperador:
+        return QStringLiteral("registrarOperador");
+    case AccionMaquina::ContinuarTrabajo:
+        return QStringLiteral("continuarTrabajo");
+    case AccionMaquina::CambiarOperador:
+        return QStringLiteral("cambiarOperador");
+    case AccionMaquina::QuitarOperador:
+        return QStringLiteral("quitarOperador");
+    case AccionMaquina::VerMolde:
+        return QStringLiteral("verMolde");
     }
     return {};
 }

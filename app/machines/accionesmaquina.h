@@ -34,8 +34,8 @@ enum class AccionMaquina {
 };
 
 // The role tests of the screen.
-bool puedeEditarMaquina(const QString& rol);  // administrators and "Editor"
-bool puedeOperarMaquina(const QString& rol);  // those, and "Operator"
+bool puedeEditarMaquina(const QString& rol); // administrators and "Editor"
+bool puedeOperarMaquina(const QString& rol); // those, and "Operator"
 
 // What the screen needs to know beyond the machine and the user.
 struct ContextoAcciones {
@@ -45,7 +45,8 @@ struct ContextoAcciones {
 
 // The actions offered, in screen order. "Continue work" compares the operator with the
 // user's name exactly.
-QList<AccionMaquina> accionesMaquina(const Maquina& maquina, const Usuario& usuario, const ContextoAcciones& contexto);
+QList<AccionMaquina> accionesMaquina(const Maquina& maquina, const Usuario& usuario,
+                                     const ContextoAcciones& contexto);
 
 // A short stable code of an action (tests, object names).
 QString codigoAccion(AccionMaquina accion);

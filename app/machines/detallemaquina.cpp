@@ -22,6 +22,7 @@
 #include <shell/snackbar.h>
 #include <shell/tema.h>
 
+#include <QCache>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -53,56 +54,109 @@ constexpr int kAnchoTile = 108;
 constexpr int kAltoTile = 78;
 constexpr int kAltoFotos = 150;
 
-bool sigue(const QPointer<PantallaDetalleMaquina>& p) { return p && estaMostrada(p); }
+bool sigue(const QPointer<PantallaDetalleMaquina>& p) {
+    return p && estaMostrada(p);
+}
 
 QColor colorDe(ColorRestante c) {
     switch (c) {
-    case ColorRestante::Tenue: return tema::blanco(0.38);
-    case ColorRestante::Rojo: return tema::rojo;
-    case ColorRestante::Ambar: return kAmbar;
-    case ColorRestante::Verde: break;
+    case ColorRestante::Tenue:
+        return tema::blanco(0.38);
+    case ColorRestante::Rojo:
+        return tema::rojo;
+    case ColorRestante::Ambar:
+        return kAmbar;
+    case ColorRestante::Verde:
+        break;
     }
     return kVerdeBrillante;
 }
 
+// A wrapping plain-text label. Coloured through its palette: a style sheet per label would
+// make every redraw parse and polish each one again.
 QLabel* texto(const char* nombre, const QString& t, int puntos, bool negrita, const QColor& color) {
-    QLabel* l = partes::etiqueta(t, puntos, negrita, color);
+    auto* l = new QLabel(t);
     l->setObjectName(QString::fromLatin1(nombre));
     l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    QFont f = l->font();
+    f.setPointSize(puntos);
+    f.setBold(negrita);
+    l->setFont(f);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, color);
+    l->setPalette(pal);
     return l;
 }
 
-// A box tinted with its colour and bordered in it.
-QFrame* caja(const char* nombre, const QColor& color) {
-    auto* f = new QFrame;
-    f->setObjectName(QString::fromLatin1(nombre));
-    QColor tinte = color;
-    tinte.setAlphaF(0.10);
-    f->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                         .arg(QString::fromLatin1(nombre), tema::css(tinte), tema::css(color)));
-    return f;
-}
-
-// The label of an action tile: at most two lines, the second cut with an ellipsis.
-class EtiquetaTile : public QWidget {
+// A rounded box painted in a fill and an optional border.
+class Caja : public QWidget {
 public:
-    EtiquetaTile(const QString& t, const QColor& color) : m_texto(t), m_color(color) {
-        QFont f = font();
-        f.setPointSize(11);
-        f.setBold(true);
-        setFont(f);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFixedHeight(2 * QFontMetrics(f).lineSpacing());
+    Caja(const char* nombre, const QColor& fondo, const QColor& borde, qreal radio)
+        : m_fondo(fondo), m_borde(borde), m_radio(radio) {
+        setObjectName(QString::fromLatin1(nombre));
     }
-    QString texto() const { return m_texto; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setPen(m_color);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(m_borde.isValid() ? QPen(m_borde, 1) : QPen(Qt::NoPen));
+        p.setBrush(m_fondo);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radio, m_radio);
+    }
+
+private:
+    QColor m_fondo;
+    QColor m_borde;
+    qreal m_radio;
+};
+
+// A box tinted with its colour and bordered in it.
+Caja* caja(const char* nombre, const QColor& color) {
+    QColor tinte = color;
+    tinte.setAlphaF(0.10);
+    return new Caja(nombre, tinte, color, 12);
+}
+
+// An action tile, painted: the icon above a label of at most two lines, the second cut with
+// an ellipsis; filled in its colour with white ink, or outlined in its colour.
+class TileAccion : public QAbstractButton {
+public:
+    TileAccion(const QColor& color, const QString& label, const QString& icono, bool borde)
+        : m_color(color), m_icono(icono), m_borde(borde) {
+        setText(label);
+        setFixedSize(kAnchoTile, kAltoTile);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        QFont f = font();
+        f.setPointSize(11);
+        f.setBold(true);
+        setFont(f);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF caja = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        const bool sobre = underMouse() || isDown();
+        if (m_borde) {
+            p.setPen(QPen(m_color, 1.5));
+            p.setBrush(sobre ? tema::blanco(0.06) : QColor(Qt::transparent));
+        } else {
+            p.setPen(QPen(m_color.lighter(135), 1));
+            p.setBrush(sobre ? m_color.lighter(115) : m_color);
+        }
+        p.drawRoundedRect(caja, 12, 12);
+        const QColor tinta = m_borde ? m_color : QColor(Qt::white);
+        p.setPen(tinta);
+        p.setFont(tema::fuenteIconos(22));
+        p.drawText(QRect(0, 8, width(), 22), Qt::AlignCenter, m_icono);
         p.setFont(font());
         const QFontMetrics fm(font());
-        QTextLayout capa(m_texto, font());
+        const int ancho = width() - 8;
+        QTextLayout capa(text(), font());
         QTextOption op(Qt::AlignHCenter);
         op.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         capa.setTextOption(op);
@@ -112,30 +166,35 @@ protected:
         for (int i = 0; i < 2; ++i) {
             QTextLine l = capa.createLine();
             if (!l.isValid()) break;
-            l.setLineWidth(width());
-            const int largo = i == 1 ? int(m_texto.size()) - inicio : l.textLength();
-            lineas << m_texto.mid(inicio, largo).trimmed();
+            l.setLineWidth(ancho);
+            const int largo = i == 1 ? int(text().size()) - inicio : l.textLength();
+            lineas << text().mid(inicio, largo).trimmed();
             inicio += l.textLength();
         }
         capa.endLayout();
+        const int arriba = 8 + 22 + 3;
         const int alto = int(lineas.size()) * fm.lineSpacing();
-        int y = (height() - alto) / 2;
+        int y = arriba + (height() - 6 - arriba - alto) / 2;
         for (int i = 0; i < lineas.size(); ++i) {
-            const QString l = i == 1 ? fm.elidedText(lineas.at(i), Qt::ElideRight, width()) : lineas.at(i);
-            p.drawText(QRect(0, y, width(), fm.lineSpacing()), Qt::AlignHCenter | Qt::AlignVCenter, l);
+            const QString l = i == 1 ? fm.elidedText(lineas.at(i), Qt::ElideRight, ancho) : lineas.at(i);
+            p.drawText(QRect(4, y, ancho, fm.lineSpacing()), Qt::AlignHCenter | Qt::AlignVCenter, l);
             y += fm.lineSpacing();
         }
     }
 
 private:
-    QString m_texto;
     QColor m_color;
+    QString m_icono;
+    bool m_borde;
 };
 
-// A photo fitted whole into its box, rounded; a press opens it.
+// A photo fitted whole into its box, rounded; a press opens it. The scaled picture is kept
+// with the screen's decoded photo, so a redraw does not scale it again.
+template <typename Vista>
 class FotoAjustada : public QWidget {
 public:
-    FotoAjustada(QImage img, std::function<void()> alPulsar) : m_img(std::move(img)), m_alPulsar(std::move(alPulsar)) {
+    FotoAjustada(std::shared_ptr<Vista> vista, std::function<void()> alPulsar)
+        : m_vista(std::move(vista)), m_alPulsar(std::move(alPulsar)) {
         setObjectName(QStringLiteral("fotoMaquina"));
         setFixedHeight(kAltoFotos);
         setMinimumWidth(40);
@@ -145,35 +204,35 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (m_pm.isNull() || m_para != size()) {
-            m_pm = imagen::ajustar(m_img, size(), 10);
-            m_para = size();
+        if (m_vista->ajustada.isNull() || m_vista->para != size()) {
+            m_vista->ajustada = imagen::ajustar(m_vista->imagen, size(), 10);
+            m_vista->para = size();
         }
         QPainter p(this);
-        const QSize t = m_pm.deviceIndependentSize().toSize();
-        p.drawPixmap((width() - t.width()) / 2, (height() - t.height()) / 2, m_pm);
+        const QSize t = m_vista->ajustada.deviceIndependentSize().toSize();
+        p.drawPixmap((width() - t.width()) / 2, (height() - t.height()) / 2, m_vista->ajustada);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_alPulsar) m_alPulsar();
     }
 
 private:
-    QImage m_img;
+    std::shared_ptr<Vista> m_vista;
     std::function<void()> m_alPulsar;
-    QPixmap m_pm;
-    QSize m_para;
 };
 
 // A row that runs its action when pressed (the material row).
 class FilaPulsable : public QWidget {
 public:
-    explicit FilaPulsable(std::function<void()> alPulsar) : m_alPulsar(std::move(alPulsar)) {
+    explicit FilaPulsable(std::function<void()> alPulsar)
+        : m_alPulsar(std::move(alPulsar)) {
         setCursor(Qt::PointingHandCursor);
     }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_alPulsar) m_alPulsar();
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_alPulsar)
+            m_alPulsar();
     }
 
 private:
@@ -213,10 +272,7 @@ QWidget* fichaMaterialProvisional(std::shared_ptr<MaterialDravont> material, std
 // ---- top-level parts
 
 QWidget* _tileProd(const QString& valor, const QString& caption, const QColor& colorValor) {
-    auto* f = new QFrame;
-    f->setObjectName(QStringLiteral("tileProd"));
-    f->setStyleSheet(QStringLiteral("QFrame#tileProd { background: %1; border-radius: 10px; }")
-                         .arg(tema::css(tema::blanco(0.07))));
+    auto* f = new Caja("tileProd", tema::blanco(0.07), QColor(), 10);
     f->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* l = new QVBoxLayout(f);
     l->setContentsMargins(12, 10, 12, 10);
@@ -233,8 +289,9 @@ QWidget* _tileProd(const QString& valor, const QString& caption, const QColor& c
 }
 
 QWidget* tileRestante(double entregado, double restante, double requerido) {
-    QWidget* t = _tileProd(valorRestante(entregado, restante), textoIdioma("STILL AT MACHINE", "AÚN EN LA MÁQUINA"),
-                           colorDe(colorRestante(entregado, restante, requerido)));
+    QWidget* t =
+        _tileProd(valorRestante(entregado, restante), textoIdioma("STILL AT MACHINE", "AÚN EN LA MÁQUINA"),
+                  colorDe(colorRestante(entregado, restante, requerido)));
     t->setProperty("tile", QStringLiteral("restante"));
     return t;
 }
@@ -247,7 +304,8 @@ FabricaFichaMaterial& fabricaFichaMaterial() {
 QCoro::Task<void> abrirFichaMaterial(QWidget*, std::shared_ptr<MaterialDravont> material,
                                      std::shared_ptr<Usuario> usuario) {
     if (!material) {
-        mostrarSnackBar(textoIdioma("That material is not in the catalog", "Ese material no está en el catálogo"));
+        mostrarSnackBar(
+            textoIdioma("That material is not in the catalog", "Ese material no está en el catálogo"));
         co_return;
     }
     Navegador* nav = navegador();
@@ -258,35 +316,24 @@ QCoro::Task<void> abrirFichaMaterial(QWidget*, std::shared_ptr<MaterialDravont> 
 
 // ---- the state
 
-bool _PantallaDetalleMaquinaState::puedeEditar() const { return puedeEditarMaquina(w->usuario->rol); }
-bool _PantallaDetalleMaquinaState::puedeOperar() const { return puedeOperarMaquina(w->usuario->rol); }
-bool _PantallaDetalleMaquinaState::esAdmin() const { return esAdminRol(w->usuario->rol); }
+bool _PantallaDetalleMaquinaState::puedeEditar() const {
+    return puedeEditarMaquina(w->usuario->rol);
+}
+bool _PantallaDetalleMaquinaState::puedeOperar() const {
+    return puedeOperarMaquina(w->usuario->rol);
+}
+bool _PantallaDetalleMaquinaState::esAdmin() const {
+    return esAdminRol(w->usuario->rol);
+}
 
-QPushButton* _PantallaDetalleMaquinaState::_botonAccion(const QColor& color, const QString& label, const QString& icono,
-                                                        std::function<void()> accion, bool borde) {
-    auto* b = new QPushButton;
-    b->setFixedSize(kAnchoTile, kAltoTile);
-    b->setCursor(Qt::PointingHandCursor);
+QAbstractButton* _PantallaDetalleMaquinaState::_botonAccion(const QColor& color, const QString& label,
+                                                            const QString& icono, std::function<void()> accion,
+                                                            bool borde) {
+    auto* b = new TileAccion(color, label, icono, borde);
     b->setAccessibleName(label);
     b->setToolTip(label);
-    const QColor tinta = borde ? color : QColor(Qt::white);
     b->setProperty("borde", borde);
-    b->setStyleSheet(borde ? QStringLiteral("QPushButton { background: transparent; border: 1.5px solid %1;"
-                                            " border-radius: 12px; padding: 0; }"
-                                            "QPushButton:hover { background: %2; }")
-                                 .arg(tema::css(color), tema::css(tema::blanco(0.06)))
-                           : QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px;"
-                                            " padding: 0; }"
-                                            "QPushButton:hover { background: %3; }")
-                                 .arg(tema::css(color), tema::css(color.lighter(135)), tema::css(color.lighter(115))));
-    auto* l = new QVBoxLayout(b);
-    l->setContentsMargins(4, 8, 4, 6);
-    l->setSpacing(3);
-    QLabel* i = tema::etiquetaIcono(icono, 22, tinta);
-    i->setAttribute(Qt::WA_TransparentForMouseEvents);
-    l->addWidget(i, 0, Qt::AlignHCenter);
-    l->addWidget(new EtiquetaTile(label, tinta));
-    QObject::connect(b, &QPushButton::clicked, b, [accion = std::move(accion)] {
+    QObject::connect(b, &QAbstractButton::clicked, b, [accion = std::move(accion)] {
         if (accion) accion();
     });
     return b;
@@ -308,7 +355,9 @@ QCoro::Task<bool> _PantallaDetalleMaquinaState::_pasarCandadoAutomatica78(std::s
     co_return false;
 }
 
-void _PantallaDetalleMaquinaState::_proximamente() { mostrarSnackBar(textoIdioma("Coming soon", "Próximamente")); }
+void _PantallaDetalleMaquinaState::_proximamente() {
+    mostrarSnackBar(textoIdioma("Coming soon", "Próximamente"));
+}
 
 QCoro::Task<void> _PantallaDetalleMaquinaState::_marcarEnUso() {
     _proximamente();
@@ -443,13 +492,15 @@ QCoro::Task<void> _PantallaDetalleMaquinaState::_eliminarMaquina() {
     const std::shared_ptr<Maquina> maquina = w->maquina;
     auto* d = new Dialogo(textoIdioma("Delete machine", "Eliminar máquina"));
     d->setObjectName(QStringLiteral("confirmarEliminarMaquina"));
-    auto* t = new QLabel(QStringLiteral("Are you sure you want to delete \"") + maquina->nombre +
-                         QStringLiteral("\"?\n\nThis will permanently delete the machine. This cannot be undone."));
+    auto* t =
+        new QLabel(QStringLiteral("Are you sure you want to delete \"") + maquina->nombre +
+                   QStringLiteral("\"?\n\nThis will permanently delete the machine. This cannot be undone."));
     t->setWordWrap(true);
     t->setTextFormat(Qt::PlainText);
     d->cuerpo()->addWidget(t);
     d->agregarAccion(textoIdioma("Cancel", "Cancelar"), [d] { d->cerrarSinRespuesta(); });
-    QPushButton* borrar = d->agregarAccion(textoIdioma("Delete", "Eliminar"), [d] { d->responder(true); }, true);
+    QPushButton* borrar = d->agregarAccion(
+        textoIdioma("Delete", "Eliminar"), [d] { d->responder(true); }, true);
     borrar->setObjectName(QStringLiteral("eliminar"));
     QCoro::Task<std::optional<QVariant>> pregunta = mostrarDialogo(d);
     const std::optional<QVariant> si = co_await std::move(pregunta);
@@ -468,7 +519,9 @@ QCoro::Task<void> _PantallaDetalleMaquinaState::_eliminarMaquina() {
 
 PantallaDetalleMaquina::PantallaDetalleMaquina(std::shared_ptr<Maquina> m, std::shared_ptr<Usuario> u,
                                                QWidget* parent)
-    : QWidget(parent), maquina(std::move(m)), usuario(u ? std::move(u) : std::make_shared<Usuario>()) {
+    : QWidget(parent)
+    , maquina(std::move(m))
+    , usuario(u ? std::move(u) : std::make_shared<Usuario>()) {
     setObjectName(QStringLiteral("pantallaDetalleMaquina"));
     setAutoFillBackground(true);
     m_estado.w = this;
@@ -480,13 +533,15 @@ PantallaDetalleMaquina::PantallaDetalleMaquina(std::shared_ptr<Maquina> m, std::
     });
     barra->agregarDerecha(chipUsuarioActual(usuario->nombre));
     if (m_estado.esAdmin()) {
-        QToolButton* b = barra->agregarBoton(QStringLiteral("delete"), textoIdioma("Delete Machine", "Eliminar máquina"),
-                                             [this] { m_estado._eliminarMaquina(); });
+        QToolButton* b =
+            barra->agregarBoton(QStringLiteral("delete"), textoIdioma("Delete Machine", "Eliminar máquina"),
+                                [this] { m_estado._eliminarMaquina(); });
         b->setObjectName(QStringLiteral("eliminarMaquina"));
     }
     if (m_estado.puedeEditar()) {
-        QToolButton* b = barra->agregarBoton(QStringLiteral("edit"), textoIdioma("Edit Machine", "Editar máquina"),
-                                             [this] { m_estado._editarMaquina(); });
+        QToolButton* b =
+            barra->agregarBoton(QStringLiteral("edit"), textoIdioma("Edit Machine", "Editar máquina"),
+                                [this] { m_estado._editarMaquina(); });
         b->setObjectName(QStringLiteral("editarMaquina"));
     }
     col->addWidget(barra);
@@ -499,9 +554,9 @@ PantallaDetalleMaquina::PantallaDetalleMaquina(std::shared_ptr<Maquina> m, std::
     refrescar();
 }
 
-QPushButton* PantallaDetalleMaquina::boton(AccionMaquina accion) const {
+QAbstractButton* PantallaDetalleMaquina::boton(AccionMaquina accion) const {
     QWidget* c = m_desliza->widget();
-    return c ? c->findChild<QPushButton*>(QStringLiteral("accion_") + codigoAccion(accion)) : nullptr;
+    return c ? c->findChild<QAbstractButton*>(QStringLiteral("accion_") + codigoAccion(accion)) : nullptr;
 }
 
 void PantallaDetalleMaquina::refrescar() {
@@ -515,23 +570,23 @@ void PantallaDetalleMaquina::refrescar() {
     m_desliza->verticalScrollBar()->setValue(y);
 }
 
-QPushButton* PantallaDetalleMaquina::tile(AccionMaquina a) {
+QAbstractButton* PantallaDetalleMaquina::tile(AccionMaquina a) {
     using A = AccionMaquina;
     _PantallaDetalleMaquinaState& s = m_estado;
     const std::shared_ptr<Maquina> m = maquina;
-    QPushButton* b = nullptr;
+    QAbstractButton* b = nullptr;
     switch (a) {
     case A::Liberar:
-        b = s._botonAccion(kVerde, textoIdioma("Release machine", "Liberar máquina"), QStringLiteral("lock_open"),
-                           [&s] { s._liberar(); });
+        b = s._botonAccion(kVerde, textoIdioma("Release machine", "Liberar máquina"),
+                           QStringLiteral("lock_open"), [&s] { s._liberar(); });
         break;
     case A::Pausar:
-        b = s._botonAccion(kAmbarOscuro, textoIdioma("Pause machine", "Pausar máquina"), QStringLiteral("pause"),
-                           [&s, m] { s._pausaRapida(m); });
+        b = s._botonAccion(kAmbarOscuro, textoIdioma("Pause machine", "Pausar máquina"),
+                           QStringLiteral("pause"), [&s, m] { s._pausaRapida(m); });
         break;
     case A::Reanudar:
-        b = s._botonAccion(kNaranja, textoIdioma("Resume machine", "Reanudar máquina"), QStringLiteral("play_arrow"),
-                           [&s, m] {
+        b = s._botonAccion(kNaranja, textoIdioma("Resume machine", "Reanudar máquina"),
+                           QStringLiteral("play_arrow"), [&s, m] {
                                if (m->pausada)
                                    s._reanudar();
                                else
@@ -543,12 +598,13 @@ QPushButton* PantallaDetalleMaquina::tile(AccionMaquina a) {
                            [&s] { s._paroMaquina(false); });
         break;
     case A::Completar:
-        b = s._botonAccion(tema::navy, textoIdioma("Complete order", "Completar orden"), QStringLiteral("done_all"),
-                           [&s] { s._paroMaquina(true); });
+        b = s._botonAccion(tema::navy, textoIdioma("Complete order", "Completar orden"),
+                           QStringLiteral("done_all"), [&s] { s._paroMaquina(true); });
         break;
     case A::EditarOrden:
-        b = s._botonAccion(tema::blanco(0.7), textoIdioma("Edit order data", "Editar datos de la orden"),
-                           QStringLiteral("edit_note"), [&s, m] { s._editarDatosOrden(m); }, true);
+        b = s._botonAccion(
+            tema::blanco(0.7), textoIdioma("Edit order data", "Editar datos de la orden"),
+            QStringLiteral("edit_note"), [&s, m] { s._editarDatosOrden(m); }, true);
         break;
     case A::ImprimirOrden:
         b = s._botonAccion(tema::navy, textoIdioma("Print order", "Imprimir orden"), QStringLiteral("print"),
@@ -571,16 +627,18 @@ QPushButton* PantallaDetalleMaquina::tile(AccionMaquina a) {
                            QStringLiteral("badge"), [&s] { s._registrarOperador(); });
         break;
     case A::ContinuarTrabajo:
-        b = s._botonAccion(kVerde, textoIdioma("Continue work", "Continuar trabajo"), QStringLiteral("play_arrow"),
-                           [&s] { s._continuarTrabajo(); });
+        b = s._botonAccion(kVerde, textoIdioma("Continue work", "Continuar trabajo"),
+                           QStringLiteral("play_arrow"), [&s] { s._continuarTrabajo(); });
         break;
     case A::CambiarOperador:
-        b = s._botonAccion(kAzulClaro, textoIdioma("Change operator", "Cambiar operador"),
-                           QStringLiteral("swap_horiz"), [&s] { s._cambiarOperador(); }, true);
+        b = s._botonAccion(
+            kAzulClaro, textoIdioma("Change operator", "Cambiar operador"), QStringLiteral("swap_horiz"),
+            [&s] { s._cambiarOperador(); }, true);
         break;
     case A::QuitarOperador:
-        b = s._botonAccion(tema::rojo, textoIdioma("Remove operator", "Quitar operador"),
-                           QStringLiteral("person_remove"), [&s] { s._quitarOperador(); }, true);
+        b = s._botonAccion(
+            tema::rojo, textoIdioma("Remove operator", "Quitar operador"), QStringLiteral("person_remove"),
+            [&s] { s._quitarOperador(); }, true);
         break;
     case A::VerMolde: {
         const std::shared_ptr<Molde> molde = moldePorCodigo(m->usoMoldeCodigo);
@@ -594,27 +652,32 @@ QPushButton* PantallaDetalleMaquina::tile(AccionMaquina a) {
                            [&s] { s._marcarEnUso(); });
         break;
     case A::RegistrarLibre:
-        b = s._botonAccion(kPurpuraClaro, textoIdioma("Register operator", "Registrar operador"),
-                           QStringLiteral("badge"), [&s] { s._registrarOperador(); }, true);
+        b = s._botonAccion(
+            kPurpuraClaro, textoIdioma("Register operator", "Registrar operador"), QStringLiteral("badge"),
+            [&s] { s._registrarOperador(); }, true);
         break;
     case A::AutorizarOperador:
-        b = s._botonAccion(kVerdeClaro, textoIdioma("Authorize operator", "Autorizar operador"),
-                           QStringLiteral("verified_user"), [&s] { s._autorizarOperador(); }, true);
+        b = s._botonAccion(
+            kVerdeClaro, textoIdioma("Authorize operator", "Autorizar operador"),
+            QStringLiteral("verified_user"), [&s] { s._autorizarOperador(); }, true);
         break;
     case A::QuitarAutorizacion:
-        b = s._botonAccion(kVerdeClaro, QStringLiteral("Remove authorization"), QStringLiteral("verified_user"),
-                           [&s] { s._quitarAutorizacion(); }, true);
+        b = s._botonAccion(
+            kVerdeClaro, QStringLiteral("Remove authorization"), QStringLiteral("verified_user"),
+            [&s] { s._quitarAutorizacion(); }, true);
         break;
     case A::Espera: {
         // The waiting button is a full-width outlined button, not a tile.
-        b = new QPushButton(tema::icono(QStringLiteral("pause"), 20, kAmbar),
+        auto* espera = new QPushButton(tema::icono(QStringLiteral("pause"), 20, kAmbar),
                             m->esperaMotivo.isEmpty() ? QStringLiteral("Set waiting status")
                                                       : QStringLiteral("Change waiting status"));
-        b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1;"
-                                        " border-radius: 10px; padding: 10px; font-weight: bold; }")
-                             .arg(tema::css(kAmbar)));
-        QObject::connect(b, &QPushButton::clicked, b, [&s, m] { s._esperaMaquina(m); });
+        espera->setCursor(Qt::PointingHandCursor);
+        espera->setStyleSheet(
+            QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1;"
+                           " border-radius: 10px; padding: 10px; font-weight: bold; }")
+                .arg(tema::css(kAmbar)));
+        QObject::connect(espera, &QPushButton::clicked, espera, [&s, m] { s._esperaMaquina(m); });
+        b = espera;
         break;
     }
     }
@@ -630,7 +693,8 @@ QWidget* PantallaDetalleMaquina::construir() {
     col->setContentsMargins(16, 16, 16, 24);
     col->setSpacing(10);
 
-    const ContextoAcciones ctx{m.enUso && tieneHistorial(m.nombre), m.enUso && moldePorCodigo(m.usoMoldeCodigo) != nullptr};
+    const ContextoAcciones ctx{m.enUso && tieneHistorial(m.nombre),
+                               m.enUso && moldePorCodigo(m.usoMoldeCodigo) != nullptr};
     m_acciones = accionesMaquina(m, *usuario, ctx);
 
     // Heading, brand and model, state badge.
@@ -669,11 +733,11 @@ QWidget* PantallaDetalleMaquina::construir() {
 
     // Waiting panel and button.
     if (!m.enUso && !m.esperaMotivo.isEmpty()) {
-        QFrame* panel = caja("panelEspera", kAmbar);
+        Caja* panel = caja("panelEspera", kAmbar);
         auto* pc = new QVBoxLayout(panel);
         pc->setContentsMargins(14, 12, 14, 12);
-        pc->addWidget(texto("tituloEspera", textoIdioma("WAITING - not running", "EN ESPERA - sin trabajar"), 12, true,
-                            kAmbar));
+        pc->addWidget(texto("tituloEspera", textoIdioma("WAITING - not running", "EN ESPERA - sin trabajar"),
+                            12, true, kAmbar));
         filaDatos(pc, textoIdioma("Waiting for", "En espera de"), m.esperaMotivo);
         filaDatos(pc, textoIdioma("Note", "Nota"), m.esperaNota);
         filaDatos(pc, QStringLiteral("Since"), m.esperaDesde);
@@ -683,7 +747,7 @@ QWidget* PantallaDetalleMaquina::construir() {
 
     // Run panel.
     if (m.enUso) {
-        QFrame* panel = caja("panelUso", tema::rojo);
+        Caja* panel = caja("panelUso", tema::rojo);
         auto* pc = new QVBoxLayout(panel);
         pc->setContentsMargins(14, 12, 14, 14);
         pc->setSpacing(4);
@@ -696,19 +760,23 @@ QWidget* PantallaDetalleMaquina::construir() {
             QString t = textoIdioma("Also running on", "También corre en") + u' ' +
                         maquinasConOrden(m.usoOrden, m.nombre).join(QStringLiteral(", "));
             if (!m.usoOrdenAutorizadaPor.isEmpty())
-                t += QStringLiteral(" · ") + textoIdioma("Authorized by", "Autorizó") + u' ' + m.usoOrdenAutorizadaPor;
+                t += QStringLiteral(" · ") + textoIdioma("Authorized by", "Autorizó") + u' ' +
+                     m.usoOrdenAutorizadaPor;
             filaDatos(pc, textoIdioma("Shared order", "Orden compartida"), t);
         }
         filaDatos(pc, textoIdioma("Note", "Nota"), m.usoNota);
-        filaDatos(pc, QStringLiteral("Operator"), textoOperadorFila(m))->setObjectName(QStringLiteral("filaOperador"));
+        filaDatos(pc, QStringLiteral("Operator"), textoOperadorFila(m))
+            ->setObjectName(QStringLiteral("filaOperador"));
         filaDatos(pc, textoIdioma("Part #", "Parte #"), m.usoParteNumero);
         filaDatos(pc, textoIdioma("Part", "Parte"), m.usoParteNombre);
         filaDatos(pc, textoIdioma("Client", "Cliente"), m.usoCliente);
         filaDatos(pc, QStringLiteral("PO"), m.usoPO);
         filaDatos(pc, textoIdioma("Lot", "Lote"), m.usoLote);
-        filaDatos(pc, textoIdioma("Pieces", "Piezas"), m.usoPiezas > 0 ? fmtNum(double(m.usoPiezas)) : QString());
+        filaDatos(pc, textoIdioma("Pieces", "Piezas"),
+                  m.usoPiezas > 0 ? fmtNum(double(m.usoPiezas)) : QString());
         filaDatos(pc, textoIdioma("Cycle", "Ciclo"), m.usoCiclo);
-        filaDatos(pc, textoIdioma("Cavities", "Cavidades"), m.usoCavidades > 0 ? QString::number(m.usoCavidades) : QString());
+        filaDatos(pc, textoIdioma("Cavities", "Cavidades"),
+                  m.usoCavidades > 0 ? QString::number(m.usoCavidades) : QString());
         filaDatos(pc, textoIdioma("Shot", "Disparo"), m.usoDisparo);
         if (!m.usoMaterial.isEmpty()) {
             QWidget* f = partes::_fila(textoIdioma("Material", "Material"), m.usoMaterial);
@@ -762,7 +830,8 @@ QWidget* PantallaDetalleMaquina::construir() {
         tiles->setObjectName(QStringLiteral("tilesEnUso"));
         auto* flujo = new LayoutFlujo(tiles, 8, 8);
         flujo->setContentsMargins(0, 10, 0, 0);
-        for (AccionMaquina a : std::as_const(m_acciones)) flujo->addWidget(tile(a));
+        for (AccionMaquina a : std::as_const(m_acciones))
+            flujo->addWidget(tile(a));
         pc->addWidget(tiles);
         col->addWidget(panel);
     }
@@ -770,9 +839,11 @@ QWidget* PantallaDetalleMaquina::construir() {
     // Operator log.
     const QList<std::shared_ptr<EventoOperador>> eventos = eventosDeMaquina(m.nombre);
     if (!eventos.isEmpty()) {
-        col->addWidget(texto("tituloOperadores", textoIdioma("Operator log", "Historial de operadores"), 12, true, Qt::white));
+        col->addWidget(texto("tituloOperadores", textoIdioma("Operator log", "Historial de operadores"), 12,
+                             true, Qt::white));
         for (qsizetype i = 0; i < eventos.size() && i < 6; ++i)
-            col->addWidget(texto("lineaEvento", lineaEventoOperador(*eventos.at(i)), 10, false, tema::blanco(0.7)));
+            col->addWidget(
+                texto("lineaEvento", lineaEventoOperador(*eventos.at(i)), 10, false, tema::blanco(0.7)));
     }
 
     if (!m.enUso) {
@@ -784,7 +855,8 @@ QWidget* PantallaDetalleMaquina::construir() {
         }
         if (!m.operadorAutorizado.isEmpty()) {
             QString t = QStringLiteral("Authorized operator: ") + m.operadorAutorizado;
-            if (!m.operadorAutorizadoPor.isEmpty()) t += QStringLiteral(" - authorized by ") + m.operadorAutorizadoPor;
+            if (!m.operadorAutorizadoPor.isEmpty())
+                t += QStringLiteral(" - authorized by ") + m.operadorAutorizadoPor;
             t += QStringLiteral(" - they can register and load the run data");
             col->addWidget(texto("lineaAutorizado", t, 11, false, kVerdeClaro));
         }
@@ -805,15 +877,14 @@ QWidget* PantallaDetalleMaquina::construir() {
     seccionFotos(col, m);
 
     // Data card.
-    auto* datos = new QFrame;
-    datos->setObjectName(QStringLiteral("tarjetaDatos"));
-    datos->setStyleSheet(QStringLiteral("QFrame#tarjetaDatos { background: %1; border-radius: 12px; }").arg(tema::css(tema::tarjeta)));
+    auto* datos = new Caja("tarjetaDatos", tema::tarjeta, QColor(), 12);
     auto* dc = new QVBoxLayout(datos);
     dc->setContentsMargins(14, 10, 14, 10);
     dc->setSpacing(0);
     filaDatos(dc, textoIdioma("Number / Name", "Número / Nombre"), m.nombre);
     filaDatos(dc, textoIdioma("Work mode", "Modo de trabajo"),
-              m.esAutomatica78() ? textoIdioma("Automatic", "Automática") : textoIdioma("With operator", "Con operador"));
+              m.esAutomatica78() ? textoIdioma("Automatic", "Automática")
+                                 : textoIdioma("With operator", "Con operador"));
     filaDatos(dc, textoIdioma("Brand", "Marca"), m.marca);
     filaDatos(dc, textoIdioma("Model", "Modelo"), m.modelo);
     filaDatos(dc, textoIdioma("Capacity", "Capacidad"),
@@ -834,7 +905,8 @@ void PantallaDetalleMaquina::seccionProduccion(QVBoxLayout* pc, const Maquina& m
     QWidget* entregado = _tileProd(fmtLb(f.entregado) + QStringLiteral(" lb"),
                                    textoIdioma("DELIVERED TO MACHINE", "ENTREGADO A LA MÁQUINA"));
     entregado->setProperty("tile", QStringLiteral("entregado"));
-    QWidget* usado = _tileProd(fmtLb(f.consumido) + QStringLiteral(" lb"), textoIdioma("USED SO FAR", "USADO HASTA AHORA"));
+    QWidget* usado = _tileProd(fmtLb(f.consumido) + QStringLiteral(" lb"),
+                               textoIdioma("USED SO FAR", "USADO HASTA AHORA"));
     usado->setProperty("tile", QStringLiteral("usado"));
     par1->addWidget(entregado, 1);
     par1->addWidget(usado, 1);
@@ -848,10 +920,11 @@ void PantallaDetalleMaquina::seccionProduccion(QVBoxLayout* pc, const Maquina& m
     pc->addLayout(par2);
 
     if (!(f.entregado > 0))
-        pc->addWidget(texto("lineaSinEntrega",
-                            QStringLiteral("⚠ No delivery registered for this order: the material at this machine is "
-                                           "not tracked yet."),
-                            10, false, kAmbar));
+        pc->addWidget(
+            texto("lineaSinEntrega",
+                  QStringLiteral("⚠ No delivery registered for this order: the material at this machine is "
+                                 "not tracked yet."),
+                  10, false, kAmbar));
     if (m.usoPiezas > 0) {
         auto* barra = new QProgressBar;
         barra->setObjectName(QStringLiteral("barraProgreso"));
@@ -859,19 +932,22 @@ void PantallaDetalleMaquina::seccionProduccion(QVBoxLayout* pc, const Maquina& m
         barra->setValue(int(std::lround(fraccionProgreso(m, f.piezas) * 1000)));
         barra->setTextVisible(false);
         barra->setFixedHeight(9);
-        barra->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 4px; }"
-                                            "QProgressBar::chunk { background: %2; border-radius: 4px; }")
-                                 .arg(tema::css(tema::blanco(0.12)), tema::css(kVerde)));
+        barra->setStyleSheet(
+            QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 4px; }"
+                           "QProgressBar::chunk { background: %2; border-radius: 4px; }")
+                .arg(tema::css(tema::blanco(0.12)), tema::css(kVerde)));
         pc->addSpacing(4);
         pc->addWidget(barra);
-        pc->addWidget(texto("textoProgreso", textoProgreso(m, f.piezas, f.registros.size()), 10, false, tema::blanco(0.8)));
+        pc->addWidget(texto("textoProgreso", textoProgreso(m, f.piezas, f.registros.size()), 10, false,
+                            tema::blanco(0.8)));
     }
     pc->addWidget(texto("textoShots", textoShots(f.shots), 10, false, tema::blanco(0.8)));
     if (f.alertas > 0) pc->addWidget(texto("lineaAlertas", textoAlertas(f.alertas), 10, true, tema::rojo));
 
     if (!f.registros.isEmpty()) {
         pc->addSpacing(4);
-        pc->addWidget(texto("tituloHoja", textoIdioma("Production sheet", "Hoja de producción"), 11, true, Qt::white));
+        pc->addWidget(
+            texto("tituloHoja", textoIdioma("Production sheet", "Hoja de producción"), 11, true, Qt::white));
         const bool editar = puedeEditarTurno(*usuario);
         for (const LineaTurno& l : lineasTurno(m, f)) {
             QLabel* t = texto("lineaTurno", l.texto, 9, false, l.noCuadra ? tema::rojo : tema::blanco(0.7));
@@ -896,21 +972,35 @@ void PantallaDetalleMaquina::seccionProduccion(QVBoxLayout* pc, const Maquina& m
     const QList<std::shared_ptr<EdicionTurno>> ediciones = edicionesDeMaquina(m);
     if (!ediciones.isEmpty()) {
         pc->addSpacing(4);
-        pc->addWidget(texto("tituloEdiciones", textoIdioma("Edit history", "Historial de ediciones"), 11, true, Qt::white));
+        pc->addWidget(texto("tituloEdiciones", textoIdioma("Edit history", "Historial de ediciones"), 11,
+                            true, Qt::white));
         for (qsizetype i = 0; i < ediciones.size() && i < 4; ++i)
             pc->addWidget(texto("lineaEdicion", lineaEdicion(*ediciones.at(i)), 9, false, tema::blanco(0.6)));
     }
 }
 
+std::shared_ptr<PantallaDetalleMaquina::FotoVista> PantallaDetalleMaquina::fotoVista(const QByteArray& bytes) {
+    // Keyed by the bytes' address; the entry keeps those bytes, so the address cannot be reused
+    // for other bytes while it lives.
+    struct Entrada {
+        QByteArray bytes;
+        std::shared_ptr<FotoVista> vista;
+    };
+    static QCache<quintptr, Entrada> cache(12);
+    const auto clave = reinterpret_cast<quintptr>(bytes.constData());
+    if (Entrada* e = cache.object(clave); e && e->bytes.size() == bytes.size()) return e->vista;
+    auto vista = std::make_shared<FotoVista>(FotoVista{imagen::decodificar(bytes), {}, {}});
+    cache.insert(clave, new Entrada{bytes, vista});
+    return vista;
+}
+
 void PantallaDetalleMaquina::seccionFotos(QVBoxLayout* col, const Maquina& m) {
     const QList<QByteArray>& fotos = *m.fotos;
-    // Decoding is the costly part of a redraw: only new bytes are decoded.
+    // Decoding and scaling are the costly part of showing a photo: each picture is decoded once
+    // (for every screen that shows it) and kept with its last scaled form.
     if (m_fotosVistas != fotos) {
-        QList<QImage> nuevas;
-        for (const QByteArray& b : fotos) {
-            const qsizetype antes = m_fotosVistas.indexOf(b);
-            nuevas << (antes >= 0 ? m_fotosDecodificadas.at(antes) : imagen::decodificar(b));
-        }
+        QList<std::shared_ptr<FotoVista>> nuevas;
+        for (const QByteArray& b : fotos) nuevas << fotoVista(b);
         m_fotosVistas = fotos;
         m_fotosDecodificadas = std::move(nuevas);
     }
@@ -918,14 +1008,18 @@ void PantallaDetalleMaquina::seccionFotos(QVBoxLayout* col, const Maquina& m) {
         auto* fila = new QHBoxLayout;
         fila->setSpacing(8);
         for (int i = 0; i < fotos.size(); ++i)
-            fila->addWidget(new FotoAjustada(m_fotosDecodificadas.value(i), [this, i] { m_estado._verFotoMaquina(i); }), 1);
+            fila->addWidget(
+                new FotoAjustada<FotoVista>(m_fotosDecodificadas.at(i), [this, i] { m_estado._verFotoMaquina(i); }),
+                1);
         col->addLayout(fila);
-        col->addWidget(texto("leyendaFotos",
-                             QStringLiteral("Tap a photo to see it large. Photo 1: the machine · Photo 2: the data "
-                                            "plate · Photo 3: the control panel."),
-                             9, false, tema::blanco(0.6)));
+        col->addWidget(
+            texto("leyendaFotos",
+                  QStringLiteral("Tap a photo to see it large. Photo 1: the machine · Photo 2: the data "
+                                 "plate · Photo 3: the control panel."),
+                  9, false, tema::blanco(0.6)));
     } else if (!m_estado.puedeEditar()) {
-        col->addWidget(texto("sinFotos", textoIdioma("No photos", "Sin fotos"), 10, false, tema::blanco(0.6)));
+        col->addWidget(
+            texto("sinFotos", textoIdioma("No photos", "Sin fotos"), 10, false, tema::blanco(0.6)));
     }
     if (m_estado.puedeEditar() && fotos.size() < SeccionFotos::maximoFotos) {
         auto* b = new QPushButton(tema::icono(QStringLiteral("photo_camera"), 18, tema::primario),

@@ -12,12 +12,13 @@
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QList>
+#include <QPixmap>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
 class PantallaDetalleMaquina;
-class QPushButton;
+class QAbstractButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -32,7 +33,8 @@ QCoro::Task<void> abrirFichaMaterial(QWidget* contexto, std::shared_ptr<Material
                                      std::shared_ptr<Usuario> usuario);
 // Builds the material detail screen that abrirFichaMaterial pushes (the materials feature sets
 // it; until then a bare screen with the material's name and the way back).
-using FabricaFichaMaterial = std::function<QWidget*(std::shared_ptr<MaterialDravont>, std::shared_ptr<Usuario>)>;
+using FabricaFichaMaterial =
+    std::function<QWidget*(std::shared_ptr<MaterialDravont>, std::shared_ptr<Usuario>)>;
 FabricaFichaMaterial& fabricaFichaMaterial();
 
 // The screen's private part. It keeps nothing of the machine: every build reads the record,
@@ -46,7 +48,7 @@ struct _PantallaDetalleMaquinaState {
 
     // One action tile, 108 x 78: the icon above the label; filled in the colour, or outlined
     // in it with `borde`. Pressing it runs the action.
-    QPushButton* _botonAccion(const QColor& color, const QString& label, const QString& icono,
+    QAbstractButton* _botonAccion(const QColor& color, const QString& label, const QString& icono,
                               std::function<void()> accion, bool borde = false);
 
     // The lock of an automatic machine: true when the user may act on it, else the lock
@@ -98,7 +100,7 @@ public:
 
     _PantallaDetalleMaquinaState& estado() { return m_estado; }
     // The tile of an action (object name "accion_" and codigoAccion), null when not offered.
-    QPushButton* boton(AccionMaquina accion) const;
+    QAbstractButton* boton(AccionMaquina accion) const;
     // The actions on screen, in screen order.
     QList<AccionMaquina> acciones() const { return m_acciones; }
 
@@ -111,12 +113,18 @@ private:
     QWidget* construir();
     void seccionProduccion(QVBoxLayout* col, const Maquina& m);
     void seccionFotos(QVBoxLayout* col, const Maquina& m);
-    QPushButton* tile(AccionMaquina accion);
+    QAbstractButton* tile(AccionMaquina accion);
 
     _PantallaDetalleMaquinaState m_estado;
     QScrollArea* m_desliza = nullptr;
     QList<AccionMaquina> m_acciones;
-    // The decoded photos, kept while the photo list holds the same bytes.
+    // The decoded photos and their last scaled form, kept while the list holds the same bytes.
+    struct FotoVista {
+        QImage imagen;
+        QPixmap ajustada;
+        QSize para;
+    };
+    static std::shared_ptr<FotoVista> fotoVista(const QByteArray& bytes);
     QList<QByteArray> m_fotosVistas;
-    QList<QImage> m_fotosDecodificadas;
+    QList<std::shared_ptr<FotoVista>> m_fotosDecodificadas;
 };

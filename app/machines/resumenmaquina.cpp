@@ -61,7 +61,9 @@ QString textoProgreso(const Maquina& m, double piezas, qsizetype registros) {
            QString::number(registros) + QStringLiteral(" shift(s) registered");
 }
 
-QString textoShots(qint64 shots) { return QStringLiteral("Shots so far: ") + QString::number(shots); }
+QString textoShots(qint64 shots) {
+    return QStringLiteral("Shots so far: ") + QString::number(shots);
+}
 
 QString textoAlertas(int alertas) {
     return QStringLiteral("⚠ ") + QString::number(alertas) +
@@ -80,8 +82,8 @@ QList<LineaTurno> lineasTurno(const Maquina& m, const FigurasProduccion& f, int 
         QString t;
         if (!p.turno.isEmpty()) t += p.turno + QStringLiteral(" shift · ");
         t += fmtFechaHora(p.fechaHora);
-        t += QStringLiteral(" - ") + QString::number(p.shots) + QStringLiteral(" shots - ") + fmtNum(p.piezas) +
-             QStringLiteral(" pcs");
+        t += QStringLiteral(" - ") + QString::number(p.shots) + QStringLiteral(" shots - ") +
+             fmtNum(p.piezas) + QStringLiteral(" pcs");
         if (p.scrap > 0) t += QStringLiteral(" (") + fmtNum(p.scrap) + QStringLiteral(" scrap)");
         if (!p.razonScrap.isEmpty()) t += QStringLiteral(" - reason ") + p.razonScrap;
         t += QStringLiteral(" - ") + fmtLb(p.consumidoLb) + QStringLiteral(" lb used");
@@ -97,8 +99,8 @@ QList<LineaTurno> lineasTurno(const Maquina& m, const FigurasProduccion& f, int 
 }
 
 QString lineaEdicion(const EdicionTurno& e) {
-    return QStringLiteral("\u270F\uFE0F ") + fmtFechaHora(e.editadoEn) + QStringLiteral(" · by ") + e.editadoPor +
-           QStringLiteral(" · ") + resumenCambiosEdicion(e);
+    return QStringLiteral("\u270F\uFE0F ") + fmtFechaHora(e.editadoEn) + QStringLiteral(" · by ") +
+           e.editadoPor + QStringLiteral(" · ") + resumenCambiosEdicion(e);
 }
 
 QList<std::shared_ptr<EventoOperador>> eventosDeMaquina(const QString& nombre) {
@@ -122,12 +124,13 @@ QString etiquetaEventoOperador(const QString& evento) {
 }
 
 QString lineaEventoOperador(const EventoOperador& e) {
-    QString t = etiquetaEventoOperador(e.evento) + QStringLiteral(" - ") + e.operador + QStringLiteral(" - ") +
-                fmtFechaHora(e.fechaHora);
+    QString t = etiquetaEventoOperador(e.evento) + QStringLiteral(" - ") + e.operador +
+                QStringLiteral(" - ") + fmtFechaHora(e.fechaHora);
     if (!e.hechoPor.isEmpty() && e.hechoPor != e.operador) t += QStringLiteral(" - by ") + e.hechoPor;
     return t;
 }
 
 bool tieneHistorial(const QString& nombre) {
-    return std::any_of(produccion.cbegin(), produccion.cend(), [&](const auto& p) { return p->maquina == nombre; });
+    return std::any_of(produccion.cbegin(), produccion.cend(),
+                       [&](const auto& p) { return p->maquina == nombre; });
 }

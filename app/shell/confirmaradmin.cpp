@@ -26,7 +26,8 @@ std::shared_ptr<Usuario> administradorQueConfirma(const QString& nombreEscrito, 
 QCoro::Task<bool> confirmarConAdministrador() {
     auto* d = new Dialogo(textoIdioma("Administrator required", "Se requiere administrador"));
     d->setObjectName(QStringLiteral("dialogoAdministrador"));
-    auto* explica = new QLabel(QStringLiteral("Enter an administrator user and password to confirm the deletion."));
+    auto* explica =
+        new QLabel(QStringLiteral("Enter an administrator user and password to confirm the deletion."));
     explica->setWordWrap(true);
     d->cuerpo()->addWidget(explica);
     auto* usuario = new QLineEdit;

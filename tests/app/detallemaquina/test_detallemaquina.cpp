@@ -36,7 +36,9 @@ using prueba::Entorno;
 
 namespace {
 
-QString S(const char* s) { return QString::fromUtf8(s); }
+QString S(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 QByteArray png(Qt::GlobalColor color, int ancho = 40, int alto = 30) {
     QImage img(ancho, alto, QImage::Format_RGB32);
@@ -53,7 +55,8 @@ QByteArray fotoEnorme() {
     QImage img(620, 620, QImage::Format_RGB32);
     QRandomGenerator g(7);
     for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, g.generate() | 0xFF000000u);
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, g.generate() | 0xFF000000u);
     QByteArray b;
     QBuffer buf(&b);
     buf.open(QIODevice::WriteOnly);
@@ -68,14 +71,16 @@ std::shared_ptr<Usuario> usuario(const QString& nombre, const QString& rol) {
 
 QStringList codigos(const QList<AccionMaquina>& acciones) {
     QStringList r;
-    for (AccionMaquina a : acciones) r << codigoAccion(a);
+    for (AccionMaquina a : acciones)
+        r << codigoAccion(a);
     return r;
 }
 
 QStringList textos(QWidget* w, const char* nombre) {
     QStringList r;
     const auto labels = w->findChildren<QLabel*>(S(nombre));
-    for (QLabel* l : labels) r << l->text();
+    for (QLabel* l : labels)
+        r << l->text();
     return r;
 }
 
@@ -86,7 +91,9 @@ QString valorTile(QWidget* w, const char* tile) {
     return S("<none>");
 }
 
-QString snack() { return barraAvisosKey ? barraAvisosKey->textoActual() : QString(); }
+QString snack() {
+    return barraAvisosKey ? barraAvisosKey->textoActual() : QString();
+}
 
 const QStringList kRoles{S("Super Admin"), S("Admin"),    S("Editor"), S("Material Handler"),
                          S("Operator"),    S("Mechanic"), S("QC"),     S("Viewer")};
@@ -124,6 +131,7 @@ class TestDetalleMaquina : public QObject {
     }
     void guardarImagen(QWidget* w, const QString& nombre) {
         QDir().mkpath(S(DRAVONT_ARTIFACTS));
+        QTest::qWait(RutaAnimada::duracionIdaMs + 100); // the push's fade has ended
         QVERIFY(w->grab().save(S(DRAVONT_ARTIFACTS "/") + nombre));
     }
 
@@ -242,9 +250,11 @@ private Q_SLOTS:
             {S("corriendo/propio"), admin.arg(S("pausar detener"), S("cambiarOperador quitarOperador"))},
             {S("corriendo/otro"), admin.arg(S("pausar detener"), S("cambiarOperador quitarOperador"))},
             {S("detenida/vacio"), admin.arg(S("reanudar"), S("registrarOperador continuarTrabajo"))},
-            {S("detenida/propio"), admin.arg(S("reanudar"), S("continuarTrabajo cambiarOperador quitarOperador"))},
+            {S("detenida/propio"),
+             admin.arg(S("reanudar"), S("continuarTrabajo cambiarOperador quitarOperador"))},
             {S("detenida/otro"), admin.arg(S("reanudar"), S("cambiarOperador quitarOperador"))},
-            {S("pausaCorta/vacio"), admin.arg(S("reanudar detener"), S("registrarOperador continuarTrabajo"))},
+            {S("pausaCorta/vacio"),
+             admin.arg(S("reanudar detener"), S("registrarOperador continuarTrabajo"))},
             {S("pausaCorta/propio"),
              admin.arg(S("reanudar detener"), S("continuarTrabajo cambiarOperador quitarOperador"))},
             {S("pausaCorta/otro"), admin.arg(S("reanudar detener"), S("cambiarOperador quitarOperador"))},
@@ -259,7 +269,8 @@ private Q_SLOTS:
             {S("detenida/vacio"), admin.arg(S("reanudar"), S("registrarOperador continuarTrabajo"))},
             {S("detenida/propio"), admin.arg(S("reanudar"), S("continuarTrabajo"))},
             {S("detenida/otro"), admin.arg(S("reanudar"), QString())},
-            {S("pausaCorta/vacio"), admin.arg(S("reanudar detener"), S("registrarOperador continuarTrabajo"))},
+            {S("pausaCorta/vacio"),
+             admin.arg(S("reanudar detener"), S("registrarOperador continuarTrabajo"))},
             {S("pausaCorta/propio"), admin.arg(S("reanudar detener"), S("continuarTrabajo"))},
             {S("pausaCorta/otro"), admin.arg(S("reanudar detener"), QString())},
             {S("libre/vacio"), S("espera marcarEnUso registrarLibre")},
@@ -286,7 +297,8 @@ private Q_SLOTS:
         const auto soloVer = [&](const QString& enUsoTexto, const QString& libreTexto) {
             QMap<QString, QString> r;
             for (const QString& e : estados)
-                for (const QString& o : operadores) r[e + u'/' + o] = e == u"libre" ? libreTexto : enUsoTexto;
+                for (const QString& o : operadores)
+                    r[e + u'/' + o] = e == u"libre" ? libreTexto : enUsoTexto;
             return r;
         };
         const QMap<QString, QMap<QString, QString>> porRol{
@@ -303,7 +315,8 @@ private Q_SLOTS:
             for (const QString& e : estados)
                 for (const QString& o : operadores) {
                     const QString esperado = porRol.value(rol).value(e + u'/' + o).simplified();
-                    QTest::addRow("%s %s %s", qPrintable(rol), qPrintable(e), qPrintable(o)) << rol << e << o << esperado;
+                    QTest::addRow("%s %s %s", qPrintable(rol), qPrintable(e), qPrintable(o))
+                        << rol << e << o << esperado;
                 }
     }
     void acciones() {
@@ -327,9 +340,11 @@ private Q_SLOTS:
         Maquina m;
         m.operadorAutorizado = S("beto");
         const Usuario admin = prueba::usuario(S("ana"), S("x"), S("Admin"));
-        QCOMPARE(codigos(accionesMaquina(m, admin, {})), QStringList({S("espera"), S("marcarEnUso"), S("registrarLibre"), S("quitarAutorizacion")}));
+        QCOMPARE(codigos(accionesMaquina(m, admin, {})),
+                 QStringList({S("espera"), S("marcarEnUso"), S("registrarLibre"), S("quitarAutorizacion")}));
         m.enUso = true;
-        QCOMPARE(codigos(accionesMaquina(m, prueba::usuario(S("v"), S("x"), S("Viewer")), {})), QStringList{S("hojaProduccion")});
+        QCOMPARE(codigos(accionesMaquina(m, prueba::usuario(S("v"), S("x"), S("Viewer")), {})),
+                 QStringList{S("hojaProduccion")});
         m.pausada = true;
         m.operadorActual = S(" Ana");
         const Usuario op = prueba::usuario(S("ana"), S("x"), S("Operator"));
@@ -350,7 +365,8 @@ private Q_SLOTS:
         QTest::newRow("not exactly automatic") << S("Automatica") << S("Editor") << S("") << S("bob") << true;
         QTest::newRow("admin") << S("automatica") << S("Admin") << S("") << S("x") << true;
         QTest::newRow("super admin") << S("automatica") << S("Super Admin") << S("ana") << S("x") << true;
-        QTest::newRow("watcher, case and blanks") << S("automatica") << S("Operator") << S("  ANA ") << S(" ana") << true;
+        QTest::newRow("watcher, case and blanks")
+            << S("automatica") << S("Operator") << S("  ANA ") << S(" ana") << true;
         QTest::newRow("someone else") << S("automatica") << S("Editor") << S("ana") << S("bob") << false;
         QTest::newRow("no watcher") << S("automatica") << S("Editor") << S("") << S("bob") << false;
     }
@@ -374,13 +390,14 @@ private Q_SLOTS:
         m->modoTrabajo = S("automatica");
         PantallaDetalleMaquina* p = abrir(m, usuario(S("bob"), S("Editor")));
         QVERIFY(p);
-        QPushButton* detener = p->boton(AccionMaquina::Detener);
+        QAbstractButton* detener = p->boton(AccionMaquina::Detener);
         QVERIFY(detener);
         QTest::mouseClick(detener, Qt::LeftButton);
         QTRY_VERIFY(dialogoAbierto(S("candadoAutomatica")));
         Dialogo* d = dialogoAbierto(S("candadoAutomatica"));
-        QCOMPARE(d->findChild<QLabel*>(S("textoCandado"))->text(),
-                 S("Only the watcher of this automatic machine () or an administrator can pause or resume it."));
+        QCOMPARE(
+            d->findChild<QLabel*>(S("textoCandado"))->text(),
+            S("Only the watcher of this automatic machine () or an administrator can pause or resume it."));
         QPushButton* ok = nullptr;
         for (QPushButton* b : d->findChildren<QPushButton*>())
             if (b->text() == u"OK") ok = b;
@@ -420,8 +437,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("requerido");
         QTest::addColumn<QString>("valor");
         QTest::addColumn<int>("color");
-        const int tenue = int(ColorRestante::Tenue), rojo = int(ColorRestante::Rojo), ambar = int(ColorRestante::Ambar),
-                  verde = int(ColorRestante::Verde);
+        const int tenue = int(ColorRestante::Tenue), rojo = int(ColorRestante::Rojo),
+                  ambar = int(ColorRestante::Ambar), verde = int(ColorRestante::Verde);
         QTest::newRow("nothing delivered") << 0.0 << -10.0 << 100.0 << S("-") << tenue;
         QTest::newRow("none left") << 100.0 << 0.0 << 100.0 << S("0.0 lb") << rojo;
         QTest::newRow("overused") << 100.0 << -2.5 << 0.0 << S("-2.5 lb") << rojo;
@@ -459,8 +476,9 @@ private Q_SLOTS:
                  QStringList{S("⚠ 1 shift(s) to review: good pieces + scrap do not match shots x cavities")});
         const QStringList turnos = textos(p, "lineaTurno");
         QCOMPARE(turnos.size(), 6);
-        QCOMPARE(turnos.first(), S("1st shift · 2024-03-07 08:00 AM - 100 shots - 190 pcs (10 scrap) - 10.5 lb used"
-                                   " - balance -320 · op ana · entered by ana"));
+        QCOMPARE(turnos.first(),
+                 S("1st shift · 2024-03-07 08:00 AM - 100 shots - 190 pcs (10 scrap) - 10.5 lb used"
+                   " - balance -320 · op ana · entered by ana"));
         QVERIFY(turnos.at(1).contains(S("2024-03-06")));
         QVERIFY(turnos.at(1).endsWith(S("balance -130 · op ana · entered by ana")));
         QVERIFY(turnos.at(4).endsWith(S("  ⚠ DOES NOT SQUARE")));
@@ -488,7 +506,8 @@ private Q_SLOTS:
         QVERIFY(!p->findChild<QProgressBar*>(S("barraProgreso")));
         QVERIFY(textos(p, "textoProgreso").isEmpty());
         QCOMPARE(textos(p, "lineaSinEntrega").size(), 1);
-        for (const QString& l : textos(p, "lineaTurno")) QVERIFY2(!l.contains(S("balance")), qPrintable(l));
+        for (const QString& l : textos(p, "lineaTurno"))
+            QVERIFY2(!l.contains(S("balance")), qPrintable(l));
         QVERIFY(p->findChildren<QToolButton*>(S("editarTurno")).isEmpty());
     }
 
@@ -548,7 +567,8 @@ private Q_SLOTS:
         QTest::mouseClick(fotos.at(1), Qt::LeftButton);
         QTRY_VERIFY(dialogoAbierto(S("visorFoto")));
         *m->fotos = seFue ? QList<QByteArray>{a, c} : QList<QByteArray>{b, c};
-        QTest::mouseClick(dialogoAbierto(S("visorFoto"))->findChild<QPushButton*>(S("quitarFoto")), Qt::LeftButton);
+        QTest::mouseClick(dialogoAbierto(S("visorFoto"))->findChild<QPushButton*>(S("quitarFoto")),
+                          Qt::LeftButton);
         QTRY_VERIFY(!dialogoAbierto(S("visorFoto")));
         QTRY_COMPARE(*m->fotos, seFue ? QList<QByteArray>({a, c}) : QList<QByteArray>{c});
     }
@@ -569,7 +589,8 @@ private Q_SLOTS:
         m_e.escrituras.clear();
         QTest::mouseClick(q->findChildren<QWidget*>(S("fotoMaquina")).at(1), Qt::LeftButton);
         QTRY_VERIFY(dialogoAbierto(S("visorFoto")));
-        QTest::mouseClick(dialogoAbierto(S("visorFoto"))->findChild<QPushButton*>(S("quitarFoto")), Qt::LeftButton);
+        QTest::mouseClick(dialogoAbierto(S("visorFoto"))->findChild<QPushButton*>(S("quitarFoto")),
+                          Qt::LeftButton);
         QTRY_COMPARE(*m->fotos, QList<QByteArray>({a, c}));
         m_e.esperarEscrituras();
         QCOMPARE(m_e.escrituras.mid(0, 3),
@@ -625,8 +646,9 @@ private Q_SLOTS:
 
         QTest::mouseClick(borrar, Qt::LeftButton);
         QTRY_VERIFY(dialogoAbierto(S("confirmarEliminarMaquina")));
-        QTest::mouseClick(dialogoAbierto(S("confirmarEliminarMaquina"))->findChild<QPushButton*>(S("eliminar")),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            dialogoAbierto(S("confirmarEliminarMaquina"))->findChild<QPushButton*>(S("eliminar")),
+            Qt::LeftButton);
         QTRY_VERIFY(dialogoAbierto(S("dialogoAdministrador")));
         Dialogo* d = dialogoAbierto(S("dialogoAdministrador"));
         auto* nombre = d->findChild<QLineEdit*>(S("campoUsuarioAdmin"));
@@ -696,8 +718,10 @@ private Q_SLOTS:
         QCOMPARE(p->findChild<QLabel*>(S("insignia"))->text(), S("WAITING"));
         QVERIFY(p->findChild<QWidget*>(S("panelEspera")));
         QCOMPARE(p->boton(AccionMaquina::Espera)->text(), S("Change waiting status"));
-        QCOMPARE(textos(p, "lineaAutorizado"),
-                 QStringList{S("Authorized operator: beto - authorized by jefe - they can register and load the run data")});
+        QCOMPARE(
+            textos(p, "lineaAutorizado"),
+            QStringList{S(
+                "Authorized operator: beto - authorized by jefe - they can register and load the run data")});
         QVERIFY(p->boton(AccionMaquina::QuitarAutorizacion));
         guardarImagen(p, S("detalle_libre.png"));
 
