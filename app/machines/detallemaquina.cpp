@@ -75,7 +75,7 @@ QColor colorDe(ColorRestante c) {
 // A wrapping plain-text label. Coloured through its palette: a style sheet per label would
 // make every redraw parse and polish each one again.
 QLabel* texto(const char* nombre, const QString& t, int puntos, bool negrita, const QColor& color) {
-    auto* l = new QLabel(t);
+    auto* l = new EtiquetaAjustable(t);
     l->setObjectName(QString::fromLatin1(nombre));
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
@@ -93,7 +93,9 @@ QLabel* texto(const char* nombre, const QString& t, int puntos, bool negrita, co
 class Caja : public QWidget {
 public:
     Caja(const char* nombre, const QColor& fondo, const QColor& borde, qreal radio)
-        : m_fondo(fondo), m_borde(borde), m_radio(radio) {
+        : m_fondo(fondo)
+        , m_borde(borde)
+        , m_radio(radio) {
         setObjectName(QString::fromLatin1(nombre));
     }
 
@@ -124,7 +126,9 @@ Caja* caja(const char* nombre, const QColor& color) {
 class TileAccion : public QAbstractButton {
 public:
     TileAccion(const QColor& color, const QString& label, const QString& icono, bool borde)
-        : m_color(color), m_icono(icono), m_borde(borde) {
+        : m_color(color)
+        , m_icono(icono)
+        , m_borde(borde) {
         setText(label);
         setFixedSize(kAnchoTile, kAltoTile);
         setCursor(Qt::PointingHandCursor);
@@ -190,11 +194,11 @@ private:
 
 // A photo fitted whole into its box, rounded; a press opens it. The scaled picture is kept
 // with the screen's decoded photo, so a redraw does not scale it again.
-template <typename Vista>
-class FotoAjustada : public QWidget {
+template <typename Vista> class FotoAjustada : public QWidget {
 public:
     FotoAjustada(std::shared_ptr<Vista> vista, std::function<void()> alPulsar)
-        : m_vista(std::move(vista)), m_alPulsar(std::move(alPulsar)) {
+        : m_vista(std::move(vista))
+        , m_alPulsar(std::move(alPulsar)) {
         setObjectName(QStringLiteral("fotoMaquina"));
         setFixedHeight(kAltoFotos);
         setMinimumWidth(40);
@@ -213,7 +217,8 @@ protected:
         p.drawPixmap((width() - t.width()) / 2, (height() - t.height()) / 2, m_vista->ajustada);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_alPulsar) m_alPulsar();
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_alPulsar)
+            m_alPulsar();
     }
 
 private:
@@ -327,15 +332,13 @@ bool _PantallaDetalleMaquinaState::esAdmin() const {
 }
 
 QAbstractButton* _PantallaDetalleMaquinaState::_botonAccion(const QColor& color, const QString& label,
-                                                            const QString& icono, std::function<void()> accion,
-                                                            bool borde) {
+                                                            const QString& icono,
+                                                            std::function<void()> accion, bool borde) {
     auto* b = new TileAccion(color, label, icono, borde);
     b->setAccessibleName(label);
     b->setToolTip(label);
     b->setProperty("borde", borde);
-    QObject::connect(b, &QAbstractButton::clicked, b, [accion = std::move(accion)] {
-        if (accion) accion();
-    });
+    QObject::connect(b, &QAbstractButton::clicked, b, w->accion(std::move(accion)));
     return b;
 }
 
@@ -550,23 +553,48 @@ PantallaDetalleMaquina::PantallaDetalleMaquina(std::shared_ptr<Maquina> m, std::
     m_desliza->setWidgetResizable(true);
     m_desliza->setFrameShape(QFrame::NoFrame);
     m_desliza->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The content is built straight into this frame: setting a new scroll widget would move
+    // (and restyle) the whole tree once more on every redraw.
+    m_marco = new QWidget;
+    m_marco->setObjectName(QStringLiteral("marcoDetalleMaquina"));
+    auto* marco = new QVBoxLayout(m_marco);
+    marco->setContentsMargins(0, 0, 0, 0);
+    m_desliza->setWidget(m_marco);
     col->addWidget(m_desliza, 1);
     refrescar();
 }
 
 QAbstractButton* PantallaDetalleMaquina::boton(AccionMaquina accion) const {
-    QWidget* c = m_desliza->widget();
+    QWidget* c = m_contenido;
     return c ? c->findChild<QAbstractButton*>(QStringLiteral("accion_") + codigoAccion(accion)) : nullptr;
+}
+
+std::function<void()> PantallaDetalleMaquina::accion(std::function<void()> f) {
+    QPointer<PantallaDetalleMaquina> self(this);
+    return [self, f = std::move(f)] {
+        if (!self || !f) return;
+        ++self->m_enAccion;
+        f();
+        if (self) --self->m_enAccion;
+    };
 }
 
 void PantallaDetalleMaquina::refrescar() {
     const int y = m_desliza->verticalScrollBar()->value();
-    // The old content goes later: the tile that started this may still be in its click.
-    if (QWidget* viejo = m_desliza->takeWidget()) {
-        viejo->hide();
-        viejo->deleteLater();
+    // The old content goes at once, unless one of its widgets is still in its click.
+    if (QWidget* viejo = m_contenido) {
+        m_marco->layout()->removeWidget(viejo);
+        if (m_enAccion > 0) {
+            // A widget of the old content is still in its click: it goes once that has ended.
+            viejo->hide();
+            viejo->setParent(nullptr);
+            viejo->deleteLater();
+        } else {
+            delete viejo;
+        }
     }
-    m_desliza->setWidget(construir());
+    m_contenido = construir();
+    m_marco->layout()->addWidget(m_contenido);
     m_desliza->verticalScrollBar()->setValue(y);
 }
 
@@ -669,14 +697,14 @@ QAbstractButton* PantallaDetalleMaquina::tile(AccionMaquina a) {
     case A::Espera: {
         // The waiting button is a full-width outlined button, not a tile.
         auto* espera = new QPushButton(tema::icono(QStringLiteral("pause"), 20, kAmbar),
-                            m->esperaMotivo.isEmpty() ? QStringLiteral("Set waiting status")
-                                                      : QStringLiteral("Change waiting status"));
+                                       m->esperaMotivo.isEmpty() ? QStringLiteral("Set waiting status")
+                                                                 : QStringLiteral("Change waiting status"));
         espera->setCursor(Qt::PointingHandCursor);
         espera->setStyleSheet(
             QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1;"
                            " border-radius: 10px; padding: 10px; font-weight: bold; }")
                 .arg(tema::css(kAmbar)));
-        QObject::connect(espera, &QPushButton::clicked, espera, [&s, m] { s._esperaMaquina(m); });
+        QObject::connect(espera, &QPushButton::clicked, espera, accion([&s, m] { s._esperaMaquina(m); }));
         b = espera;
         break;
     }
@@ -687,7 +715,7 @@ QAbstractButton* PantallaDetalleMaquina::tile(AccionMaquina a) {
 
 QWidget* PantallaDetalleMaquina::construir() {
     const Maquina& m = *maquina;
-    auto* contenido = new QWidget;
+    auto* contenido = new QWidget(m_marco);
     contenido->setObjectName(QStringLiteral("contenidoDetalleMaquina"));
     auto* col = new QVBoxLayout(contenido);
     col->setContentsMargins(16, 16, 16, 24);
@@ -784,9 +812,9 @@ QWidget* PantallaDetalleMaquina::construir() {
                 const std::shared_ptr<Maquina> maq = maquina;
                 const std::shared_ptr<Usuario> u = usuario;
                 QPointer<PantallaDetalleMaquina> self(this);
-                auto* fila = new FilaPulsable([self, maq, u] {
+                auto* fila = new FilaPulsable(accion([self, maq, u] {
                     if (sigue(self)) abrirFichaMaterial(self, materialDeMaquina(*maq), u);
-                });
+                }));
                 fila->setObjectName(QStringLiteral("filaMaterial"));
                 auto* l = new QHBoxLayout(fila);
                 l->setContentsMargins(0, 0, 0, 0);
@@ -964,7 +992,7 @@ void PantallaDetalleMaquina::seccionProduccion(QVBoxLayout* pc, const Maquina& m
             b->setAutoRaise(true);
             b->setToolTip(textoIdioma("Edit shift", "Editar turno"));
             const std::shared_ptr<RegistroProduccion> r = l.registro;
-            QObject::connect(b, &QToolButton::clicked, b, [this, r] { m_estado._editarTurno(r); });
+            QObject::connect(b, &QToolButton::clicked, b, accion([this, r] { m_estado._editarTurno(r); }));
             fila->addWidget(b, 0, Qt::AlignTop);
             pc->addLayout(fila);
         }
@@ -979,7 +1007,8 @@ void PantallaDetalleMaquina::seccionProduccion(QVBoxLayout* pc, const Maquina& m
     }
 }
 
-std::shared_ptr<PantallaDetalleMaquina::FotoVista> PantallaDetalleMaquina::fotoVista(const QByteArray& bytes) {
+std::shared_ptr<PantallaDetalleMaquina::FotoVista>
+PantallaDetalleMaquina::fotoVista(const QByteArray& bytes) {
     // Keyed by the bytes' address; the entry keeps those bytes, so the address cannot be reused
     // for other bytes while it lives.
     struct Entrada {
@@ -1000,7 +1029,8 @@ void PantallaDetalleMaquina::seccionFotos(QVBoxLayout* col, const Maquina& m) {
     // (for every screen that shows it) and kept with its last scaled form.
     if (m_fotosVistas != fotos) {
         QList<std::shared_ptr<FotoVista>> nuevas;
-        for (const QByteArray& b : fotos) nuevas << fotoVista(b);
+        for (const QByteArray& b : fotos)
+            nuevas << fotoVista(b);
         m_fotosVistas = fotos;
         m_fotosDecodificadas = std::move(nuevas);
     }
@@ -1008,9 +1038,9 @@ void PantallaDetalleMaquina::seccionFotos(QVBoxLayout* col, const Maquina& m) {
         auto* fila = new QHBoxLayout;
         fila->setSpacing(8);
         for (int i = 0; i < fotos.size(); ++i)
-            fila->addWidget(
-                new FotoAjustada<FotoVista>(m_fotosDecodificadas.at(i), [this, i] { m_estado._verFotoMaquina(i); }),
-                1);
+            fila->addWidget(new FotoAjustada<FotoVista>(m_fotosDecodificadas.at(i),
+                                                        accion([this, i] { m_estado._verFotoMaquina(i); })),
+                            1);
         col->addLayout(fila);
         col->addWidget(
             texto("leyendaFotos",
@@ -1028,7 +1058,7 @@ void PantallaDetalleMaquina::seccionFotos(QVBoxLayout* col, const Maquina& m) {
         b->setProperty("accionDialogo", true);
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
-        QObject::connect(b, &QPushButton::clicked, b, [this] { m_estado._agregarFoto(); });
+        QObject::connect(b, &QPushButton::clicked, b, accion([this] { m_estado._agregarFoto(); }));
         auto* fila = new QHBoxLayout;
         fila->addWidget(b);
         fila->addStretch(1);

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -49,7 +50,7 @@ struct _PantallaDetalleMaquinaState {
     // One action tile, 108 x 78: the icon above the label; filled in the colour, or outlined
     // in it with `borde`. Pressing it runs the action.
     QAbstractButton* _botonAccion(const QColor& color, const QString& label, const QString& icono,
-                              std::function<void()> accion, bool borde = false);
+                                  std::function<void()> accion, bool borde = false);
 
     // The lock of an automatic machine: true when the user may act on it, else the lock
     // dialog and false once it has closed.
@@ -111,12 +112,18 @@ public Q_SLOTS:
 private:
     friend struct _PantallaDetalleMaquinaState;
     QWidget* construir();
+    // What a widget of the content runs when pressed: while it runs, a redraw leaves the old
+    // content (the pressed widget among it) to be deleted afterwards.
+    std::function<void()> accion(std::function<void()> f);
     void seccionProduccion(QVBoxLayout* col, const Maquina& m);
     void seccionFotos(QVBoxLayout* col, const Maquina& m);
     QAbstractButton* tile(AccionMaquina accion);
 
     _PantallaDetalleMaquinaState m_estado;
     QScrollArea* m_desliza = nullptr;
+    QWidget* m_marco = nullptr;
+    QPointer<QWidget> m_contenido;
+    int m_enAccion = 0;
     QList<AccionMaquina> m_acciones;
     // The decoded photos and their last scaled form, kept while the list holds the same bytes.
     struct FotoVista {

@@ -136,7 +136,8 @@ void correr(const char* nombre, int n, int eventos) {
         QCoreApplication::processEvents();
         abrir.append(double(t.nsecsElapsed()) / 1e6);
         abrirCpu.append(cpuMs() - c);
-        if (i == 0 && std::getenv("WIDGETS")) std::printf("%d widgets\n", int(p->findChildren<QWidget*>().size()));
+        if (i == 0 && std::getenv("WIDGETS"))
+            std::printf("%d widgets\n", int(p->findChildren<QWidget*>().size()));
         for (int j = 0; j < 2; ++j) {
             t.restart();
             const double c0 = cpuMs();
@@ -148,9 +149,10 @@ void correr(const char* nombre, int n, int eventos) {
             redibujarCpu.append(cpuMs() - c0);
         }
     }
-    std::printf("%-6s %6d shift records %6d operator events: open %7.2f ms (cpu %6.2f), redraw after a change "
-                "%7.2f ms (cpu %6.2f)\n",
-                nombre, n, eventos, mediana(abrir), mediana(abrirCpu), mediana(redibujar), mediana(redibujarCpu));
+    std::printf(
+        "%-6s %6d shift records %6d operator events: open %7.2f ms (cpu %6.2f), redraw after a change "
+        "%7.2f ms (cpu %6.2f)\n",
+        nombre, n, eventos, mediana(abrir), mediana(abrirCpu), mediana(redibujar), mediana(redibujarCpu));
     navegador()->replaceAll(new QWidget);
     QCoreApplication::processEvents();
 }
