@@ -762,6 +762,7 @@ QWidget* PantallaDetalleMaquina::construir() {
     // Waiting panel and button.
     if (!m.enUso && !m.esperaMotivo.isEmpty()) {
         Caja* panel = caja("panelEspera", kAmbar);
+        col->addWidget(panel);
         auto* pc = new QVBoxLayout(panel);
         pc->setContentsMargins(14, 12, 14, 12);
         pc->addWidget(texto("tituloEspera", textoIdioma("WAITING - not running", "EN ESPERA - sin trabajar"),
@@ -769,13 +770,15 @@ QWidget* PantallaDetalleMaquina::construir() {
         filaDatos(pc, textoIdioma("Waiting for", "En espera de"), m.esperaMotivo);
         filaDatos(pc, textoIdioma("Note", "Nota"), m.esperaNota);
         filaDatos(pc, QStringLiteral("Since"), m.esperaDesde);
-        col->addWidget(panel);
     }
     if (m_acciones.contains(AccionMaquina::Espera)) col->addWidget(tile(AccionMaquina::Espera));
 
     // Run panel.
     if (m.enUso) {
+        // Each box joins the screen before it is filled: a widget added to a laid-out tree is
+        // styled once, while a whole subtree added at the end would be styled all over again.
         Caja* panel = caja("panelUso", tema::rojo);
+        col->addWidget(panel);
         auto* pc = new QVBoxLayout(panel);
         pc->setContentsMargins(14, 12, 14, 14);
         pc->setSpacing(4);
@@ -856,12 +859,11 @@ QWidget* PantallaDetalleMaquina::construir() {
         }
         auto* tiles = new QWidget;
         tiles->setObjectName(QStringLiteral("tilesEnUso"));
+        pc->addWidget(tiles);
         auto* flujo = new LayoutFlujo(tiles, 8, 8);
         flujo->setContentsMargins(0, 10, 0, 0);
         for (AccionMaquina a : std::as_const(m_acciones))
             flujo->addWidget(tile(a));
-        pc->addWidget(tiles);
-        col->addWidget(panel);
     }
 
     // Operator log.
@@ -906,6 +908,7 @@ QWidget* PantallaDetalleMaquina::construir() {
 
     // Data card.
     auto* datos = new Caja("tarjetaDatos", tema::tarjeta, QColor(), 12);
+    col->addWidget(datos);
     auto* dc = new QVBoxLayout(datos);
     dc->setContentsMargins(14, 10, 14, 10);
     dc->setSpacing(0);
@@ -921,7 +924,6 @@ QWidget* PantallaDetalleMaquina::construir() {
     filaDatos(dc, textoIdioma("Serial number", "Número de serie"), m.numeroSerie);
     filaDatos(dc, textoIdioma("Added by", "Agregado por"), m.creadoPor);
     filaDatos(dc, textoIdioma("Notes", "Notas"), m.notas);
-    col->addWidget(datos);
     col->addStretch(1);
     return contenido;
 }

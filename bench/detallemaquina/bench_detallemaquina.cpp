@@ -19,7 +19,6 @@
 #include <QMainWindow>
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -136,13 +135,11 @@ void correr(const char* nombre, int n, int eventos) {
         QCoreApplication::processEvents();
         abrir.append(double(t.nsecsElapsed()) / 1e6);
         abrirCpu.append(cpuMs() - c);
-        if (i == 0 && std::getenv("WIDGETS"))
-            std::printf("%d widgets\n", int(p->findChildren<QWidget*>().size()));
         for (int j = 0; j < 2; ++j) {
             t.restart();
             const double c0 = cpuMs();
             m->pausaCorta = !m->pausaCorta; // a change the screen's own action made
-            if (!std::getenv("SOLO_PINTAR")) p->refrescar();
+            p->refrescar();
             w.repaint();
             QCoreApplication::processEvents();
             redibujar.append(double(t.nsecsElapsed()) / 1e6);
@@ -161,7 +158,7 @@ void correr(const char* nombre, int n, int eventos) {
 
 int main(int argc, char** argv) {
     QApplication a(argc, argv);
-    if (!std::getenv("SIN_TEMA")) MyApp::aplicarTema();
+    MyApp::aplicarTema();
     services::registry().setDeployment(services::DeploymentSettings{});
     fijarPantallasDeInicio([] { return new QWidget; }, [] { return new QWidget; });
     correr("small", 10, 10);
