@@ -72,6 +72,14 @@ QColor colorDe(ColorRestante c) {
     return kVerdeBrillante;
 }
 
+// Takes the height its width needs and never more: the column's spare height goes to its end,
+// not between the rows.
+void sinCrecer(QWidget* w) {
+    QSizePolicy sp = w->sizePolicy();
+    sp.setVerticalPolicy(QSizePolicy::Fixed);
+    w->setSizePolicy(sp);
+}
+
 // A wrapping plain-text label. Coloured through its palette: a style sheet per label would
 // make every redraw parse and polish each one again.
 QLabel* texto(const char* nombre, const QString& t, int puntos, bool negrita, const QColor& color) {
@@ -86,6 +94,7 @@ QLabel* texto(const char* nombre, const QString& t, int puntos, bool negrita, co
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, color);
     l->setPalette(pal);
+    sinCrecer(l);
     return l;
 }
 
@@ -244,8 +253,12 @@ private:
     std::function<void()> m_alPulsar;
 };
 
+// A label-and-value row of a column; an empty value adds nothing (not even the column's
+// spacing around an empty row).
 QWidget* filaDatos(QVBoxLayout* col, const QString& etiqueta, const QString& valor) {
+    if (valor.isEmpty()) return nullptr;
     QWidget* f = partes::_fila(etiqueta, valor);
+    sinCrecer(f);
     col->addWidget(f);
     return f;
 }
@@ -796,8 +809,8 @@ QWidget* PantallaDetalleMaquina::construir() {
             filaDatos(pc, textoIdioma("Shared order", "Orden compartida"), t);
         }
         filaDatos(pc, textoIdioma("Note", "Nota"), m.usoNota);
-        filaDatos(pc, QStringLiteral("Operator"), textoOperadorFila(m))
-            ->setObjectName(QStringLiteral("filaOperador"));
+        if (QWidget* f = filaDatos(pc, QStringLiteral("Operator"), textoOperadorFila(m)))
+            f->setObjectName(QStringLiteral("filaOperador"));
         filaDatos(pc, textoIdioma("Part #", "Parte #"), m.usoParteNumero);
         filaDatos(pc, textoIdioma("Part", "Parte"), m.usoParteNombre);
         filaDatos(pc, textoIdioma("Client", "Cliente"), m.usoCliente);

@@ -8,7 +8,9 @@
 #include <machines/accionesmaquina.h>
 #include <machines/detallemaquina.h>
 #include <machines/resumenmaquina.h>
+#include <model/consultas.h>
 #include <model/contrasena.h>
+#include <model/formato.h>
 #include <shell/confirmaradmin.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
@@ -483,6 +485,11 @@ private Q_SLOTS:
         QVERIFY(turnos.at(1).endsWith(S("balance -130 · op ana · entered by ana")));
         QVERIFY(turnos.at(4).endsWith(S("  ⚠ DOES NOT SQUARE")));
         QCOMPARE(p->findChildren<QToolButton*>(S("editarTurno")).size(), 6);
+        // Each line's balance is the shared rule's.
+        for (const LineaTurno& l : lineasTurno(*m, figurasProduccion(*m)))
+            QVERIFY2(
+                l.texto.contains(S(" - balance ") + fmtNum(balanceTras(*m, l.registro.get())) + S(" · ")),
+                qPrintable(l.texto));
         const QStringList ediciones = textos(p, "lineaEdicion");
         QCOMPARE(ediciones.size(), 4);
         QVERIFY(ediciones.first().startsWith(S("\u270F\uFE0F 2024-03-04 09:05 AM · by jefe · ")));
