@@ -518,6 +518,28 @@ private Q_SLOTS:
         QVERIFY(p->findChildren<QToolButton*>(S("editarTurno")).isEmpty());
     }
 
+    void etiquetasEventos() {
+        const QStringList codigos{S("registro"),     S("continuacion"), S("cambio"),   S("retiro"),
+                                  S("autorizacion"), S("fin"),          S("Registro"), S("otro")};
+        QStringList r;
+        for (const QString& c : codigos)
+            r << etiquetaEventoOperador(c);
+        QCOMPARE(r, QStringList({S("Registered"), S("Continued work"), S("Operator changed"),
+                                 S("Operator removed"), S("Authorized by admin"), S("Run finished"),
+                                 S("Registro"), S("otro")}));
+        // Exact machine name, newest first whatever the list's order.
+        auto viejo = std::make_shared<EventoOperador>();
+        viejo->maquina = S("M-1");
+        viejo->fechaHora = FechaHora::local(2024, 1, 1);
+        auto nuevo = std::make_shared<EventoOperador>();
+        nuevo->maquina = S("M-1");
+        nuevo->fechaHora = FechaHora::local(2024, 2, 1);
+        auto otra = std::make_shared<EventoOperador>();
+        otra->maquina = S("M-1 ");
+        listaEventosOperador << viejo << otra << nuevo;
+        QCOMPARE(eventosDeMaquina(S("M-1")), (QList<std::shared_ptr<EventoOperador>>{nuevo, viejo}));
+    }
+
     // ---- photos
 
     void agregarFoto() {
