@@ -110,11 +110,11 @@ QCoro::Task<bool> _dialogoInvestigar(QWidget* pantalla, std::shared_ptr<Material
     d->agregarAccion(QStringLiteral("Enter it manually"), [d] {
         camposdialogo::quitarFoco();
         d->responder(QStringLiteral("manual"));
-    })->setObjectName(QStringLiteral("botonManual"));
+    });
     camposdialogo::accionPrincipal(d, QStringLiteral("Send request to KAV"), [d] {
         camposdialogo::quitarFoco();
         d->responder(QStringLiteral("kav"));
-    })->setObjectName(QStringLiteral("botonEnviarKav"));
+    });
     QCoro::Task<std::optional<QString>> espera = mostrarDialogoDe<QString>(d);
     const std::optional<QString> eleccion = co_await std::move(espera);
     if (!eleccion || !estaMostrada(vista)) co_return false;
@@ -166,7 +166,7 @@ QCoro::Task<bool> _ingresarTemperaturaManual(QWidget* pantalla, std::shared_ptr<
         }
         camposdialogo::quitarFoco();
         d->responder(*t);
-    })->setObjectName(QStringLiteral("botonGuardarTemperatura"));
+    });
     QCoro::Task<std::optional<double>> espera = mostrarDialogoDe<double>(d);
     const std::optional<double> t = co_await std::move(espera);
     if (!t || !estaMostrada(vista)) co_return false;
