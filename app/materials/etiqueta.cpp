@@ -14,6 +14,7 @@
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPainterPath>
@@ -273,7 +274,14 @@ PantallaEtiqueta::PantallaEtiqueta(std::shared_ptr<MaterialDravont> m, QWidget* 
     auto* contenido = new QWidget;
     auto* l = new QVBoxLayout(contenido);
     l->setContentsMargins(16, 20, 16, 20);
-    l->addWidget(vistaPrevia(material ? textosDe(*material) : TextosEtiqueta{}), 0, Qt::AlignHCenter | Qt::AlignTop);
+    // The card takes the width up to its maximum, centred.
+    auto* fila = new QHBoxLayout;
+    QWidget* tarjeta = vistaPrevia(material ? textosDe(*material) : TextosEtiqueta{});
+    tarjeta->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    fila->addStretch(1);
+    fila->addWidget(tarjeta, 1000);
+    fila->addStretch(1);
+    l->addLayout(fila);
     l->addStretch(1);
     area->setWidget(contenido);
     col->addWidget(area, 1);

@@ -5,6 +5,7 @@
 #include <model/fechahora.h>
 #include <model/formato.h>
 #include <shell/dialogos.h>
+#include <shell/empresa.h>
 #include <shell/idioma.h>
 #include <shell/inicio.h>
 #include <shell/myapp.h>
@@ -401,7 +402,18 @@ private Q_SLOTS:
         QVERIFY(!texto.contains(S("BATCH")));
         QVERIFY(!texto.contains(S("H1500")));
         QVERIFY(texto.indexOf(S("Polypropylene")) < texto.indexOf(S("LOCATION:")));
+        QVERIFY(texto.contains(S("DRAVONT MATERIALS"))); // no company name
         QVERIFY2(texto.indexOf(S("LOCATION:")) < texto.indexOf(S("STOCK: ") + fmtNum(1250.5) + S(" lb")), qPrintable(texto));
+
+        // The company's name, trimmed and in capitals, heads the label.
+        fijarNombreEmpresa(S(" Plásticos Sur "));
+        QFile g(S(DRAVONT_ARTIFACTS "/etiqueta_empresa.pdf"));
+        QVERIFY(g.open(QIODevice::WriteOnly));
+        g.write(pdfEtiqueta(*m_material));
+        g.close();
+        fijarNombreEmpresa(QString());
+        const QString conEmpresa = poppler(S("pdftotext"), {g.fileName(), S("-")});
+        QVERIFY2(conEmpresa.contains(S("PLÁSTICOS SUR")), qPrintable(conEmpresa));
     }
 };
 
