@@ -22,6 +22,15 @@ void fijar(const QString& coleccion, const QString& id, const Map& doc) {
     if (const auto d = paraEscribir(coleccion)) Nube::_ignorar(d->store->set(d->doc(id), doc));
 }
 
+// The same write, handing back its outcome; a write that is not sent yields Unavailable at once.
+docstore::WriteHandle fijarYSeguir(const QString& coleccion, const QString& id, const Map& doc) {
+    const auto d = id.isEmpty() ? std::nullopt : paraEscribir(coleccion);
+    if (!d)
+        return docstore::WriteHandle::ready(docstore::Error::make(
+            docstore::ErrorCode::Unavailable, QStringLiteral("The write was not sent: the store has not answered yet.")));
+    return d->store->set(d->doc(id), doc);
+}
+
 void anadir(const QString& coleccion, const Map& doc) {
     if (const auto d = paraEscribir(coleccion)) Nube::_ignorar(d->store->add(docstore::CollectionRef(d->coleccion), doc).written);
 }
@@ -86,13 +95,13 @@ void Nube::guardarAcceso(const QString& rol, const QString& usuario) {
                                           {QStringLiteral("origen"), QStringLiteral("app")}});
 }
 
-void Nube::guardarSolicitud(const QString& codigo, const QString& grado, const QString& nombre,
-                            const QString& proveedor, const QString& usuario) {
-    if (_idSeguro(codigo).isEmpty()) return;
+docstore::WriteHandle Nube::guardarSolicitud(const QString& codigo, const QString& grado, const QString& nombre,
+                                             const QString& proveedor, const QString& usuario) {
     // One clock reading gives both the id's milliseconds and the request time.
     const qint64 micros = reloj::ahoraMicros();
-    const QString id = QStringLiteral("temp_") + _idSeguro(codigo) + u'_' + QString::number(micros / 1000);
-    fijar(QStringLiteral("solicitudes"), id,
+    const QString clave = _idSeguro(codigo);
+    const QString id = clave.isEmpty() ? QString() : QStringLiteral("temp_") + clave + u'_' + QString::number(micros / 1000);
+    return fijarYSeguir(QStringLiteral("solicitudes"), id,
           Map{{QStringLiteral("tipo"), QStringLiteral("temperatura")},
               {QStringLiteral("codigo"), codigo},
               {QStringLiteral("material"), nombre},

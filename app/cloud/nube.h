@@ -92,8 +92,10 @@ public:
                                      const QString& moldeDestino = QString(), double sobranteLb = 0,
                                      const QString& sobranteUbicacion = QString());
     static void guardarAcceso(const QString& rol, const QString& usuario);
-    static void guardarSolicitud(const QString& codigo, const QString& grado, const QString& nombre,
-                                 const QString& proveedor, const QString& usuario);
+    // The drying-temperature request; unlike the others it hands back the write's outcome (a
+    // request that is not sent yields an error at once), so the user can be told.
+    static docstore::WriteHandle guardarSolicitud(const QString& codigo, const QString& grado, const QString& nombre,
+                                                  const QString& proveedor, const QString& usuario);
 
     // Deletions, by the key as the record holds it.
     static void borrarSoloMaterial(const QString& codigo);
