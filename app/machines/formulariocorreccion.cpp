@@ -126,12 +126,14 @@ FormularioCorreccion::FormularioCorreccion(std::shared_ptr<Usuario> usuario,
     m_turno->setEnabled(admin);
     connect(m_turno, &QComboBox::currentIndexChanged, this, [this] { redibujar(); });
     cajaTurno->addWidget(m_turno);
+    cajaTurno->addStretch(1);
     fila->addLayout(cajaTurno, 1);
     auto* cajaFecha = new QVBoxLayout;
     fila->addLayout(cajaFecha, 1);
     col->addLayout(fila);
     m_fecha = campo(cajaFecha, "campoFecha", QStringLiteral("Shift date (YYYY-MM-DD)"), e.fecha);
     m_fecha->setEnabled(admin);
+    cajaFecha->addStretch(1);
     if (!admin) {
         QLabel* nota = partes::etiqueta(
             textoIdioma("The shift and the date are automatic and cannot be changed; only an administrator can "
