@@ -2,6 +2,7 @@
 
 #include "dialogomaquina.h"
 #include "edicionesturno.h"
+#include "formulariocorreccion.h"
 #include "resumenmaquina.h"
 
 #include <cloud/nube.h>
@@ -440,9 +441,11 @@ QCoro::Task<void> _PantallaDetalleMaquinaState::_editarDatosOrden(std::shared_pt
     _proximamente();
     co_return;
 }
-QCoro::Task<void> _PantallaDetalleMaquinaState::_editarTurno(std::shared_ptr<RegistroProduccion>) {
-    _proximamente();
-    co_return;
+QCoro::Task<void> _PantallaDetalleMaquinaState::_editarTurno(std::shared_ptr<RegistroProduccion> registro) {
+    QPointer<PantallaDetalleMaquina> self(w);
+    QCoro::Task<bool> correccion = editarTurnoProduccion(w, w->usuario, std::move(registro));
+    co_await std::move(correccion);
+    if (sigue(self)) self->refrescar();
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_abrirHistorial() {
     _proximamente();
