@@ -3,16 +3,23 @@
 
 #include <app/login/entorno.h>
 
+#include <orders/detallemolde.h>
 #include <orders/dialogomolde.h>
+#include <orders/pestanamoldes.h>
 #include <orders/estadomolde.h>
 #include <orders/reglasmoldes.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
 #include <shell/inicio.h>
 #include <shell/myapp.h>
+#include <shell/navegador.h>
 #include <shell/snackbar.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QListView>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -108,6 +115,30 @@ class TestMoldes : public QObject {
         return listo;
     }
 
+    PestanaMoldes* abrirPestana(const QString& rol) {
+        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), rol));
+        auto* t = new PestanaMoldes(u);
+        navegador()->replaceAll(t);
+        return t;
+    }
+    static QStringList filas(PestanaMoldes* t) {
+        QStringList r;
+        if (!t->textoVacio().isEmpty()) return r;
+        for (int i = 0; i < t->modelo()->rowCount(); ++i)
+            r << (t->modelo()->molde(i) ? t->modelo()->molde(i)->codigo : S("# ") + t->modelo()->encabezado(i));
+        return r;
+    }
+    void guardarImagen(QWidget* w, const QString& nombre) {
+        QDir().mkpath(QStringLiteral(DRAVONT_ARTIFACTS));
+        QVERIFY(w->grab().save(QStringLiteral(DRAVONT_ARTIFACTS "/") + nombre));
+    }
+    static void pulsarChip(PestanaMoldes* t, int fila) {
+        const QModelIndex i = t->modelo()->index(fila);
+        const QRect r = TarjetaMolde::rectChip(t->lista()->visualRect(i), t->lista()->font(),
+                                               t->modelo()->molde(fila)->estado);
+        QTest::mouseClick(t->lista()->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_e.abrir());
@@ -191,6 +222,187 @@ private Q_SLOTS:
         const Usuario u = prueba::usuario(S("x"), S("x"), rol);
         QTEST(puedeEditarMoldes(u), "edita");
         QTEST(puedeCambiarEstadoMolde(u), "mueve");
+    }
+
+    // ---- the tab
+
+    void pestanaVaciaYSinResultados() {
+        PestanaMoldes* t = abrirPestana(S("Admin"));
+        t->campoBusqueda()->setText(S("x"));
+        QCOMPARE(t->textoVacio(), S("No molds yet"));
+        molde(S("M1"));
+        t->refrescar();
+        QCOMPARE(t->textoVacio(), S("No molds found"));
+        QVERIFY(t->botonBorrarBusqueda()->isVisibleTo(t));
+        QTest::mouseClick(t->botonBorrarBusqueda(), Qt::LeftButton);
+        QCOMPARE(t->estado().busqueda, QString());
+        QCOMPARE(filas(t), QStringList{S("M1")});
+    }
+
+    void pestanaAgrupaYFiltra() {
+        maquina(S("P-1"));
+        listaMaquinas.constFirst()->esperaMotivo = S("Material");
+        auto a = molde(S("A1"), kMoldeEnMaquina, S("P-1"), S("B"));
+        a->numeroMolde = S("77");
+        a->cliente = S("Acme");
+        a->posicion = S("3");
+        molde(S("A2"), kMoldeMantenimiento, S("P-1"), S("a"));
+        molde(S("A3"), kMoldeEnRack, QString(), S("10"));
+        molde(S("A4"), kMoldeEnRack, QString(), QString());
+        molde(S("A5"), kMoldeEnRack, QString(), S("2"));
+        molde(S("A6"), kMoldeEnRack, QString(), S("B"));
+        PestanaMoldes* t = abrirPestana(S("Editor"));
+        QVERIFY(t->botonNuevo());
+        QStringList chips;
+        for (QPushButton* b : t->chips()) chips << b->text();
+        QCOMPARE(chips, (QStringList{S("All"), S("In rack"), S("On machine"), S("Maintenance")}));
+        QCOMPARE(filas(t), (QStringList{S("A1"), S("A2"), S("A3"), S("A4"), S("A5"), S("A6")}));
+        t->interruptorRack()->setChecked(true);
+        QCOMPARE(filas(t), (QStringList{S("# No rack"), S("A4"), S("# Rack 10"), S("A3"), S("# Rack 2"), S("A5"),
+                                        S("# Rack B"), S("A1"), S("A6"), S("# Rack a"), S("A2")}));
+        m_ventana->resize(520, 900);
+        QTest::qWait(50);
+        guardarImagen(m_ventana.get(), S("moldes-agrupados.png"));
+        QTest::mouseClick(t->chips().at(1), Qt::LeftButton);
+        QCOMPARE(filas(t), (QStringList{S("# No rack"), S("A4"), S("# Rack 10"), S("A3"), S("# Rack 2"), S("A5"),
+                                        S("# Rack B"), S("A6")}));
+        QVERIFY(t->chips().at(1)->isChecked());
+        QVERIFY(!t->chips().at(0)->isChecked());
+    }
+
+    void chipSoloParaQuienMueve_data() {
+        QTest::addColumn<QString>("rol");
+        QTest::addColumn<bool>("nuevo");
+        QTest::addColumn<bool>("menu");
+        QTest::newRow("Mechanic") << S("Mechanic") << false << true;
+        QTest::newRow("QC") << S("QC") << false << false;
+        QTest::newRow("Viewer") << S("Viewer") << false << false;
+    }
+    void chipSoloParaQuienMueve() {
+        QFETCH(QString, rol);
+        QFETCH(bool, nuevo);
+        QFETCH(bool, menu);
+        molde(S("K1"));
+        PestanaMoldes* t = abrirPestana(rol);
+        QCOMPARE(t->botonNuevo() != nullptr, nuevo);
+        QTest::qWait(20);
+        pulsarChip(t, 0);
+        if (menu) {
+            QTRY_VERIFY(dialogoAbierto(S("menuEstadoMolde")));
+            QVERIFY(elegir(dialogoAbierto(S("menuEstadoMolde")), kMoldeMantenimiento));
+            QTRY_COMPARE(listaMoldes.constFirst()->estado, kMoldeMantenimiento);
+        } else {
+            QTest::qWait(50);
+            QVERIFY(!dialogoAbierto(S("menuEstadoMolde")));
+            QVERIFY(!capaDialogosKey || capaDialogosKey->abiertos().isEmpty());
+        }
+    }
+
+    // ---- the detail screen
+
+    void detalleDerechosPorRol_data() {
+        QTest::addColumn<QString>("rol");
+        QTest::addColumn<bool>("borra");
+        QTest::addColumn<bool>("edita");
+        QTest::addColumn<bool>("estados");
+        QTest::newRow("Admin") << S("Admin") << true << true << true;
+        QTest::newRow("Editor") << S("Editor") << false << true << true;
+        QTest::newRow("Mechanic") << S("Mechanic") << false << false << true;
+        QTest::newRow("QC") << S("QC") << false << false << false;
+        QTest::newRow("Viewer") << S("Viewer") << false << false << false;
+    }
+    void detalleDerechosPorRol() {
+        QFETCH(QString, rol);
+        QFETCH(bool, borra);
+        QFETCH(bool, edita);
+        QFETCH(bool, estados);
+        maquina(S("P-1"));
+        listaMaquinas.constFirst()->esperaMotivo = S("Mechanic");
+        listaMaquinas.constFirst()->esperaNota = S("broken pin");
+        auto m = molde(S("K1"), kMoldeEnMaquina, S(" p-1"));
+        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), rol));
+        auto* p = new PantallaDetalleMolde(m, u);
+        navegador()->replaceAll(p);
+        QCOMPARE(p->findChild<QToolButton*>(S("eliminarMolde")) != nullptr, borra);
+        QCOMPARE(p->findChild<QToolButton*>(S("editarMolde")) != nullptr, edita);
+        QCOMPARE(p->findChildren<QPushButton*>(S("botonEstado")).size(), estados ? 3 : 0);
+        QLabel* banner = p->findChild<QLabel*>(S("bannerEspera"));
+        QVERIFY(banner);
+        QCOMPARE(banner->text(), S("WAITING on  p-1 - Mechanic - broken pin"));
+        QVERIFY(!p->findChild<QPushButton*>(S("verMaterial")));
+        if (rol == S("Admin")) guardarImagen(m_ventana.get(), S("detalle-molde.png"));
+    }
+
+    void detalleBotonesDeEstado() {
+        const auto m = molde(S("K1"), kMoldeEnMaquina, S("P-1"));
+        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), S("Mechanic")));
+        auto* p = new PantallaDetalleMolde(m, u);
+        navegador()->replaceAll(p);
+        const auto boton = [p](const QString& e) -> QPushButton* {
+            for (QPushButton* b : p->findChildren<QPushButton*>(S("botonEstado")))
+                if (b->isVisible() && b->property("estado").toString() == e) return b;
+            return nullptr;
+        };
+        QTest::mouseClick(boton(kMoldeEnMaquina), Qt::LeftButton); // the current one: nothing
+        QVERIFY(!ultimoDialogo());
+        QTest::mouseClick(boton(kMoldeMantenimiento), Qt::LeftButton);
+        QCOMPARE(m->estado, kMoldeMantenimiento);
+        QTRY_VERIFY(p->findChildren<QPushButton*>(S("botonEstado")).size() == 3);
+        QCOMPARE(m->maquina, S("P-1"));
+        QLabel* chip = nullptr;
+        for (QLabel* l : p->findChildren<QLabel*>(S("chipEstado")))
+            if (l->isVisible()) chip = l;
+        QVERIFY(chip);
+        QCOMPARE(chip->text(), kMoldeMantenimiento);
+    }
+
+    void detalleEliminar_data() {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<bool>("borrado");
+        QTest::newRow("administrator, other case and blanks") << S("  JEFE ") << S("1234") << true;
+        QTest::newRow("editor with the right password") << S("edi") << S("5678") << false;
+        QTest::newRow("password with a blank") << S("jefe") << S("1234 ") << false;
+    }
+    void detalleEliminar() {
+        QFETCH(QString, nombre);
+        QFETCH(QString, clave);
+        QFETCH(bool, borrado);
+        listaUsuarios.append(std::make_shared<Usuario>(prueba::usuario(S("jefe"), S("1234"), S("Admin"))));
+        listaUsuarios.append(std::make_shared<Usuario>(prueba::usuario(S("edi"), S("5678"), S("Editor"))));
+        const auto m = molde(S("K1"));
+        Nube::guardarMolde(*m);
+        m_e.esperarEscrituras();
+        m_e.escrituras.clear();
+        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), S("Admin")));
+        navegador()->replaceAll(new QWidget);
+        auto* p = new PantallaDetalleMolde(m, u);
+        navegador()->push(RutaAnimada(p));
+        QTRY_VERIFY(estaMostrada(p));
+        QTest::mouseClick(p->findChild<QToolButton*>(S("eliminarMolde")), Qt::LeftButton);
+        QTRY_VERIFY(dialogoAbierto(S("confirmarEliminarMolde")));
+        QTest::mouseClick(dialogoAbierto(S("confirmarEliminarMolde"))->findChild<QPushButton*>(S("eliminar")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(ultimoDialogo() && ultimoDialogo()->findChildren<QLineEdit*>().size() == 2);
+        Dialogo* d = ultimoDialogo();
+        const auto campos = d->findChildren<QLineEdit*>();
+        campos.at(0)->setText(nombre);
+        campos.at(1)->setText(clave);
+        QPushButton* confirmar = boton(d, S("Confirm delete"));
+        QVERIFY(confirmar);
+        QTest::mouseClick(confirmar, Qt::LeftButton);
+        if (borrado) {
+            QTRY_VERIFY(listaMoldes.isEmpty());
+            m_e.esperarEscrituras();
+            QCOMPARE(escriturasDe("moldes"), QStringList{S("-K1")});
+            QTRY_VERIFY(!estaMostrada(p));
+        } else {
+            QCOMPARE(d->error(), S("Wrong administrator user or password"));
+            QCOMPARE(listaMoldes.size(), 1);
+            QTest::mouseClick(boton(d, S("Cancel")), Qt::LeftButton);
+            m_e.esperarEscrituras();
+            QCOMPARE(escriturasDe("moldes"), QStringList{});
+        }
     }
 
     // ---- the status rules, through their dialogs
