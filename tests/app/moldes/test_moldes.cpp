@@ -333,6 +333,29 @@ private Q_SLOTS:
         if (rol == S("Admin")) guardarImagen(m_ventana.get(), S("detalle-molde.png"));
     }
 
+    void detalleMaterialEHistorial() {
+        auto mat = std::make_shared<MaterialDravont>();
+        mat->codigo = S("RES-1");
+        mat->nombre = S("Resina");
+        materiales.append(mat);
+        maquina(S("P-1"));
+        listaMaquinas.constFirst()->enUso = true;
+        listaMaquinas.constFirst()->usoMaterial = S("Resina");
+        listaMaquinas.constFirst()->usoMaterialCodigo = S("RES-1");
+        const auto m = molde(S("K1"), kMoldeEnMaquina, S("p-1"));
+        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), S("QC")));
+        auto* p = new PantallaDetalleMolde(m, u);
+        navegador()->replaceAll(p);
+        QVERIFY(p->findChild<QPushButton*>(S("verMaterial")));
+        QVERIFY(!p->findChild<QLabel*>(S("bannerEspera")));
+        QTest::mouseClick(p->findChild<QPushButton*>(S("historialCorridas")), Qt::LeftButton);
+        QCOMPARE(barraAvisosKey->textoActual(), S("Coming soon"));
+        // Not on a machine any more: no way to the machine's material.
+        m->estado = kMoldeMantenimiento;
+        p->refrescar();
+        QTRY_VERIFY(!p->findChild<QPushButton*>(S("verMaterial")));
+    }
+
     void detalleBotonesDeEstado() {
         const auto m = molde(S("K1"), kMoldeEnMaquina, S("P-1"));
         auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), S("Mechanic")));
