@@ -10,6 +10,7 @@
 #include <materials/pestanaresumen.h>
 #include <materials/pormaquina.h>
 #include <materials/tarjetamaterial.h>
+#include <orders/pestanamoldes.h>
 #include <shell/barra.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
@@ -62,8 +63,8 @@ QWidget* crearPestanaMaquinas() {
     return new PestanaMaquinas;
 }
 
-QWidget* crearPestanaMoldes(std::shared_ptr<Usuario>) {
-    return new PaginaProxima(textoIdioma("Molds", "Moldes"));
+QWidget* crearPestanaMoldes(std::shared_ptr<Usuario> usuario) {
+    return new PestanaMoldes(std::move(usuario));
 }
 
 QWidget* crearPestanaOrdenes(std::shared_ptr<Usuario>) {

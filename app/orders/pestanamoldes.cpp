@@ -1,0 +1,360 @@
+#include "pestanamoldes.h"
+
+#include "detallemolde.h"
+#include "dialogomolde.h"
+#include "estadomolde.h"
+#include "reglasmoldes.h"
+
+#include <model/listas.h>
+#include <shell/idioma.h>
+#include <shell/imagen.h>
+#include <shell/navegador.h>
+#include <shell/tema.h>
+
+#include <QCache>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kFoto = 52;
+constexpr int kMargen = 12;
+
+QFont fuente(const QFont& base, int puntos, bool negrita) {
+    QFont f = base;
+    f.setPointSize(puntos);
+    f.setBold(negrita);
+    return f;
+}
+
+// A mould's first photo, cropped once per photo bytes (the entry keeps the bytes it was made
+// from, so an address reused by other bytes is not taken for them).
+QPixmap fotoTarjeta(const QByteArray& bytes) {
+    struct Entrada {
+        QByteArray bytes;
+        QPixmap imagen;
+    };
+    static QCache<quintptr, Entrada> cache(300);
+    const auto clave = reinterpret_cast<quintptr>(bytes.constData());
+    Entrada* e = cache.object(clave);
+    if (!e || e->bytes != bytes) {
+        e = new Entrada{bytes, imagen::cubrir(imagen::decodificar(bytes), QSize(kFoto, kFoto), 10)};
+        cache.insert(clave, e);
+    }
+    return e->imagen;
+}
+
+} // namespace
+
+// ---- the model
+
+void ModeloMoldes::fijar(const QList<std::shared_ptr<Molde>>& lista, bool agrupar) {
+    QList<Fila> filas;
+    const auto agregar = [&filas](const std::shared_ptr<Molde>& m) {
+        filas.append(Fila{m, QString(), lineasTarjetaMolde(*m).size()});
+    };
+    if (agrupar) {
+        for (const QString& rack : _racksDe(lista)) {
+            filas.append(Fila{nullptr, tituloRack(rack), 0});
+            for (const auto& m : lista)
+                if (m->rack == rack) agregar(m);
+        }
+    } else {
+        for (const auto& m : lista) agregar(m);
+    }
+    const bool iguales = filas.size() == m_filas.size() &&
+                         std::equal(filas.cbegin(), filas.cend(), m_filas.cbegin(), [](const Fila& a, const Fila& b) {
+                             return a.molde == b.molde && a.encabezado == b.encabezado && a.lineas == b.lineas;
+                         });
+    if (iguales) {
+        if (!m_filas.isEmpty()) Q_EMIT dataChanged(index(0), index(int(m_filas.size()) - 1));
+        return;
+    }
+    beginResetModel();
+    m_filas = std::move(filas);
+    endResetModel();
+}
+
+int ModeloMoldes::rowCount(const QModelIndex& padre) const { return padre.isValid() ? 0 : int(m_filas.size()); }
+
+QVariant ModeloMoldes::data(const QModelIndex& i, int rol) const {
+    if (i.row() < 0 || i.row() >= m_filas.size()) return {};
+    const Fila& f = m_filas.at(i.row());
+    if (rol == rolEncabezado) return f.encabezado;
+    if (rol == Qt::DisplayRole) return f.molde ? tituloTarjetaMolde(*f.molde) : f.encabezado;
+    return {};
+}
+
+// ---- the card
+
+QRect TarjetaMolde::rectChip(const QRect& fila, const QFont& base, const QString& estado) {
+    const QFontMetrics fm(fuente(base, 8, true));
+    const QRect tarjeta = fila.adjusted(12, 4, -12, -4);
+    const int ancho = fm.horizontalAdvance(estado) + 16;
+    const int alto = fm.height() + 6;
+    return QRect(tarjeta.right() - kMargen - ancho, tarjeta.center().y() - alto / 2, ancho, alto);
+}
+
+QSize TarjetaMolde::sizeHint(const QStyleOptionViewItem& op, const QModelIndex& i) const {
+    const auto* modelo = qobject_cast<const ModeloMoldes*>(i.model());
+    const std::shared_ptr<Molde> m = modelo ? modelo->molde(i.row()) : nullptr;
+    if (!m) return QSize(200, QFontMetrics(fuente(op.font, 16, true)).height() + 16);
+    const int texto = QFontMetrics(fuente(op.font, 12, true)).height() + 2 +
+                      int(lineasTarjetaMolde(*m).size()) * QFontMetrics(fuente(op.font, 9, false)).lineSpacing();
+    return QSize(200, qMax(kFoto, texto) + 2 * kMargen + 8);
+}
+
+void TarjetaMolde::paint(QPainter* p, const QStyleOptionViewItem& op, const QModelIndex& i) const {
+    const auto* modelo = qobject_cast<const ModeloMoldes*>(i.model());
+    if (!modelo) return;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const std::shared_ptr<Molde> m = modelo->molde(i.row());
+    if (!m) {
+        p->setFont(fuente(op.font, 16, true));
+        p->setPen(Qt::white);
+        p->drawText(op.rect.adjusted(16, 8, -16, 0), Qt::AlignLeft | Qt::AlignVCenter, modelo->encabezado(i.row()));
+        p->restore();
+        return;
+    }
+    const QRect tarjeta = op.rect.adjusted(12, 4, -12, -4);
+    QPainterPath forma;
+    forma.addRoundedRect(QRectF(tarjeta), 12, 12);
+    p->fillPath(forma, (op.state & QStyle::State_MouseOver) ? tema::tarjeta.lighter(115) : tema::tarjeta);
+
+    const QRect foto(tarjeta.left() + kMargen, tarjeta.center().y() - kFoto / 2, kFoto, kFoto);
+    const QPixmap imagen = m->fotos && !m->fotos->isEmpty() ? fotoTarjeta(m->fotos->constFirst()) : QPixmap();
+    if (!imagen.isNull()) {
+        p->drawPixmap(foto, imagen);
+    } else {
+        p->setPen(Qt::NoPen);
+        p->setBrush(tema::blanco(0.1));
+        p->drawRoundedRect(foto, 10, 10);
+        p->setFont(tema::fuenteIconos(28));
+        p->setPen(tema::primario);
+        p->drawText(foto, Qt::AlignCenter, QStringLiteral("view_in_ar"));
+    }
+
+    const QRect chip = rectChip(op.rect, op.font, m->estado);
+    p->setPen(Qt::NoPen);
+    p->setBrush(colorEstadoMolde(m->estado));
+    p->drawRoundedRect(chip, chip.height() / 2.0, chip.height() / 2.0);
+    p->setPen(Qt::white);
+    p->setFont(fuente(op.font, 8, true));
+    p->drawText(chip, Qt::AlignCenter, m->estado);
+
+    const int izquierda = foto.right() + 14;
+    const int ancho = qMax(0, chip.left() - 10 - izquierda);
+    const QFont titulo = fuente(op.font, 12, true);
+    const QFont linea = fuente(op.font, 9, false);
+    const QFontMetrics fmT(titulo);
+    const QFontMetrics fmL(linea);
+    const QStringList lineas = lineasTarjetaMolde(*m);
+    int y = tarjeta.center().y() - (fmT.height() + 2 + int(lineas.size()) * fmL.lineSpacing()) / 2;
+    p->setFont(titulo);
+    p->drawText(QRect(izquierda, y, ancho, fmT.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                fmT.elidedText(tituloTarjetaMolde(*m), Qt::ElideRight, ancho));
+    y += fmT.height() + 2;
+    p->setFont(linea);
+    p->setPen(tema::blanco(0.6));
+    for (const QString& l : lineas) {
+        p->drawText(QRect(izquierda, y, ancho, fmL.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                    fmL.elidedText(l, Qt::ElideRight, ancho));
+        y += fmL.lineSpacing();
+    }
+    p->restore();
+}
+
+// ---- the state
+
+bool _PestanaMoldesState::puedeEditar() const { return puedeEditarMoldes(*usuario); }
+
+QList<std::shared_ptr<Molde>> _PestanaMoldesState::filtrados() const { return moldesFiltrados(busqueda, filtro); }
+
+QCoro::Task<void> _PestanaMoldesState::_abrirMolde(std::shared_ptr<Molde> molde) {
+    QPointer<PestanaMoldes> self(w);
+    Navegador* nav = navegador();
+    if (!nav || !molde) co_return;
+    QCoro::Task<void> abierta = nav->pushAndWait(RutaAnimada(new PantallaDetalleMolde(molde, usuario)));
+    co_await std::move(abierta);
+    if (enPantallaMostrada(self)) self->refrescar();
+}
+
+QCoro::Task<void> _PestanaMoldesState::_nuevoMolde() {
+    QPointer<PestanaMoldes> self(w);
+    QCoro::Task<void> dialogo = dialogoMolde(w, nullptr, usuario);
+    co_await std::move(dialogo);
+    if (enPantallaMostrada(self)) self->refrescar();
+}
+
+QCoro::Task<void> _PestanaMoldesState::_cambiarEstado(std::shared_ptr<Molde> molde) {
+    QPointer<PestanaMoldes> self(w);
+    QCoro::Task<void> menu = menuEstadoMolde(w, std::move(molde));
+    co_await std::move(menu);
+    if (enPantallaMostrada(self)) self->refrescar();
+}
+
+// ---- the tab
+
+PestanaMoldes::PestanaMoldes(std::shared_ptr<Usuario> u, QWidget* parent)
+    : QWidget(parent)
+    , usuario(std::move(u)) {
+    setObjectName(QStringLiteral("pestanaMoldes"));
+    m_estado.w = this;
+    m_estado.usuario = usuario;
+    m_estado.filtro = kFiltroMoldesTodos;
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 8, 0, 0);
+    col->setSpacing(8);
+
+    auto* campo = new QLineEdit(this);
+    campo->setObjectName(QStringLiteral("busquedaMoldes"));
+    campo->setPlaceholderText(textoIdioma("Search code, mold #, part, client, machine, rack...",
+                                          "Buscar código, # de molde, parte, cliente, máquina, rack..."));
+    campo->addAction(tema::icono(QStringLiteral("search"), 18, tema::blanco(0.7)), QLineEdit::LeadingPosition);
+    m_estado._busquedaCtrl = campo;
+    m_borrar = new QToolButton(campo);
+    m_borrar->setObjectName(QStringLiteral("borrarBusqueda"));
+    m_borrar->setIcon(tema::icono(QStringLiteral("clear"), 18, tema::blanco(0.7)));
+    m_borrar->setToolTip(textoIdioma("Clear search", "Borrar búsqueda"));
+    m_borrar->setAutoRaise(true);
+    m_borrar->setCursor(Qt::ArrowCursor);
+    m_borrar->hide();
+    auto* dentro = new QHBoxLayout(campo);
+    dentro->setContentsMargins(0, 0, 4, 0);
+    dentro->addStretch(1);
+    dentro->addWidget(m_borrar);
+    auto* filaBusqueda = new QHBoxLayout;
+    filaBusqueda->setContentsMargins(12, 0, 12, 0);
+    filaBusqueda->addWidget(campo);
+    col->addLayout(filaBusqueda);
+    connect(campo, &QLineEdit::textChanged, this, [this](const QString& t) {
+        m_estado.busqueda = t;
+        refrescar();
+    });
+    connect(m_borrar, &QToolButton::clicked, this, [this] { m_estado._busquedaCtrl->clear(); });
+
+    auto* chips = new QWidget;
+    chips->setObjectName(QStringLiteral("chipsMoldes"));
+    chips->setStyleSheet(QStringLiteral("QPushButton { border-radius: 14px; padding: 5px 14px; }"
+                                        "QPushButton:checked { background: %1; color: %2; border-color: %1; }")
+                             .arg(tema::css(tema::primario), tema::css(tema::navy)));
+    auto* filaChips = new QHBoxLayout(chips);
+    filaChips->setContentsMargins(12, 0, 12, 0);
+    filaChips->setSpacing(8);
+    for (const QString& f : filtrosMoldes()) {
+        auto* b = new QPushButton(f);
+        b->setObjectName(QStringLiteral("chipFiltro"));
+        b->setProperty("filtro", f);
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        connect(b, &QPushButton::clicked, this, [this, f] {
+            m_estado.filtro = f;
+            refrescar();
+        });
+        filaChips->addWidget(b);
+        m_chips.append(b);
+    }
+    filaChips->addStretch(1);
+    auto* desliza = new QScrollArea;
+    desliza->setWidget(chips);
+    desliza->setWidgetResizable(true);
+    desliza->setFrameShape(QFrame::NoFrame);
+    desliza->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    desliza->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    desliza->setFixedHeight(chips->sizeHint().height() + 4);
+    col->addWidget(desliza);
+
+    auto* fila = new QHBoxLayout;
+    fila->setContentsMargins(12, 0, 12, 0);
+    if (m_estado.puedeEditar()) {
+        m_nuevo = new QPushButton(tema::icono(QStringLiteral("add"), 20, Qt::white), textoIdioma("New Mold", "Nuevo molde"));
+        m_nuevo->setObjectName(QStringLiteral("botonPrincipal"));
+        m_nuevo->setProperty("nuevoMolde", true);
+        connect(m_nuevo, &QPushButton::clicked, this, [this] { m_estado._nuevoMolde(); });
+        fila->addWidget(m_nuevo);
+    }
+    fila->addStretch(1);
+    fila->addWidget(new QLabel(textoIdioma("Group by rack", "Agrupar por rack")));
+    m_rack = new QCheckBox;
+    m_rack->setObjectName(QStringLiteral("agruparPorRack"));
+    connect(m_rack, &QCheckBox::toggled, this, [this](bool si) {
+        m_estado.agruparPorRack = si;
+        refrescar();
+    });
+    fila->addWidget(m_rack);
+    col->addLayout(fila);
+
+    m_cuerpo = new QStackedWidget;
+    m_modelo = new ModeloMoldes(this);
+    m_lista = new QListView;
+    m_lista->setObjectName(QStringLiteral("listaMoldes"));
+    m_lista->setModel(m_modelo);
+    m_lista->setItemDelegate(new TarjetaMolde(m_lista));
+    m_lista->setFrameShape(QFrame::NoFrame);
+    m_lista->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_lista->setSelectionMode(QAbstractItemView::NoSelection);
+    m_lista->setMouseTracking(true);
+    m_lista->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_lista->viewport()->setAutoFillBackground(false);
+    m_lista->viewport()->installEventFilter(this);
+    m_vacio = new QLabel;
+    m_vacio->setObjectName(QStringLiteral("sinMoldes"));
+    m_vacio->setAlignment(Qt::AlignCenter);
+    m_vacio->setStyleSheet(QStringLiteral("color: %1;").arg(tema::css(tema::blanco(0.5))));
+    m_cuerpo->addWidget(m_lista);
+    m_cuerpo->addWidget(m_vacio);
+    col->addWidget(m_cuerpo, 1);
+
+    refrescar();
+}
+
+bool PestanaMoldes::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == m_lista->viewport() && evento->type() == QEvent::MouseButtonRelease) {
+        const auto* e = static_cast<QMouseEvent*>(evento);
+        if (e->button() != Qt::LeftButton) return false;
+        const QModelIndex i = m_lista->indexAt(e->position().toPoint());
+        const std::shared_ptr<Molde> m = m_modelo->molde(i.row());
+        if (!i.isValid() || !m) return false;
+        const QRect chip = TarjetaMolde::rectChip(m_lista->visualRect(i), m_lista->font(), m->estado);
+        if (chip.adjusted(-4, -4, 4, 4).contains(e->position().toPoint())) {
+            // The chip moves the mould for those allowed; for the others it does nothing.
+            if (puedeCambiarEstadoMolde(*usuario)) m_estado._cambiarEstado(m);
+            return true;
+        }
+        m_estado._abrirMolde(m);
+        return true;
+    }
+    return QWidget::eventFilter(objeto, evento);
+}
+
+QString PestanaMoldes::textoVacio() const {
+    return m_cuerpo->currentWidget() == m_vacio ? m_vacio->text() : QString();
+}
+
+void PestanaMoldes::refrescar() {
+    const QList<std::shared_ptr<Molde>> lista = m_estado.filtrados();
+    m_modelo->fijar(lista, m_estado.agruparPorRack);
+    if (listaMoldes.isEmpty()) {
+        m_vacio->setText(textoIdioma("No molds yet", "Aún no hay moldes"));
+        m_cuerpo->setCurrentWidget(m_vacio);
+    } else if (lista.isEmpty()) {
+        m_vacio->setText(textoIdioma("No molds found", "No se encontraron moldes"));
+        m_cuerpo->setCurrentWidget(m_vacio);
+    } else {
+        m_cuerpo->setCurrentWidget(m_lista);
+    }
+    for (QPushButton* b : std::as_const(m_chips)) b->setChecked(b->property("filtro").toString() == m_estado.filtro);
+    m_borrar->setVisible(!m_estado.busqueda.isEmpty());
+}
