@@ -2,22 +2,254 @@
 // the reading of the figures and the five checks, the totals line, the record built, and the
 // form on the machine detail screen with its verified save.
 
+#include <app/login/entorno.h>
+
+#include <machines/detallemaquina.h>
 #include <machines/reglasturno.h>
 #include <model/formato.h>
 #include <model/listas.h>
+#include <shell/dialogos.h>
+#include <shell/idioma.h>
+#include <shell/inicio.h>
+#include <shell/myapp.h>
+#include <shell/navegador.h>
 
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 namespace {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
 
+const QString kNube = S("The save could NOT be confirmed in the cloud. Check the connection and tap Save shift again "
+                        "— your data is still in the form.");
+
+QLineEdit* entrada(QWidget* d, const char* nombre) { return d->findChild<QLineEdit*>(S(nombre)); }
+QString texto(QWidget* d, const char* nombre) {
+    const QLabel* l = d->findChild<QLabel*>(S(nombre));
+    return l ? l->text() : S("<none>");
+}
+
 } // namespace
 
 class TestTurno : public QObject {
     Q_OBJECT
 
+    prueba::Entorno m_e;
+    std::unique_ptr<QMainWindow> m_ventana;
+
+    PantallaDetalleMaquina* abrir(std::shared_ptr<Maquina> m, std::shared_ptr<Usuario> u) {
+        if (!m_ventana) {
+            m_ventana = std::make_unique<QMainWindow>();
+            m_ventana->setCentralWidget(new MyApp);
+            m_ventana->resize(700, 1100);
+            m_ventana->show();
+            if (!QTest::qWaitForWindowExposed(m_ventana.get())) return nullptr;
+        }
+        navegador()->replaceAll(new QWidget);
+        auto* p = new PantallaDetalleMaquina(std::move(m), std::move(u));
+        navegador()->push(RutaAnimada(p));
+        if (!QTest::qWaitFor([p] { return navegador()->actual() == p && estaMostrada(p); })) return nullptr;
+        return p;
+    }
+    static std::shared_ptr<Maquina> maquina() {
+        auto m = std::make_shared<Maquina>(prueba::maquinaEnUso(S("M-1")));
+        m->usoOrden = S("500");
+        m->usoParteNombre = S("Lid");
+        m->usoDisparo = S("0.5 LB");
+        m->usoCavidades = 0;
+        listaMaquinas.append(m);
+        return m;
+    }
+    static std::shared_ptr<Usuario> usuario(const char* nombre, const char* rol) {
+        return std::make_shared<Usuario>(prueba::usuario(S(nombre), S("x"), S(rol)));
+    }
+    // Esc and a click on the barrier outside the card.
+    static void descartar(Dialogo* d) {
+        QWidget* barrera = d->parentWidget();
+        QTest::keyClick(barrera, Qt::Key_Escape);
+        QTest::mouseClick(barrera, Qt::LeftButton, {}, QPoint(3, 3));
+    }
+
 private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_e.abrir());
+        MyApp::aplicarTema();
+        fijarPantallasDeInicio([] { return new QWidget; }, [] { return new QWidget; });
+    }
+    void init() {
+        m_e.reiniciar();
+        idiomaActual = S("en");
+        nubeLista = true;
+        reloj::fijarMonotonicoPrueba(0);
+    }
+    void cleanup() {
+        Nube::_antesDeLeerPrueba = nullptr;
+        m_ventana.reset();
+        m_e.terminar();
+    }
+
+    // Opened at 03:00 on 1 March of a leap year; a write that never confirms, then a retry
+    // whose read-back appears late. The form cannot be dismissed while a save runs; the
+    // record joins the list once, after the confirmed attempt, under one document.
+    void guardadoVerificado() {
+        reloj::fijarAhoraPrueba(FechaHora::local(2024, 3, 1, 3, 0).micros);
+        auto m = maquina();
+        PantallaDetalleMaquina* p = abrir(m, usuario("ana", "Operator"));
+        QVERIFY(p);
+        p->estado()._registrarTurno(m);
+        Dialogo* d = prueba::dialogoAbierto(S("registroTurno"));
+        QVERIFY(d);
+        QCOMPARE(texto(d, "turnoTurno"), S("3rd shift"));
+        QCOMPARE(texto(d, "fechaTurno"), S("2024-02-29"));
+        QCOMPARE(texto(d, "ordenTurno"), S("Order 500 - Lid"));
+        QCOMPARE(entrada(d, "disparo")->text(), S("226.796"));
+        QVERIFY(!entrada(d, "disparo")->isEnabled());
+        QCOMPARE(entrada(d, "cavidades")->text(), S("1"));
+        QVERIFY(entrada(d, "cavidades")->isEnabled());
+        QCOMPARE(entrada(d, "operador")->text(), S("ana"));
+        QCOMPARE(texto(d, "totalesTurno"), S("= 0 good pieces - 0.0 lb of material"));
+
+        entrada(d, "shots")->setText(S("1000"));
+        entrada(d, "scrap")->setText(S("1001"));
+        QVERIFY(d->findChild<QLabel*>(S("avisoScrap"))->isVisibleTo(d));
+        auto* guardar = d->findChild<QPushButton*>(S("guardarTurno"));
+        guardar->click();
+        QCOMPARE(d->error(), S("Scrap must be between 0 and shots x cavities"));
+        entrada(d, "scrap")->setText(S("0"));
+        entrada(d, "operador")->clear();
+        QVERIFY(!d->findChild<QLabel*>(S("avisoScrap"))->isVisibleTo(d));
+        QCOMPARE(texto(d, "totalesTurno"), S("= 1000 good pieces - 500.0 lb of material"));
+        QDir().mkpath(S(DRAVONT_ARTIFACTS));
+        QVERIFY(m_ventana->grab().save(S(DRAVONT_ARTIFACTS "/registro_turno.png")));
+
+        // Another program holds the file's write lock: the write never confirms.
+        QSqlDatabase bloqueo = QSqlDatabase::addDatabase(S("QSQLITE"), S("bloqueo"));
+        bloqueo.setDatabaseName(m_e.dir.filePath(S("s.sqlite")));
+        QVERIFY(bloqueo.open());
+        {
+            QSqlQuery q(bloqueo);
+            QVERIFY(q.exec(S("BEGIN EXCLUSIVE")));
+            guardar->click();
+            QCOMPARE(guardar->text(), S("Saving..."));
+            QVERIFY(!guardar->isEnabled());
+            QVERIFY(!d->findChild<QPushButton*>(S("cancelarTurno"))->isEnabled());
+            descartar(d);
+            QTest::qWait(50);
+            QVERIFY2(prueba::dialogoAbierto(S("registroTurno")), "dismissed while saving");
+            reloj::avanzarPrueba(10001);
+            QTRY_COMPARE(d->error(), kNube);
+            QVERIFY(guardar->isEnabled());
+            QCOMPARE(guardar->text(), S("Save shift"));
+            QCOMPARE(entrada(d, "shots")->text(), S("1000"));
+            QVERIFY(produccion.isEmpty());
+            QVERIFY(q.exec(S("ROLLBACK")));
+        }
+        bloqueo.close();
+        bloqueo = QSqlDatabase();
+        QSqlDatabase::removeDatabase(S("bloqueo"));
+        // The first write reaches the store late.
+        QTRY_COMPARE(m_e.leer("produccion").size(), 1);
+        const QString id = m_e.leer("produccion").constFirst().id;
+
+        // The retry: its server copy is missing at the first read and appears at the second.
+        docstore::Completion<bool> compuerta;
+        std::optional<docstore::Map> guardado;
+        int lecturas = 0;
+        Nube::_antesDeLeerPrueba = [&](int n) -> QCoro::Task<> {
+            lecturas = n;
+            if (n == 1) {
+                guardado = m_e.doc("produccion", id);
+                co_await m_e.store->remove(docstore::Store::doc(m_e.col("produccion"), id));
+                co_await compuerta;
+            }
+            if (n == 2 && guardado) co_await m_e.store->set(docstore::Store::doc(m_e.col("produccion"), id), *guardado);
+        };
+        guardar->click();
+        QTRY_COMPARE(lecturas, 1);
+        descartar(d);
+        QTest::qWait(50);
+        QVERIFY2(prueba::dialogoAbierto(S("registroTurno")), "dismissed while saving");
+        QVERIFY(produccion.isEmpty());
+        compuerta.complete(true);
+        QTRY_VERIFY(prueba::dialogoAbierto(S("turnoGuardado")));
+        QCOMPARE(lecturas, 2);
+        QVERIFY(!prueba::dialogoAbierto(S("registroTurno")));
+        QCOMPARE(texto(prueba::dialogoAbierto(S("turnoGuardado")), "textoGuardado"),
+                 S("Machine: M-1\nShift: 3rd\nShots: 1000\nGood pieces: 1000"));
+        QCOMPARE(produccion.size(), 1);
+        const RegistroProduccion& r = *produccion.constFirst();
+        QCOMPARE(r.docId, id);
+        QCOMPARE(r.operador, S("ana"));
+        QCOMPARE(r.turno, S("3rd"));
+        QCOMPARE(escribirIso(r.fechaHora), S("2024-02-29T22:00:00.000"));
+        QCOMPARE(r.consumidoLb, 500.0);
+        QCOMPARE(m_e.leer("produccion").size(), 1);
+        QCOMPARE(m_e.leer("produccion").constFirst().id, id);
+        prueba::dialogoAbierto(S("turnoGuardado"))->findChild<QPushButton*>()->click();
+        QTRY_VERIFY(!prueba::dialogoAbierto(S("turnoGuardado")));
+    }
+
+    // Without a save running, Esc and a click outside close the form; nothing is written.
+    void descartadoSinGuardar() {
+        auto m = maquina();
+        m->usoCavidades = 4;
+        m->usoDisparo.clear();
+        PantallaDetalleMaquina* p = abrir(m, usuario("ana", "Operator"));
+        QVERIFY(p);
+        p->estado()._registrarTurno(m);
+        Dialogo* d = prueba::dialogoAbierto(S("registroTurno"));
+        QVERIFY(d);
+        QCOMPARE(texto(d, "turnoTurno"), S("1st shift"));
+        QCOMPARE(texto(d, "fechaTurno"), S("2024-03-05"));
+        QVERIFY(entrada(d, "disparo")->isEnabled());
+        QVERIFY(entrada(d, "disparo")->text().isEmpty());
+        QCOMPARE(entrada(d, "cavidades")->text(), S("4"));
+        QVERIFY(!entrada(d, "cavidades")->isEnabled());
+        entrada(d, "shots")->setText(S("10"));
+        d->findChild<QPushButton*>(S("guardarTurno"))->click();
+        QCOMPARE(d->error(), S("Enter the shot weight in grams"));
+        QTest::keyClick(d->parentWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!prueba::dialogoAbierto(S("registroTurno")));
+        p->estado()._registrarTurno(m);
+        d = prueba::dialogoAbierto(S("registroTurno"));
+        QVERIFY(d);
+        QTest::mouseClick(d->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_VERIFY(!prueba::dialogoAbierto(S("registroTurno")));
+        QVERIFY(produccion.isEmpty());
+        QVERIFY(m_e.leer("produccion").isEmpty());
+    }
+
+    // On an automatic machine only its watcher or an administrator may register.
+    void candadoAutomatica() {
+        auto m = maquina();
+        m->modoTrabajo = S("automatica");
+        m->operadorActual = S("Luis");
+        PantallaDetalleMaquina* p = abrir(m, usuario("ana", "Operator"));
+        QVERIFY(p);
+        p->estado()._registrarTurno(m);
+        Dialogo* d = prueba::dialogoAbierto(S("candadoTurno"));
+        QVERIFY(d);
+        QStringList textos;
+        for (const QLabel* l : d->findChildren<QLabel*>())
+            textos << l->text();
+        QVERIFY2(textos.contains(S("Only the watcher of this automatic machine (Luis) or an administrator can "
+                                   "register its production.")),
+                 qPrintable(textos.join(u'|')));
+        QVERIFY(!prueba::dialogoAbierto(S("registroTurno")));
+        d->findChild<QPushButton*>()->click();
+        QTRY_VERIFY(!prueba::dialogoAbierto(S("candadoTurno")));
+        p = abrir(m, usuario(" luis ", "Operator"));
+        QVERIFY(p);
+        p->estado()._registrarTurno(m);
+        QVERIFY(prueba::dialogoAbierto(S("registroTurno")));
+    }
     void turnoYFecha_data() {
         QTest::addColumn<FechaHora>("momento");
         QTest::addColumn<QString>("turno");
@@ -184,5 +416,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTurno)
+QTEST_MAIN(TestTurno)
 #include "test_turno.moc"
