@@ -196,6 +196,30 @@ private Q_SLOTS:
         QTRY_VERIFY(!prueba::dialogoAbierto(S("turnoGuardado")));
     }
 
+    // The detail screen closed while the save runs: the record is stored, but the form adds
+    // nothing to the list and shows nothing; the form goes with the screen.
+    void pantallaCerradaAlGuardar() {
+        auto m = maquina();
+        PantallaDetalleMaquina* p = abrir(m, usuario("ana", "Operator"));
+        QVERIFY(p);
+        p->estado()._registrarTurno(m);
+        Dialogo* d = prueba::dialogoAbierto(S("registroTurno"));
+        QVERIFY(d);
+        entrada(d, "shots")->setText(S("10"));
+        docstore::Completion<bool> compuerta;
+        Nube::_antesDeLeerPrueba = [&](int) -> QCoro::Task<> { co_await compuerta; };
+        d->findChild<QPushButton*>(S("guardarTurno"))->click();
+        navegador()->replaceAll(new QWidget);
+        QTRY_VERIFY(!estaMostrada(p));
+        QVERIFY(prueba::dialogoAbierto(S("registroTurno")));
+        compuerta.complete(true);
+        QTRY_VERIFY(!prueba::dialogoAbierto(S("registroTurno")));
+        QTest::qWait(50);
+        QVERIFY(!prueba::dialogoAbierto(S("turnoGuardado")));
+        QVERIFY(produccion.isEmpty());
+        QCOMPARE(m_e.leer("produccion").size(), 1);
+    }
+
     // Without a save running, Esc and a click outside close the form; nothing is written.
     void descartadoSinGuardar() {
         auto m = maquina();
