@@ -70,6 +70,13 @@ class TestTurno : public QObject {
     static std::shared_ptr<Usuario> usuario(const char* nombre, const char* rol) {
         return std::make_shared<Usuario>(prueba::usuario(S(nombre), S("x"), S(rol)));
     }
+    // The form of the machine, opened by ana (an operator) from its detail screen.
+    Dialogo* abrirFormulario(std::shared_ptr<Maquina> m, PantallaDetalleMaquina*& p) {
+        p = abrir(m, usuario("ana", "Operator"));
+        if (!p) return nullptr;
+        p->estado()._registrarTurno(m);
+        return prueba::dialogoAbierto(S("registroTurno"));
+    }
     // Esc and a click on the barrier outside the card.
     static void descartar(Dialogo* d) {
         QWidget* barrera = d->parentWidget();
@@ -100,11 +107,8 @@ private Q_SLOTS:
     // record joins the list once, after the confirmed attempt, under one document.
     void guardadoVerificado() {
         reloj::fijarAhoraPrueba(FechaHora::local(2024, 3, 1, 3, 0).micros);
-        auto m = maquina();
-        PantallaDetalleMaquina* p = abrir(m, usuario("ana", "Operator"));
-        QVERIFY(p);
-        p->estado()._registrarTurno(m);
-        Dialogo* d = prueba::dialogoAbierto(S("registroTurno"));
+        PantallaDetalleMaquina* p = nullptr;
+        Dialogo* d = abrirFormulario(maquina(), p);
         QVERIFY(d);
         QCOMPARE(texto(d, "turnoTurno"), S("3rd shift"));
         QCOMPARE(texto(d, "fechaTurno"), S("2024-02-29"));
@@ -199,11 +203,8 @@ private Q_SLOTS:
     // The detail screen closed while the save runs: the record is stored, but the form adds
     // nothing to the list and shows nothing; the form goes with the screen.
     void pantallaCerradaAlGuardar() {
-        auto m = maquina();
-        PantallaDetalleMaquina* p = abrir(m, usuario("ana", "Operator"));
-        QVERIFY(p);
-        p->estado()._registrarTurno(m);
-        Dialogo* d = prueba::dialogoAbierto(S("registroTurno"));
+        PantallaDetalleMaquina* p = nullptr;
+        Dialogo* d = abrirFormulario(maquina(), p);
         QVERIFY(d);
         entrada(d, "shots")->setText(S("10"));
         docstore::Completion<bool> compuerta;
