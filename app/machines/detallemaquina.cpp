@@ -3,6 +3,7 @@
 #include "dialogomaquina.h"
 #include "edicionesturno.h"
 #include "formulariocorreccion.h"
+#include "registroturno.h"
 #include "resumenmaquina.h"
 
 #include <cloud/nube.h>
@@ -380,9 +381,21 @@ QCoro::Task<void> _PantallaDetalleMaquinaState::_marcarEnUso() {
     _proximamente();
     co_return;
 }
-QCoro::Task<void> _PantallaDetalleMaquinaState::_registrarTurno(std::shared_ptr<Maquina>) {
-    _proximamente();
-    co_return;
+QCoro::Task<void> _PantallaDetalleMaquinaState::_registrarTurno(std::shared_ptr<Maquina> maquina) {
+    if (!maquina) co_return;
+    QPointer<PantallaDetalleMaquina> self(w);
+    if (!pasaCandadoAutomatica78(*maquina, *w->usuario)) {
+        QCoro::Task<void> candado = avisoCandadoTurno(maquina);
+        co_await std::move(candado);
+        co_return;
+    }
+    QCoro::Task<std::shared_ptr<RegistroProduccion>> formulario = formularioTurno(maquina, w->usuario, w);
+    const std::shared_ptr<RegistroProduccion> registro = co_await std::move(formulario);
+    if (!registro || !sigue(self)) co_return;
+    agregarRegistroTurno(registro);
+    self->refrescar();
+    QCoro::Task<void> aviso = avisoTurnoGuardado(registro);
+    co_await std::move(aviso);
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_paroMaquina(bool) {
     QPointer<PantallaDetalleMaquina> self(w);
