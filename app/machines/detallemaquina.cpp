@@ -2,6 +2,7 @@
 
 #include "dialogomaquina.h"
 #include "edicionesturno.h"
+#include "marcarenuso.h"
 #include "resumenmaquina.h"
 
 #include <cloud/nube.h>
@@ -376,8 +377,10 @@ void _PantallaDetalleMaquinaState::_proximamente() {
 }
 
 QCoro::Task<void> _PantallaDetalleMaquinaState::_marcarEnUso() {
-    _proximamente();
-    co_return;
+    QPointer<PantallaDetalleMaquina> self(w);
+    QCoro::Task<void> flujo = marcarMaquinaEnUso(w->maquina, w->usuario, [self] { return sigue(self); });
+    co_await std::move(flujo);
+    if (sigue(self)) self->refrescar();
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_registrarTurno(std::shared_ptr<Maquina>) {
     _proximamente();
