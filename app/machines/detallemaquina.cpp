@@ -378,7 +378,8 @@ void _PantallaDetalleMaquinaState::_proximamente() {
 
 QCoro::Task<void> _PantallaDetalleMaquinaState::_marcarEnUso() {
     QPointer<PantallaDetalleMaquina> self(w);
-    QCoro::Task<void> flujo = marcarMaquinaEnUso(w->maquina, w->usuario, [self] { return sigue(self); });
+    std::function<bool()> mostrada = [self] { return sigue(self); };
+    QCoro::Task<void> flujo = marcarMaquinaEnUso(w->maquina, w->usuario, mostrada);
     co_await std::move(flujo);
     if (sigue(self)) self->refrescar();
 }

@@ -1,12 +1,24 @@
 #include <app/login/entorno.h>
 
+#include <machines/marcarenuso.h>
 #include <machines/reglasenuso.h>
 #include <materials/corrida.h>
 #include <materials/reglasstock.h>
 #include <model/busquedas.h>
 #include <model/formato.h>
 #include <model/idorden.h>
+#include <shell/dialogos.h>
 #include <shell/idioma.h>
+#include <shell/inicio.h>
+#include <shell/myapp.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMainWindow>
+#include <QPushButton>
 
 #include <cmath>
 
@@ -64,18 +76,77 @@ class TestEnUso : public QObject {
     Q_OBJECT
     Entorno m_e;
     std::shared_ptr<Usuario> m_usuario;
+    std::unique_ptr<QMainWindow> m_ventana;
+
+    void abrirVentana() {
+        m_ventana = std::make_unique<QMainWindow>();
+        m_ventana->setCentralWidget(new MyApp);
+        m_ventana->resize(800, 1000);
+        m_ventana->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_ventana.get()));
+    }
+    Dialogo* dialogo(const char* nombre) {
+        Dialogo* d = nullptr;
+        [&] { QTRY_VERIFY((d = prueba::dialogoAbierto(S(nombre))) != nullptr); }();
+        return d;
+    }
+    static void clic(Dialogo* d, const QString& texto) {
+        QVERIFY(d);
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            if (b->text() == texto) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        QFAIL(qPrintable(texto));
+    }
+    static void escribir(Dialogo* d, const char* campo, const QString& texto) {
+        QVERIFY(d);
+        auto* e = d->findChild<QLineEdit*>(S(campo));
+        QVERIFY2(e, campo);
+        e->setText(texto);
+    }
+    void elegirFila(int fila) {
+        Dialogo* p = dialogo("selectorBusqueda");
+        QVERIFY(p);
+        auto* lista = p->findChild<QListView*>(S("listaSelector"));
+        QTRY_VERIFY(lista->isVisible());
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
+                          lista->visualRect(lista->model()->index(fila, 0)).center());
+        QTRY_VERIFY(!prueba::dialogoAbierto(S("selectorBusqueda")));
+    }
+    // Starts mark in use on the machine; `*listo` once the whole flow has ended.
+    std::shared_ptr<bool> enCurso(std::shared_ptr<Maquina> m, std::shared_ptr<bool> mostrada = {}) {
+        auto listo = std::make_shared<bool>(false);
+        if (!mostrada) mostrada = std::make_shared<bool>(true);
+        auto correr = [](std::shared_ptr<bool> l, std::shared_ptr<Maquina> maq, std::shared_ptr<Usuario> u,
+                         std::shared_ptr<bool> v) -> QCoro::Task<void> {
+            std::function<bool()> sigue = [v] { return *v; };
+            QCoro::Task<void> flujo = marcarMaquinaEnUso(maq, u, sigue);
+            co_await std::move(flujo);
+            *l = true;
+        };
+        correr(listo, m, m_usuario, mostrada);
+        return listo;
+    }
 
     qint64 msAhora() const { return reloj::ahoraMicros() / 1000; }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_e.abrir()); }
+    void initTestCase() {
+        fijarPantallasDeInicio([] { return new QWidget; }, [] { return new QWidget; });
+        MyApp::aplicarTema();
+        QVERIFY(m_e.abrir());
+    }
     void init() {
         m_e.reiniciar();
         nubeLista = true;
         idiomaActual = S("en");
         m_usuario = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("k"), S("Editor")));
     }
-    void cleanup() { m_e.terminar(); }
+    void cleanup() {
+        m_ventana.reset();
+        m_e.terminar();
+    }
     void cleanupTestCase() { m_e.store.reset(); }
 
     // ---- the run state after a confirmed mark in use, with the writes in order
@@ -241,6 +312,125 @@ private Q_SLOTS:
         e = llenarMarcarDesdeOrden(f, *o);
         QVERIFY(!e.molde && !e.material);
         Q_UNUSED(a);
+    }
+
+    // ---- the dialog
+
+    // A picked order fills the dialog; the run is loaded with its mould and material.
+    void dialogoDesdeOrdenElegida() {
+        abrirVentana();
+        auto m = maquina(S("M1"));
+        molde(S("MO0"));
+        auto mo = molde(S("MO1"));
+        auto mat = std::make_shared<MaterialDravont>();
+        mat->codigo = S("PP1");
+        mat->nombre = S("PP");
+        materiales.append(mat);
+        auto o = orden(S("A-1"), S("Pending"));
+        o->cliente = S("ACME");
+        o->moldeCodigo = S("MO1");
+        o->materialCodigo = S("PP1");
+        o->cantidadPiezas = 500;
+        auto listo = enCurso(m);
+        Dialogo* d = dialogo("dialogoMarcarEnUso");
+        QVERIFY(d);
+        escribir(d, "campoNota", S("night run"));
+        QTest::mouseClick(d->findChild<QWidget*>(S("botonBuscarOrden")), Qt::LeftButton);
+        elegirFila(0);
+        QTRY_COMPARE(d->findChild<QLineEdit*>(S("campoOrden"))->text(), S("A-1"));
+        QCOMPARE(d->findChild<QComboBox*>(S("listaMoldeMarcar"))->currentIndex(), 2);
+        QCOMPARE(d->findChild<QLineEdit*>(S("campoMaterial"))->text(), S("PP1 - PP"));
+        QCOMPARE(d->findChild<QLineEdit*>(S("campoPiezas"))->text(), S("500"));
+        QCOMPARE(d->findChild<QLineEdit*>(S("campoNota"))->text(), S("night run"));
+        QDir().mkpath(S(DRAVONT_ARTIFACTS));
+        QCoreApplication::processEvents();
+        m_ventana->grab().save(S(DRAVONT_ARTIFACTS "/marcar_en_uso.png"));
+        clic(d, S("Mark in use"));
+        QTRY_VERIFY(*listo);
+        QCOMPARE(escrituras(m_e.escrituras),
+                 (QStringList{S("+moldes/MO1"), S("+maquinas/M1"), S("+ordenes/ORD-A-1")}));
+        QCOMPARE(m->usoMaterialCodigo, S("PP1"));
+        QCOMPARE(m->usoNota, S("night run"));
+        QCOMPARE(o->estado, S("Running"));
+    }
+
+    // Stops without a write: empty number (dialog stays), completed order, shared order not
+    // authorised, no watcher for an automatic machine, the screen gone.
+    void dialogoSinEscritura_data() {
+        QTest::addColumn<QString>("caso");
+        QTest::newRow("completed order") << S("cerrada");
+        QTest::newRow("shared order cancelled") << S("compartida");
+        QTest::newRow("automatic machine without watcher") << S("vigilante");
+        QTest::newRow("screen closed while open") << S("pantalla");
+    }
+    void dialogoSinEscritura() {
+        QFETCH(QString, caso);
+        abrirVentana();
+        listaUsuarios << std::make_shared<Usuario>(prueba::usuario(S("op"), S("k"), S("Operator")));
+        auto m = maquina(S("M1"));
+        auto o = orden(S("A-1"), caso == S("cerrada") ? S("Completed") : S("Pending"));
+        if (caso == S("compartida")) maquina(S("M2"), true, S("A-1"));
+        if (caso == S("vigilante")) m->modoTrabajo = S("automatica");
+        auto mostrada = std::make_shared<bool>(true);
+        auto listo = enCurso(m, mostrada);
+        Dialogo* d = dialogo("dialogoMarcarEnUso");
+        clic(d, S("Mark in use"));
+        bool error = false;
+        for (QLabel* l : d->findChildren<QLabel*>())
+            error = error || (l->isVisible() && l->text() == S("Order # is required"));
+        QVERIFY(error);
+        QVERIFY(prueba::dialogoAbierto(S("dialogoMarcarEnUso")));
+        escribir(d, "campoOrden", S(" a-1 "));
+        if (caso == S("pantalla")) *mostrada = false;
+        clic(d, S("Mark in use"));
+        if (caso == S("cerrada")) clic(dialogo("dialogoOrdenCerrada"), S("OK"));
+        if (caso == S("compartida")) clic(dialogo("dialogoOrdenCompartida"), S("Cancel"));
+        if (caso == S("vigilante")) clic(dialogo("dialogoVigilante"), S("Cancel"));
+        QTRY_VERIFY(*listo);
+        QVERIFY(m_e.escrituras.isEmpty());
+        QVERIFY(!m->enUso);
+        QCOMPARE(o->estado, caso == S("cerrada") ? S("Completed") : S("Pending"));
+        QCOMPARE(listaOrdenes.size(), 1);
+    }
+
+    // The questions took time: another device put the machine in use, or closed the order,
+    // meanwhile. The user is told and nothing is written.
+    void dialogoRevisaAntesDeEscribir() {
+        abrirVentana();
+        listaUsuarios << std::make_shared<Usuario>(prueba::usuario(S("op"), S("k"), S("Operator")));
+        auto m = maquina(S("M1"));
+        m->modoTrabajo = S("automatica");
+        auto listo = enCurso(m);
+        Dialogo* d = dialogo("dialogoMarcarEnUso");
+        escribir(d, "campoOrden", S("500"));
+        clic(d, S("Mark in use"));
+        Dialogo* v = dialogo("dialogoVigilante");
+        QVERIFY(v);
+        m->enUso = true;
+        m->usoOrden = S("77");
+        QTest::mouseClick(v->findChildren<QPushButton*>(S("filaVigilante")).at(0), Qt::LeftButton);
+        Dialogo* aviso = nullptr;
+        QTRY_VERIFY(
+            (aviso = capaDialogosKey->abiertos().isEmpty() ? nullptr : capaDialogosKey->abiertos().last()) &&
+            !prueba::dialogoAbierto(S("dialogoVigilante")));
+        clic(aviso, S("OK"));
+        QTRY_VERIFY(*listo);
+        QVERIFY(m_e.escrituras.isEmpty());
+        QCOMPARE(m->usoOrden, S("77"));
+        QVERIFY(listaOrdenes.isEmpty() && listaEventosOperador.isEmpty());
+
+        m->enUso = false;
+        listo = enCurso(m);
+        d = dialogo("dialogoMarcarEnUso");
+        escribir(d, "campoOrden", S("600"));
+        clic(d, S("Mark in use"));
+        v = dialogo("dialogoVigilante");
+        orden(S("600"), S("Completed"));
+        QTest::mouseClick(v->findChildren<QPushButton*>(S("filaVigilante")).at(0), Qt::LeftButton);
+        clic(dialogo("dialogoOrdenCerrada"), S("OK"));
+        QTRY_VERIFY(*listo);
+        QVERIFY(m_e.escrituras.isEmpty());
+        QVERIFY(!m->enUso);
     }
 };
 
