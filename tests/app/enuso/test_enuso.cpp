@@ -1,5 +1,7 @@
 #include <app/login/entorno.h>
 
+#include <machines/accionesmaquina.h>
+#include <machines/detallemaquina.h>
 #include <machines/marcarenuso.h>
 #include <machines/reglasenuso.h>
 #include <materials/corrida.h>
@@ -11,6 +13,7 @@
 #include <shell/idioma.h>
 #include <shell/inicio.h>
 #include <shell/myapp.h>
+#include <shell/navegador.h>
 
 #include <QComboBox>
 #include <QDir>
@@ -431,6 +434,25 @@ private Q_SLOTS:
         QTRY_VERIFY(*listo);
         QVERIFY(m_e.escrituras.isEmpty());
         QVERIFY(!m->enUso);
+    }
+
+    // The screen's tile starts it; once the run is loaded the screen shows the machine in use.
+    void desdePantalla() {
+        abrirVentana();
+        auto m = maquina(S("M1"));
+        navegador()->replaceAll(new QWidget);
+        auto* p = new PantallaDetalleMaquina(m, m_usuario);
+        navegador()->push(RutaAnimada(p));
+        QTRY_VERIFY(navegador()->actual() == p && estaMostrada(p));
+        QVERIFY(p->boton(AccionMaquina::MarcarEnUso));
+        QTest::mouseClick(p->boton(AccionMaquina::MarcarEnUso), Qt::LeftButton);
+        Dialogo* d = dialogo("dialogoMarcarEnUso");
+        escribir(d, "campoOrden", S("A-9"));
+        clic(d, S("Mark in use"));
+        QTRY_VERIFY(m->enUso);
+        QTRY_VERIFY(!p->boton(AccionMaquina::MarcarEnUso));
+        QCOMPARE(m->usoOrden, S("A-9"));
+        QCOMPARE(listaOrdenes.size(), 1);
     }
 };
 
