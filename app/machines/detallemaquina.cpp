@@ -3,6 +3,7 @@
 #include "dialogomaquina.h"
 #include "edicionesturno.h"
 #include "formulariocorreccion.h"
+#include "marcarenuso.h"
 #include "registroturno.h"
 #include "resumenmaquina.h"
 
@@ -378,8 +379,11 @@ void _PantallaDetalleMaquinaState::_proximamente() {
 }
 
 QCoro::Task<void> _PantallaDetalleMaquinaState::_marcarEnUso() {
-    _proximamente();
-    co_return;
+    QPointer<PantallaDetalleMaquina> self(w);
+    std::function<bool()> mostrada = [self] { return sigue(self); };
+    QCoro::Task<void> flujo = marcarMaquinaEnUso(w->maquina, w->usuario, mostrada);
+    co_await std::move(flujo);
+    if (sigue(self)) self->refrescar();
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_registrarTurno(std::shared_ptr<Maquina> maquina) {
     if (!maquina) co_return;

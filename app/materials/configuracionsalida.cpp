@@ -51,29 +51,59 @@ const CampoFormulario kCampos[] = {
     {"campoNota", &FormularioMarcarEnUso::nota},
 };
 
-FormularioMarcarEnUso leerFormulario(const Dialogo* d) {
+} // namespace
+
+FormularioMarcarEnUso leerFormularioMarcar(const Dialogo* d) {
     FormularioMarcarEnUso f;
     for (const CampoFormulario& c : kCampos)
         if (auto* e = d->findChild<QLineEdit*>(QString::fromLatin1(c.nombre))) f.*c.miembro = e->text();
     return f;
 }
 
-void escribirFormulario(Dialogo* d, const FormularioMarcarEnUso& f) {
+void escribirFormularioMarcar(Dialogo* d, const FormularioMarcarEnUso& f) {
     for (const CampoFormulario& c : kCampos)
         if (auto* e = d->findChild<QLineEdit*>(QString::fromLatin1(c.nombre))) e->setText(f.*c.miembro);
 }
+
+void camposHojaOrden(QVBoxLayout* col, const QString& requerido) {
+    QLabel* titulo = partes::etiqueta(textoIdioma("Order details - from the order sheet (optional)",
+                                                  "Datos de la orden - de la hoja de orden (opcional)"),
+                                      10, true, tema::rojo);
+    col->addWidget(titulo);
+    campo(col, QStringLiteral("campoParteNumero"), textoIdioma("Part #", "Parte #"));
+    campo(col, QStringLiteral("campoParteNombre"), textoIdioma("Part name", "Nombre de la parte"));
+    campo(col, QStringLiteral("campoCliente"), textoIdioma("Client", "Cliente"));
+    campo(col, QStringLiteral("campoPO"), QStringLiteral("PO"));
+    campo(col, QStringLiteral("campoLote"), textoIdioma("Lot (FG / job lot)", "Lote (FG / lote de trabajo)"));
+    campo(col, QStringLiteral("campoPiezas"), textoIdioma("Pieces", "Piezas"), {}, true);
+    campo(col, QStringLiteral("campoCiclo"), textoIdioma("Cycle time", "Tiempo de ciclo"));
+    campo(col, QStringLiteral("campoCavidades"), textoIdioma("Cavities", "Cavidades"), {}, true);
+    campo(col, QStringLiteral("campoDisparo"), textoIdioma("Shot weight", "Peso del disparo"));
+    campo(col, QStringLiteral("campoRequerido"), textoIdioma("Material required (lb)", "Material requerido (lb)"),
+          requerido, true);
+    campo(col, QStringLiteral("campoWorkCenter"), textoIdioma("Work center", "Centro de trabajo"));
+    campo(col, QStringLiteral("campoNota"), textoIdioma("Note", "Nota"));
+}
+
+QLabel* etiquetaCampoMarcar(QVBoxLayout* col, const QString& texto) {
+    QLabel* l = partes::etiqueta(texto, 9, false, tema::blanco(0.7));
+    col->addWidget(l);
+    return l;
+}
+
+namespace {
 
 // The order search of the dialog: the delivered order fills the order sheet's fields.
 QCoro::Task<void> buscarOrdenEntregada(QPointer<Dialogo> d, QString entregada) {
     QCoro::Task<std::shared_ptr<OrdenProduccion>> eleccion = elegirOrdenExistente();
     const std::shared_ptr<OrdenProduccion> o = co_await std::move(eleccion);
     if (!d || !o) co_return;
-    FormularioMarcarEnUso f = leerFormulario(d);
+    FormularioMarcarEnUso f = leerFormularioMarcar(d);
     if (const std::optional<QString> error = llenarDesdeOrden(f, *o, entregada)) {
         d->mostrarError(*error);
         co_return;
     }
-    escribirFormulario(d, f);
+    escribirFormularioMarcar(d, f);
 }
 
 QWidget* conCandado(QWidget* w, bool delante) {
@@ -86,12 +116,6 @@ QWidget* conCandado(QWidget* w, bool delante) {
     h->addWidget(w, 1);
     if (!delante) h->addWidget(candado);
     return fila;
-}
-
-QLabel* etiquetaCampo(QVBoxLayout* col, const QString& texto) {
-    QLabel* l = partes::etiqueta(texto, 9, false, tema::blanco(0.7));
-    col->addWidget(l);
-    return l;
 }
 
 // What "Mark in use" took from the dialog.
@@ -134,6 +158,51 @@ QCoro::Task<bool> sigueDisponible(std::shared_ptr<Maquina> maquina, const QStrin
 
 } // namespace
 
+QCoro::Task<std::optional<DecisionMontaje>> decidirMontaje(std::shared_ptr<Maquina> maquina,
+                                                           std::shared_ptr<Molde> moldeTomado,
+                                                           bool transferenciaConfirmada, QString numeroOrden,
+                                                           std::function<bool()> sigue) {
+    // 1.-2. A closed order is not loaded again; a found order gives its stored number.
+    DecisionMontaje decision;
+    decision.orden = ordenPorNumero(numeroOrden);
+    if (ordenCerrada(decision.orden.get())) {
+        QCoro::Task<void> aviso = avisarOrdenCerrada70(decision.orden);
+        co_await std::move(aviso);
+        co_return std::nullopt;
+    }
+    const QString numero = decision.orden ? decision.orden->numeroOrden : recortar(numeroOrden);
+
+    // 3. An order that runs on another machine needs an administrator's consent.
+    if (const std::optional<QString> otra = ordenEnOtraMaquina(numero, maquina->nombre)) {
+        QCoro::Task<std::optional<QString>> autorizacion = autorizarOrdenCompartida(numero, *otra);
+        const std::optional<QString> autorizador = co_await std::move(autorizacion);
+        if (!autorizador || !sigue()) co_return std::nullopt;
+        decision.otraMaquina = *otra;
+        decision.compartida = true;
+        decision.autorizador = *autorizador;
+    }
+
+    // 4. The mould transfer, unless it was asked before.
+    if (!transferenciaConfirmada) {
+        QCoro::Task<bool> transferencia = confirmarTransferenciaMolde70(moldeTomado, maquina->nombre);
+        const bool si = co_await std::move(transferencia);
+        if (!si || !sigue()) co_return std::nullopt;
+    }
+
+    // 5. The watcher of an automatic machine.
+    if (maquina->esAutomatica78()) {
+        QCoro::Task<std::optional<QString>> eleccion = elegirVigilante78();
+        decision.vigilante = co_await std::move(eleccion);
+        if (!decision.vigilante || !sigue()) co_return std::nullopt;
+    }
+
+    // The questions took time: another device may have loaded the machine or closed the order.
+    QCoro::Task<bool> revision = sigueDisponible(maquina, numero, decision.orden);
+    const bool disponible = co_await std::move(revision);
+    if (!disponible) co_return std::nullopt;
+    co_return decision;
+}
+
 QCoro::Task<bool> configurarMaquinaDesdeSalida(std::shared_ptr<Maquina> maquina,
                                                std::shared_ptr<Usuario> usuario,
                                                std::shared_ptr<MaterialDravont> material,
@@ -153,7 +222,7 @@ QCoro::Task<bool> configurarMaquinaDesdeSalida(std::shared_ptr<Maquina> maquina,
     col->setSpacing(10);
 
     // 1. The delivered order, locked; the search may fill the order sheet from it.
-    etiquetaCampo(col, textoIdioma("Order # *", "Orden # *"));
+    etiquetaCampoMarcar(col, textoIdioma("Order # *", "Orden # *"));
     auto* orden = new QLineEdit(numeroOrden);
     orden->setObjectName(QStringLiteral("campoOrden"));
     orden->setReadOnly(true);
@@ -198,7 +267,7 @@ QCoro::Task<bool> configurarMaquinaDesdeSalida(std::shared_ptr<Maquina> maquina,
     }
 
     // 3. The mould list, locked when the stock-out delivered a mould.
-    etiquetaCampo(col, textoIdioma("Mold (optional)", "Molde (opcional)"));
+    etiquetaCampoMarcar(col, textoIdioma("Mold (optional)", "Molde (opcional)"));
     auto* lista = new QComboBox;
     lista->setObjectName(QStringLiteral("listaMoldeMarcar"));
     lista->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -215,7 +284,7 @@ QCoro::Task<bool> configurarMaquinaDesdeSalida(std::shared_ptr<Maquina> maquina,
               textoIdioma("Delivered in the stock out - locked", "Entregado en la salida - bloqueado"));
 
     // 4. The material, locked.
-    etiquetaCampo(col, textoIdioma("Material / product running", "Material / producto en curso"));
+    etiquetaCampoMarcar(col, textoIdioma("Material / product running", "Material / producto en curso"));
     auto* mat = new QLineEdit(material->codigo + QStringLiteral(" - ") + material->nombreCompleto());
     mat->setObjectName(QStringLiteral("campoMaterial"));
     mat->setReadOnly(true);
@@ -224,24 +293,7 @@ QCoro::Task<bool> configurarMaquinaDesdeSalida(std::shared_ptr<Maquina> maquina,
           textoIdioma("Delivered in the stock out - locked", "Entregado en la salida - bloqueado"));
 
     // 5.-17. The order sheet.
-    QLabel* titulo = partes::etiqueta(textoIdioma("Order details - from the order sheet (optional)",
-                                                  "Datos de la orden - de la hoja de orden (opcional)"),
-                                      10, true, tema::rojo);
-    col->addWidget(titulo);
-    campo(col, QStringLiteral("campoParteNumero"), textoIdioma("Part #", "Parte #"));
-    campo(col, QStringLiteral("campoParteNombre"), textoIdioma("Part name", "Nombre de la parte"));
-    campo(col, QStringLiteral("campoCliente"), textoIdioma("Client", "Cliente"));
-    campo(col, QStringLiteral("campoPO"), QStringLiteral("PO"));
-    campo(col, QStringLiteral("campoLote"), textoIdioma("Lot (FG / job lot)", "Lote (FG / lote de trabajo)"));
-    campo(col, QStringLiteral("campoPiezas"), textoIdioma("Pieces", "Piezas"), {}, true);
-    campo(col, QStringLiteral("campoCiclo"), textoIdioma("Cycle time", "Tiempo de ciclo"));
-    campo(col, QStringLiteral("campoCavidades"), textoIdioma("Cavities", "Cavidades"), {}, true);
-    campo(col, QStringLiteral("campoDisparo"), textoIdioma("Shot weight", "Peso del disparo"));
-    campo(col, QStringLiteral("campoRequerido"),
-          textoIdioma("Material required (lb)", "Material requerido (lb)"), requeridoInicial(ordenRequiere),
-          true);
-    campo(col, QStringLiteral("campoWorkCenter"), textoIdioma("Work center", "Centro de trabajo"));
-    campo(col, QStringLiteral("campoNota"), textoIdioma("Note", "Nota"));
+    camposHojaOrden(col, requeridoInicial(ordenRequiere));
     ponerDesplazable(d, contenido);
 
     auto tomado = std::make_shared<std::optional<Tomado>>();
@@ -250,7 +302,7 @@ QCoro::Task<bool> configurarMaquinaDesdeSalida(std::shared_ptr<Maquina> maquina,
         d->cerrarSinRespuesta();
     });
     accionPrincipal(d, textoIdioma("Mark in use", "Marcar en uso"), [=] {
-        const FormularioMarcarEnUso f = leerFormulario(d);
+        const FormularioMarcarEnUso f = leerFormularioMarcar(d);
         if (recortar(f.orden).isEmpty()) {
             d->mostrarError(textoIdioma("Order # is required", "El # de orden es obligatorio"));
             return;
@@ -268,48 +320,14 @@ QCoro::Task<bool> configurarMaquinaDesdeSalida(std::shared_ptr<Maquina> maquina,
     const DatosMarcarEnUso datos = (*tomado)->datos;
     const std::shared_ptr<Molde> moldeTomado = (*tomado)->molde;
 
-    // 1.-2. A closed order is not loaded again; a found order gives its stored number.
-    DecisionMontaje decision;
-    decision.orden = ordenPorNumero(datos.orden);
-    if (ordenCerrada(decision.orden.get())) {
-        QCoro::Task<void> aviso = avisarOrdenCerrada70(decision.orden);
-        co_await std::move(aviso);
-        co_return false;
-    }
-    const QString numero = decision.orden ? decision.orden->numeroOrden : datos.orden;
-
-    // 3. An order that runs on another machine needs an administrator's consent.
-    if (const std::optional<QString> otra = ordenEnOtraMaquina(numero, maquina->nombre)) {
-        QCoro::Task<std::optional<QString>> autorizacion = autorizarOrdenCompartida(numero, *otra);
-        const std::optional<QString> autorizador = co_await std::move(autorizacion);
-        if (!autorizador) co_return false;
-        decision.otraMaquina = *otra;
-        decision.compartida = true;
-        decision.autorizador = *autorizador;
-    }
-
-    // 4. The mould transfer, unless the stock-out already asked for it.
-    if (!transferenciaConfirmada) {
-        QCoro::Task<bool> transferencia = confirmarTransferenciaMolde70(moldeTomado, maquina->nombre);
-        const bool si = co_await std::move(transferencia);
-        if (!si) co_return false;
-    }
-
-    // 5. The watcher of an automatic machine.
-    if (maquina->esAutomatica78()) {
-        QCoro::Task<std::optional<QString>> eleccion = elegirVigilante78();
-        decision.vigilante = co_await std::move(eleccion);
-        if (!decision.vigilante) co_return false;
-    }
-
-    // The questions took time: another device may have loaded the machine or closed the order.
-    QCoro::Task<bool> revision = sigueDisponible(maquina, numero, decision.orden);
-    const bool disponible = co_await std::move(revision);
-    if (!disponible) co_return false;
+    QCoro::Task<std::optional<DecisionMontaje>> preguntas =
+        decidirMontaje(maquina, moldeTomado, transferenciaConfirmada, datos.orden, [] { return true; });
+    const std::optional<DecisionMontaje> decision = co_await std::move(preguntas);
+    if (!decision) co_return false;
 
     DatosMarcarEnUso final = datos;
-    final.orden = numero;
-    aplicarMontaje(*maquina, *usuario, *material, moldeTomado, moldeNuevo, final, decision);
+    if (decision->orden) final.orden = decision->orden->numeroOrden;
+    aplicarMontaje(*maquina, *usuario, *material, moldeTomado, moldeNuevo, final, *decision);
     co_return true;
 }
 
