@@ -1,36 +1,1082 @@
 #include "detallemaquina.h"
 
+#include "dialogomaquina.h"
+#include "edicionesturno.h"
+#include "resumenmaquina.h"
+
+#include <cloud/nube.h>
+#include <model/busquedas.h>
+#include <model/consultas.h>
+#include <model/formato.h>
+#include <model/listas.h>
 #include <shell/barra.h>
+#include <shell/confirmaradmin.h>
+#include <shell/dialogos.h>
+#include <shell/flujo.h>
 #include <shell/idioma.h>
+#include <shell/imagen.h>
 #include <shell/navegador.h>
 #include <shell/partes.h>
+#include <shell/roles.h>
+#include <shell/seccionfotos.h>
+#include <shell/snackbar.h>
+#include <shell/tema.h>
 
+#include <QCache>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// The colours of the screen; red and navy are the theme's.
+const QColor kVerde = QColor::fromRgba(0xFF4CAF50);
+const QColor kVerdeBrillante = QColor::fromRgba(0xFF69F0AE);
+const QColor kNaranja = QColor::fromRgba(0xFFFF9800);
+const QColor kAmbar = QColor::fromRgba(0xFFFFC107);
+const QColor kAmbarOscuro = QColor::fromRgba(0xFFFF8F00);
+const QColor kTurquesaOscuro = QColor::fromRgba(0xFF00796B);
+const QColor kPurpuraOscuro = QColor::fromRgba(0xFF6A1B9A);
+const QColor kPurpuraClaro = QColor::fromRgba(0xFFCE93D8);
+const QColor kAzulClaro = QColor::fromRgba(0xFF4FC3F7);
+const QColor kVerdeClaro = QColor::fromRgba(0xFF9CCC65);
+
+constexpr int kAnchoTile = 108;
+constexpr int kAltoTile = 78;
+constexpr int kAltoFotos = 150;
+
+bool sigue(const QPointer<PantallaDetalleMaquina>& p) {
+    return p && estaMostrada(p);
+}
+
+QColor colorDe(ColorRestante c) {
+    switch (c) {
+    case ColorRestante::Tenue:
+        return tema::blanco(0.38);
+    case ColorRestante::Rojo:
+        return tema::rojo;
+    case ColorRestante::Ambar:
+        return kAmbar;
+    case ColorRestante::Verde:
+        break;
+    }
+    return kVerdeBrillante;
+}
+
+// Takes the height its width needs and never more: the column's spare height goes to its end,
+// not between the rows.
+void sinCrecer(QWidget* w) {
+    QSizePolicy sp = w->sizePolicy();
+    sp.setVerticalPolicy(QSizePolicy::Fixed);
+    w->setSizePolicy(sp);
+}
+
+// A wrapping plain-text label. Coloured through its palette: a style sheet per label would
+// make every redraw parse and polish each one again.
+QLabel* texto(const char* nombre, const QString& t, int puntos, bool negrita, const QColor& color) {
+    auto* l = new EtiquetaAjustable(t);
+    l->setObjectName(QString::fromLatin1(nombre));
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    QFont f = l->font();
+    f.setPointSize(puntos);
+    f.setBold(negrita);
+    l->setFont(f);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, color);
+    l->setPalette(pal);
+    sinCrecer(l);
+    return l;
+}
+
+// A rounded box painted in a fill and an optional border.
+class Caja : public QWidget {
+public:
+    Caja(const char* nombre, const QColor& fondo, const QColor& borde, qreal radio)
+        : m_fondo(fondo)
+        , m_borde(borde)
+        , m_radio(radio) {
+        setObjectName(QString::fromLatin1(nombre));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(m_borde.isValid() ? QPen(m_borde, 1) : QPen(Qt::NoPen));
+        p.setBrush(m_fondo);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radio, m_radio);
+    }
+
+private:
+    QColor m_fondo;
+    QColor m_borde;
+    qreal m_radio;
+};
+
+// A box tinted with its colour and bordered in it.
+Caja* caja(const char* nombre, const QColor& color) {
+    QColor tinte = color;
+    tinte.setAlphaF(0.10);
+    return new Caja(nombre, tinte, color, 12);
+}
+
+// An action tile, painted: the icon above a label of at most two lines, the second cut with
+// an ellipsis; filled in its colour with white ink, or outlined in its colour.
+class TileAccion : public QAbstractButton {
+public:
+    TileAccion(const QColor& color, const QString& label, const QString& icono, bool borde)
+        : m_color(color)
+        , m_icono(icono)
+        , m_borde(borde) {
+        setText(label);
+        setFixedSize(kAnchoTile, kAltoTile);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        QFont f = font();
+        f.setPointSize(11);
+        f.setBold(true);
+        setFont(f);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF caja = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        const bool sobre = underMouse() || isDown();
+        if (m_borde) {
+            p.setPen(QPen(m_color, 1.5));
+            p.setBrush(sobre ? tema::blanco(0.06) : QColor(Qt::transparent));
+        } else {
+            p.setPen(QPen(m_color.lighter(135), 1));
+            p.setBrush(sobre ? m_color.lighter(115) : m_color);
+        }
+        p.drawRoundedRect(caja, 12, 12);
+        const QColor tinta = m_borde ? m_color : QColor(Qt::white);
+        p.setPen(tinta);
+        p.setFont(tema::fuenteIconos(22));
+        p.drawText(QRect(0, 8, width(), 22), Qt::AlignCenter, m_icono);
+        p.setFont(font());
+        const QFontMetrics fm(font());
+        const int ancho = width() - 8;
+        QTextLayout capa(text(), font());
+        QTextOption op(Qt::AlignHCenter);
+        op.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        capa.setTextOption(op);
+        capa.beginLayout();
+        QStringList lineas;
+        int inicio = 0;
+        for (int i = 0; i < 2; ++i) {
+            QTextLine l = capa.createLine();
+            if (!l.isValid()) break;
+            l.setLineWidth(ancho);
+            const int largo = i == 1 ? int(text().size()) - inicio : l.textLength();
+            lineas << text().mid(inicio, largo).trimmed();
+            inicio += l.textLength();
+        }
+        capa.endLayout();
+        const int arriba = 8 + 22 + 3;
+        const int alto = int(lineas.size()) * fm.lineSpacing();
+        int y = arriba + (height() - 6 - arriba - alto) / 2;
+        for (int i = 0; i < lineas.size(); ++i) {
+            const QString l = i == 1 ? fm.elidedText(lineas.at(i), Qt::ElideRight, ancho) : lineas.at(i);
+            p.drawText(QRect(4, y, ancho, fm.lineSpacing()), Qt::AlignHCenter | Qt::AlignVCenter, l);
+            y += fm.lineSpacing();
+        }
+    }
+
+private:
+    QColor m_color;
+    QString m_icono;
+    bool m_borde;
+};
+
+// A photo fitted whole into its box, rounded; a press opens it. The scaled picture is kept
+// with the screen's decoded photo, so a redraw does not scale it again.
+template <typename Vista> class FotoAjustada : public QWidget {
+public:
+    FotoAjustada(std::shared_ptr<Vista> vista, std::function<void()> alPulsar)
+        : m_vista(std::move(vista))
+        , m_alPulsar(std::move(alPulsar)) {
+        setObjectName(QStringLiteral("fotoMaquina"));
+        setFixedHeight(kAltoFotos);
+        setMinimumWidth(40);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (m_vista->ajustada.isNull() || m_vista->para != size()) {
+            m_vista->ajustada = imagen::ajustar(m_vista->imagen, size(), 10);
+            m_vista->para = size();
+        }
+        QPainter p(this);
+        const QSize t = m_vista->ajustada.deviceIndependentSize().toSize();
+        p.drawPixmap((width() - t.width()) / 2, (height() - t.height()) / 2, m_vista->ajustada);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_alPulsar)
+            m_alPulsar();
+    }
+
+private:
+    std::shared_ptr<Vista> m_vista;
+    std::function<void()> m_alPulsar;
+};
+
+// A row that runs its action when pressed (the material row).
+class FilaPulsable : public QWidget {
+public:
+    explicit FilaPulsable(std::function<void()> alPulsar)
+        : m_alPulsar(std::move(alPulsar)) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_alPulsar)
+            m_alPulsar();
+    }
+
+private:
+    std::function<void()> m_alPulsar;
+};
+
+// A label-and-value row of a column; an empty value adds nothing (not even the column's
+// spacing around an empty row).
+QWidget* filaDatos(QVBoxLayout* col, const QString& etiqueta, const QString& valor) {
+    if (valor.isEmpty()) return nullptr;
+    QWidget* f = partes::_fila(etiqueta, valor);
+    sinCrecer(f);
+    col->addWidget(f);
+    return f;
+}
+
+QString textoOperadorFila(const Maquina& m) {
+    if (m.operadorActual.isEmpty()) return textoIdioma("No operator registered", "Sin operador registrado");
+    QString t = m.operadorActual;
+    if (!m.operadorDesde.isEmpty()) t += QStringLiteral(" · since ") + fmtFechaIso(m.operadorDesde);
+    return t;
+}
+
+// A bare material screen until the materials feature gives its own.
+QWidget* fichaMaterialProvisional(std::shared_ptr<MaterialDravont> material, std::shared_ptr<Usuario>) {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("fichaMaterial"));
+    w->setAutoFillBackground(true);
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    QPointer<QWidget> self(w);
+    col->addWidget(new BarraSuperior(material ? material->nombreCompleto() : QString(), [self] {
+        if (Navegador* nav = navegador(); nav && self && estaMostrada(self)) nav->pop();
+    }));
+    col->addStretch(1);
+    return w;
+}
+
+} // namespace
+
+// ---- top-level parts
+
+QWidget* _tileProd(const QString& valor, const QString& caption, const QColor& colorValor) {
+    auto* f = new Caja("tileProd", tema::blanco(0.07), QColor(), 10);
+    f->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* l = new QVBoxLayout(f);
+    l->setContentsMargins(12, 10, 12, 10);
+    l->setSpacing(2);
+    QLabel* v = texto("valorTile", valor, 19, true, colorValor);
+    v->setWordWrap(false);
+    l->addWidget(v);
+    QLabel* c = texto("captionTile", caption, 10, false, tema::blanco(0.54));
+    QFont fc = c->font();
+    fc.setWeight(QFont::DemiBold);
+    c->setFont(fc);
+    l->addWidget(c);
+    return f;
+}
+
+QWidget* tileRestante(double entregado, double restante, double requerido) {
+    QWidget* t =
+        _tileProd(valorRestante(entregado, restante), textoIdioma("STILL AT MACHINE", "AÚN EN LA MÁQUINA"),
+                  colorDe(colorRestante(entregado, restante, requerido)));
+    t->setProperty("tile", QStringLiteral("restante"));
+    return t;
+}
+
+FabricaFichaMaterial& fabricaFichaMaterial() {
+    static FabricaFichaMaterial f = fichaMaterialProvisional;
+    return f;
+}
+
+QCoro::Task<void> abrirFichaMaterial(QWidget*, std::shared_ptr<MaterialDravont> material,
+                                     std::shared_ptr<Usuario> usuario) {
+    if (!material) {
+        mostrarSnackBar(
+            textoIdioma("That material is not in the catalog", "Ese material no está en el catálogo"));
+        co_return;
+    }
+    Navegador* nav = navegador();
+    if (!nav || !fabricaFichaMaterial()) co_return;
+    QCoro::Task<void> abierta = nav->pushAndWait(RutaAnimada(fabricaFichaMaterial()(material, usuario)));
+    co_await std::move(abierta);
+}
+
+// ---- the state
+
+bool _PantallaDetalleMaquinaState::puedeEditar() const {
+    return puedeEditarMaquina(w->usuario->rol);
+}
+bool _PantallaDetalleMaquinaState::puedeOperar() const {
+    return puedeOperarMaquina(w->usuario->rol);
+}
+bool _PantallaDetalleMaquinaState::esAdmin() const {
+    return esAdminRol(w->usuario->rol);
+}
+
+QAbstractButton* _PantallaDetalleMaquinaState::_botonAccion(const QColor& color, const QString& label,
+                                                            const QString& icono,
+                                                            std::function<void()> accion, bool borde) {
+    auto* b = new TileAccion(color, label, icono, borde);
+    b->setAccessibleName(label);
+    b->setToolTip(label);
+    b->setProperty("borde", borde);
+    QObject::connect(b, &QAbstractButton::clicked, b, w->accion(std::move(accion)));
+    return b;
+}
+
+QCoro::Task<bool> _PantallaDetalleMaquinaState::_pasarCandadoAutomatica78(std::shared_ptr<Maquina> maquina) {
+    if (!maquina) co_return false;
+    if (pasaCandadoAutomatica78(*maquina, *w->usuario)) co_return true;
+    auto* d = new Dialogo(textoIdioma("Automatic machine", "Máquina automática"));
+    d->setObjectName(QStringLiteral("candadoAutomatica"));
+    auto* t = new QLabel(textoCandadoAutomatica78(*maquina));
+    t->setObjectName(QStringLiteral("textoCandado"));
+    t->setWordWrap(true);
+    t->setTextFormat(Qt::PlainText);
+    d->cuerpo()->addWidget(t);
+    d->agregarAccion(QStringLiteral("OK"), [d] { d->cerrarSinRespuesta(); });
+    QCoro::Task<std::optional<QVariant>> espera = mostrarDialogo(d);
+    co_await std::move(espera);
+    co_return false;
+}
+
+void _PantallaDetalleMaquinaState::_proximamente() {
+    mostrarSnackBar(textoIdioma("Coming soon", "Próximamente"));
+}
+
+QCoro::Task<void> _PantallaDetalleMaquinaState::_marcarEnUso() {
+    _proximamente();
+    co_return;
+}
+QCoro::Task<void> _PantallaDetalleMaquinaState::_registrarTurno(std::shared_ptr<Maquina>) {
+    _proximamente();
+    co_return;
+}
+QCoro::Task<void> _PantallaDetalleMaquinaState::_paroMaquina(bool) {
+    QPointer<PantallaDetalleMaquina> self(w);
+    QCoro::Task<bool> candado = _pasarCandadoAutomatica78(w->maquina);
+    const bool pasa = co_await std::move(candado);
+    if (!pasa || !sigue(self)) co_return;
+    self->m_estado._proximamente();
+}
+QCoro::Task<void> _PantallaDetalleMaquinaState::_liberar() {
+    _proximamente();
+    co_return;
+}
+QCoro::Task<void> _PantallaDetalleMaquinaState::_reanudar() {
+    QPointer<PantallaDetalleMaquina> self(w);
+    QCoro::Task<bool> candado = _pasarCandadoAutomatica78(w->maquina);
+    const bool pasa = co_await std::move(candado);
+    if (!pasa || !sigue(self)) co_return;
+    self->m_estado._proximamente();
+}
+QCoro::Task<void> _PantallaDetalleMaquinaState::_continuarTrabajo() {
+    _proximamente();
+    co_return;
+}
+QCoro::Task<void> _PantallaDetalleMaquinaState::_pausaRapida(std::shared_ptr<Maquina> maquina) {
+    QPointer<PantallaDetalleMaquina> self(w);
+    QCoro::Task<bool> candado = _pasarCandadoAutomatica78(maquina);
+    const bool pasa = co_await std::move(candado);
+    if (!pasa || !sigue(self)) co_return;
+    self->m_estado._proximamente();
+}
+QCoro::Task<void> _PantallaDetalleMaquinaState::_esperaMaquina(std::shared_ptr<Maquina>) {
+    _proximamente();
+    co_return;
+}
+QCoro::Task<void> _PantallaDetalleMaquinaState::_registrarOperador() {
+    _proximamente();
+    co_return;
+}
+QCoro::Task<void> _PantallaDetalleMaquinaState::_cambiarOperador() {
+    _proximamente();
+    co_return;
+}
+QCoro::Task<void> _PantallaDetalleMaquinaState::_autorizarOperador() {
+    _proximamente();
+    co_return;
+}
+QCoro::Task<void> _PantallaDetalleMaquinaState::_quitarOperador() {
+    _proximamente();
+    co_return;
+}
+QCoro::Task<void> _PantallaDetalleMaquinaState::_quitarAutorizacion() {
+    _proximamente();
+    co_return;
+}
+QCoro::Task<void> _PantallaDetalleMaquinaState::_editarDatosOrden(std::shared_ptr<Maquina>) {
+    _proximamente();
+    co_return;
+}
+QCoro::Task<void> _PantallaDetalleMaquinaState::_editarTurno(std::shared_ptr<RegistroProduccion>) {
+    _proximamente();
+    co_return;
+}
+QCoro::Task<void> _PantallaDetalleMaquinaState::_abrirHistorial() {
+    _proximamente();
+    co_return;
+}
+QCoro::Task<void> _PantallaDetalleMaquinaState::_abrirHojaProduccion() {
+    _proximamente();
+    co_return;
+}
+QCoro::Task<void> _PantallaDetalleMaquinaState::_abrirOrdenMaquina() {
+    _proximamente();
+    co_return;
+}
+QCoro::Task<void> _PantallaDetalleMaquinaState::_verMolde(std::shared_ptr<Molde>) {
+    _proximamente();
+    co_return;
+}
+
+QCoro::Task<void> _PantallaDetalleMaquinaState::_editarMaquina() {
+    QPointer<PantallaDetalleMaquina> self(w);
+    QCoro::Task<void> dialogo = dialogoMaquina(w->maquina, w->usuario);
+    co_await std::move(dialogo);
+    if (sigue(self)) self->refrescar();
+}
+
+QCoro::Task<void> _PantallaDetalleMaquinaState::_agregarFoto() {
+    QPointer<PantallaDetalleMaquina> self(w);
+    const std::shared_ptr<Maquina> maquina = w->maquina;
+    QCoro::Task<std::optional<QByteArray>> eleccion = elegirFotoRegistro();
+    const std::optional<QByteArray> foto = co_await std::move(eleccion);
+    if (!foto || !sigue(self)) co_return;
+    // Another device may have filled the three places meanwhile.
+    if (maquina->fotos->size() >= SeccionFotos::maximoFotos) {
+        self->refrescar();
+        co_return;
+    }
+    maquina->fotos->append(*foto);
+    self->refrescar();
+    Nube::sincronizarFotos(QStringLiteral("maq"), maquina->nombre, *maquina->fotos);
+}
+
+QCoro::Task<void> _PantallaDetalleMaquinaState::_verFotoMaquina(int posicion) {
+    QPointer<PantallaDetalleMaquina> self(w);
+    const std::shared_ptr<Maquina> maquina = w->maquina;
+    if (posicion < 0 || posicion >= maquina->fotos->size()) co_return;
+    const QByteArray foto = maquina->fotos->at(posicion);
+    QCoro::Task<bool> visor = visorFoto(foto, puedeEditar(), w);
+    const bool quitar = co_await std::move(visor);
+    if (!quitar || !sigue(self)) co_return;
+    // The list may have changed while the viewer was open: remove the photo that was shown.
+    const int donde = posicionDeFotoMostrada(*maquina->fotos, posicion, foto);
+    if (donde < 0) {
+        self->refrescar();
+        co_return;
+    }
+    maquina->fotos->removeAt(donde);
+    self->refrescar();
+    Nube::sincronizarFotos(QStringLiteral("maq"), maquina->nombre, *maquina->fotos);
+}
+
+QCoro::Task<void> _PantallaDetalleMaquinaState::_eliminarMaquina() {
+    QPointer<PantallaDetalleMaquina> self(w);
+    const std::shared_ptr<Maquina> maquina = w->maquina;
+    auto* d = new Dialogo(textoIdioma("Delete machine", "Eliminar máquina"));
+    d->setObjectName(QStringLiteral("confirmarEliminarMaquina"));
+    auto* t =
+        new QLabel(QStringLiteral("Are you sure you want to delete \"") + maquina->nombre +
+                   QStringLiteral("\"?\n\nThis will permanently delete the machine. This cannot be undone."));
+    t->setWordWrap(true);
+    t->setTextFormat(Qt::PlainText);
+    d->cuerpo()->addWidget(t);
+    d->agregarAccion(textoIdioma("Cancel", "Cancelar"), [d] { d->cerrarSinRespuesta(); });
+    QPushButton* borrar = d->agregarAccion(
+        textoIdioma("Delete", "Eliminar"), [d] { d->responder(true); }, true);
+    borrar->setObjectName(QStringLiteral("eliminar"));
+    QCoro::Task<std::optional<QVariant>> pregunta = mostrarDialogo(d);
+    const std::optional<QVariant> si = co_await std::move(pregunta);
+    if (!si || !sigue(self)) co_return;
+    QCoro::Task<bool> admin = confirmarConAdministrador();
+    const bool confirmado = co_await std::move(admin);
+    if (!confirmado || !sigue(self)) co_return;
+    // Only this very record leaves the list: one that a snapshot has replaced is already gone,
+    // and its successor leaves when the deletion comes back.
+    listaMaquinas.removeOne(maquina);
+    Nube::borrarMaquina(maquina->nombre);
+    if (Navegador* nav = navegador(); nav && nav->actual() == self) nav->pop();
+}
+
+// ---- the screen
 
 PantallaDetalleMaquina::PantallaDetalleMaquina(std::shared_ptr<Maquina> m, std::shared_ptr<Usuario> u,
                                                QWidget* parent)
-    : QWidget(parent), maquina(std::move(m)), usuario(std::move(u)) {
+    : QWidget(parent)
+    , maquina(std::move(m))
+    , usuario(u ? std::move(u) : std::make_shared<Usuario>()) {
     setObjectName(QStringLiteral("pantallaDetalleMaquina"));
     setAutoFillBackground(true);
+    m_estado.w = this;
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
     auto* barra = new BarraSuperior(maquina->nombre, [this] {
         if (Navegador* nav = navegador(); nav && estaMostrada(this)) nav->pop();
     });
-    barra->agregarDerecha(chipUsuarioActual(usuario ? usuario->nombre : QString()));
+    barra->agregarDerecha(chipUsuarioActual(usuario->nombre));
+    if (m_estado.esAdmin()) {
+        QToolButton* b =
+            barra->agregarBoton(QStringLiteral("delete"), textoIdioma("Delete Machine", "Eliminar máquina"),
+                                [this] { m_estado._eliminarMaquina(); });
+        b->setObjectName(QStringLiteral("eliminarMaquina"));
+    }
+    if (m_estado.puedeEditar()) {
+        QToolButton* b =
+            barra->agregarBoton(QStringLiteral("edit"), textoIdioma("Edit Machine", "Editar máquina"),
+                                [this] { m_estado._editarMaquina(); });
+        b->setObjectName(QStringLiteral("editarMaquina"));
+    }
     col->addWidget(barra);
-    auto* nombre = new QLabel(maquina->nombre);
-    nombre->setObjectName(QStringLiteral("nombreMaquina"));
-    QFont f = nombre->font();
-    f.setPointSize(22);
-    f.setBold(true);
-    nombre->setFont(f);
-    nombre->setAlignment(Qt::AlignCenter);
+    m_desliza = new QScrollArea;
+    m_desliza->setObjectName(QStringLiteral("cuerpoDetalleMaquina"));
+    m_desliza->setWidgetResizable(true);
+    m_desliza->setFrameShape(QFrame::NoFrame);
+    m_desliza->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The content is built straight into this frame: setting a new scroll widget would move
+    // (and restyle) the whole tree once more on every redraw.
+    m_marco = new QWidget;
+    m_marco->setObjectName(QStringLiteral("marcoDetalleMaquina"));
+    auto* marco = new QVBoxLayout(m_marco);
+    marco->setContentsMargins(0, 0, 0, 0);
+    m_desliza->setWidget(m_marco);
+    col->addWidget(m_desliza, 1);
+    refrescar();
+}
+
+QAbstractButton* PantallaDetalleMaquina::boton(AccionMaquina accion) const {
+    QWidget* c = m_contenido;
+    return c ? c->findChild<QAbstractButton*>(QStringLiteral("accion_") + codigoAccion(accion)) : nullptr;
+}
+
+std::function<void()> PantallaDetalleMaquina::accion(std::function<void()> f) {
+    QPointer<PantallaDetalleMaquina> self(this);
+    return [self, f = std::move(f)] {
+        if (!self || !f) return;
+        ++self->m_enAccion;
+        f();
+        if (self) --self->m_enAccion;
+    };
+}
+
+void PantallaDetalleMaquina::refrescar() {
+    const int y = m_desliza->verticalScrollBar()->value();
+    // The old content goes at once, unless one of its widgets is still in its click.
+    if (QWidget* viejo = m_contenido) {
+        m_marco->layout()->removeWidget(viejo);
+        if (m_enAccion > 0) {
+            // A widget of the old content is still in its click: it goes once that has ended.
+            viejo->hide();
+            viejo->setParent(nullptr);
+            viejo->deleteLater();
+        } else {
+            delete viejo;
+        }
+    }
+    m_contenido = construir();
+    m_marco->layout()->addWidget(m_contenido);
+    m_desliza->verticalScrollBar()->setValue(y);
+}
+
+QAbstractButton* PantallaDetalleMaquina::tile(AccionMaquina a) {
+    using A = AccionMaquina;
+    _PantallaDetalleMaquinaState& s = m_estado;
+    const std::shared_ptr<Maquina> m = maquina;
+    QAbstractButton* b = nullptr;
+    switch (a) {
+    case A::Liberar:
+        b = s._botonAccion(kVerde, textoIdioma("Release machine", "Liberar máquina"),
+                           QStringLiteral("lock_open"), [&s] { s._liberar(); });
+        break;
+    case A::Pausar:
+        b = s._botonAccion(kAmbarOscuro, textoIdioma("Pause machine", "Pausar máquina"),
+                           QStringLiteral("pause"), [&s, m] { s._pausaRapida(m); });
+        break;
+    case A::Reanudar:
+        b = s._botonAccion(kNaranja, textoIdioma("Resume machine", "Reanudar máquina"),
+                           QStringLiteral("play_arrow"), [&s, m] {
+                               if (m->pausada)
+                                   s._reanudar();
+                               else
+                                   s._pausaRapida(m);
+                           });
+        break;
+    case A::Detener:
+        b = s._botonAccion(kNaranja, textoIdioma("Stop machine", "Detener máquina"), QStringLiteral("stop"),
+                           [&s] { s._paroMaquina(false); });
+        break;
+    case A::Completar:
+        b = s._botonAccion(tema::navy, textoIdioma("Complete order", "Completar orden"),
+                           QStringLiteral("done_all"), [&s] { s._paroMaquina(true); });
+        break;
+    case A::EditarOrden:
+        b = s._botonAccion(
+            tema::blanco(0.7), textoIdioma("Edit order data", "Editar datos de la orden"),
+            QStringLiteral("edit_note"), [&s, m] { s._editarDatosOrden(m); }, true);
+        break;
+    case A::ImprimirOrden:
+        b = s._botonAccion(tema::navy, textoIdioma("Print order", "Imprimir orden"), QStringLiteral("print"),
+                           [&s] { s._abrirOrdenMaquina(); });
+        break;
+    case A::HojaProduccion:
+        b = s._botonAccion(tema::navy, textoIdioma("Production sheet", "Hoja de producción"),
+                           QStringLiteral("description"), [&s] { s._abrirHojaProduccion(); });
+        break;
+    case A::Historial:
+        b = s._botonAccion(tema::navy, textoIdioma("History", "Historial"), QStringLiteral("history"),
+                           [&s] { s._abrirHistorial(); });
+        break;
+    case A::TurnoProduccion:
+        b = s._botonAccion(kTurquesaOscuro, QStringLiteral("Shift production"), QStringLiteral("checklist"),
+                           [&s, m] { s._registrarTurno(m); });
+        break;
+    case A::RegistrarOperador:
+        b = s._botonAccion(kPurpuraOscuro, textoIdioma("Register operator", "Registrar operador"),
+                           QStringLiteral("badge"), [&s] { s._registrarOperador(); });
+        break;
+    case A::ContinuarTrabajo:
+        b = s._botonAccion(kVerde, textoIdioma("Continue work", "Continuar trabajo"),
+                           QStringLiteral("play_arrow"), [&s] { s._continuarTrabajo(); });
+        break;
+    case A::CambiarOperador:
+        b = s._botonAccion(
+            kAzulClaro, textoIdioma("Change operator", "Cambiar operador"), QStringLiteral("swap_horiz"),
+            [&s] { s._cambiarOperador(); }, true);
+        break;
+    case A::QuitarOperador:
+        b = s._botonAccion(
+            tema::rojo, textoIdioma("Remove operator", "Quitar operador"), QStringLiteral("person_remove"),
+            [&s] { s._quitarOperador(); }, true);
+        break;
+    case A::VerMolde: {
+        const std::shared_ptr<Molde> molde = moldePorCodigo(m->usoMoldeCodigo);
+        b = s._botonAccion(tema::rojo,
+                           textoIdioma("View mold", "Ver molde") + u' ' + (molde ? molde->codigo : QString()),
+                           QStringLiteral("view_in_ar"), [&s, molde] { s._verMolde(molde); });
+        break;
+    }
+    case A::MarcarEnUso:
+        b = s._botonAccion(kVerde, textoIdioma("Mark in use", "Marcar en uso"), QStringLiteral("play_arrow"),
+                           [&s] { s._marcarEnUso(); });
+        break;
+    case A::RegistrarLibre:
+        b = s._botonAccion(
+            kPurpuraClaro, textoIdioma("Register operator", "Registrar operador"), QStringLiteral("badge"),
+            [&s] { s._registrarOperador(); }, true);
+        break;
+    case A::AutorizarOperador:
+        b = s._botonAccion(
+            kVerdeClaro, textoIdioma("Authorize operator", "Autorizar operador"),
+            QStringLiteral("verified_user"), [&s] { s._autorizarOperador(); }, true);
+        break;
+    case A::QuitarAutorizacion:
+        b = s._botonAccion(
+            kVerdeClaro, QStringLiteral("Remove authorization"), QStringLiteral("verified_user"),
+            [&s] { s._quitarAutorizacion(); }, true);
+        break;
+    case A::Espera: {
+        // The waiting button is a full-width outlined button, not a tile.
+        auto* espera = new QPushButton(tema::icono(QStringLiteral("pause"), 20, kAmbar),
+                                       m->esperaMotivo.isEmpty() ? QStringLiteral("Set waiting status")
+                                                                 : QStringLiteral("Change waiting status"));
+        espera->setCursor(Qt::PointingHandCursor);
+        espera->setStyleSheet(
+            QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1;"
+                           " border-radius: 10px; padding: 10px; font-weight: bold; }")
+                .arg(tema::css(kAmbar)));
+        QObject::connect(espera, &QPushButton::clicked, espera, accion([&s, m] { s._esperaMaquina(m); }));
+        b = espera;
+        break;
+    }
+    }
+    b->setObjectName(QStringLiteral("accion_") + codigoAccion(a));
+    return b;
+}
+
+QWidget* PantallaDetalleMaquina::construir() {
+    const Maquina& m = *maquina;
+    auto* contenido = new QWidget(m_marco);
+    contenido->setObjectName(QStringLiteral("contenidoDetalleMaquina"));
+    auto* col = new QVBoxLayout(contenido);
+    col->setContentsMargins(16, 16, 16, 24);
+    col->setSpacing(10);
+
+    const ContextoAcciones ctx{m.enUso && tieneHistorial(m.nombre),
+                               m.enUso && moldePorCodigo(m.usoMoldeCodigo) != nullptr};
+    m_acciones = accionesMaquina(m, *usuario, ctx);
+
+    // Heading, brand and model, state badge.
+    col->addWidget(texto("encabezado", encabezadoMaquina(m), 26, true, Qt::white));
+    QStringList marcaModelo;
+    if (!m.marca.isEmpty()) marcaModelo << m.marca;
+    if (!m.modelo.isEmpty()) marcaModelo << m.modelo;
+    if (!marcaModelo.isEmpty())
+        col->addWidget(texto("marcaModelo", marcaModelo.join(u' '), 12, false, tema::blanco(0.7)));
+    {
+        QString t;
+        QColor c;
+        if (m.pausada) {
+            t = textoIdioma("PAUSED", "EN PAUSA");
+            c = kNaranja;
+        } else if (m.enUso) {
+            t = textoIdioma("IN USE", "EN USO");
+            c = tema::rojo;
+        } else if (!m.esperaMotivo.isEmpty()) {
+            t = textoIdioma("WAITING", "EN ESPERA");
+            c = kAmbarOscuro;
+        } else {
+            t = textoIdioma("AVAILABLE", "DISPONIBLE");
+            c = kVerde;
+        }
+        auto* insignia = new QLabel(t);
+        insignia->setObjectName(QStringLiteral("insignia"));
+        insignia->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; font-weight: bold;"
+                                               " border-radius: 8px; padding: 4px 10px; }")
+                                    .arg(tema::css(c)));
+        auto* fila = new QHBoxLayout;
+        fila->addWidget(insignia);
+        fila->addStretch(1);
+        col->addLayout(fila);
+    }
+
+    // Waiting panel and button.
+    if (!m.enUso && !m.esperaMotivo.isEmpty()) {
+        Caja* panel = caja("panelEspera", kAmbar);
+        col->addWidget(panel);
+        auto* pc = new QVBoxLayout(panel);
+        pc->setContentsMargins(14, 12, 14, 12);
+        pc->addWidget(texto("tituloEspera", textoIdioma("WAITING - not running", "EN ESPERA - sin trabajar"),
+                            12, true, kAmbar));
+        filaDatos(pc, textoIdioma("Waiting for", "En espera de"), m.esperaMotivo);
+        filaDatos(pc, textoIdioma("Note", "Nota"), m.esperaNota);
+        filaDatos(pc, QStringLiteral("Since"), m.esperaDesde);
+    }
+    if (m_acciones.contains(AccionMaquina::Espera)) col->addWidget(tile(AccionMaquina::Espera));
+
+    // Run panel.
+    if (m.enUso) {
+        // Each box joins the screen before it is filled: a widget added to a laid-out tree is
+        // styled once, while a whole subtree added at the end would be styled all over again.
+        Caja* panel = caja("panelUso", tema::rojo);
+        col->addWidget(panel);
+        auto* pc = new QVBoxLayout(panel);
+        pc->setContentsMargins(14, 12, 14, 14);
+        pc->setSpacing(4);
+        pc->addWidget(texto("textoUso", m.textoUso(), 13, true, tema::rojo));
+        filaDatos(pc, QStringLiteral("Marked In use"),
+                  m.usoManual ? QStringLiteral("By hand in Machines")
+                              : textoIdioma("From a stock out", "De una salida de almacén"));
+        filaDatos(pc, QStringLiteral("Since"), m.usoDesde);
+        if (m.usoOrdenCompartida) {
+            QString t = textoIdioma("Also running on", "También corre en") + u' ' +
+                        maquinasConOrden(m.usoOrden, m.nombre).join(QStringLiteral(", "));
+            if (!m.usoOrdenAutorizadaPor.isEmpty())
+                t += QStringLiteral(" · ") + textoIdioma("Authorized by", "Autorizó") + u' ' +
+                     m.usoOrdenAutorizadaPor;
+            filaDatos(pc, textoIdioma("Shared order", "Orden compartida"), t);
+        }
+        filaDatos(pc, textoIdioma("Note", "Nota"), m.usoNota);
+        if (QWidget* f = filaDatos(pc, QStringLiteral("Operator"), textoOperadorFila(m)))
+            f->setObjectName(QStringLiteral("filaOperador"));
+        filaDatos(pc, textoIdioma("Part #", "Parte #"), m.usoParteNumero);
+        filaDatos(pc, textoIdioma("Part", "Parte"), m.usoParteNombre);
+        filaDatos(pc, textoIdioma("Client", "Cliente"), m.usoCliente);
+        filaDatos(pc, QStringLiteral("PO"), m.usoPO);
+        filaDatos(pc, textoIdioma("Lot", "Lote"), m.usoLote);
+        filaDatos(pc, textoIdioma("Pieces", "Piezas"),
+                  m.usoPiezas > 0 ? fmtNum(double(m.usoPiezas)) : QString());
+        filaDatos(pc, textoIdioma("Cycle", "Ciclo"), m.usoCiclo);
+        filaDatos(pc, textoIdioma("Cavities", "Cavidades"),
+                  m.usoCavidades > 0 ? QString::number(m.usoCavidades) : QString());
+        filaDatos(pc, textoIdioma("Shot", "Disparo"), m.usoDisparo);
+        if (!m.usoMaterial.isEmpty()) {
+            QWidget* f = partes::_fila(textoIdioma("Material", "Material"), m.usoMaterial);
+            if (m_estado.puedeEditar()) {
+                const std::shared_ptr<Maquina> maq = maquina;
+                const std::shared_ptr<Usuario> u = usuario;
+                QPointer<PantallaDetalleMaquina> self(this);
+                auto* fila = new FilaPulsable(accion([self, maq, u] {
+                    if (sigue(self)) abrirFichaMaterial(self, materialDeMaquina(*maq), u);
+                }));
+                fila->setObjectName(QStringLiteral("filaMaterial"));
+                auto* l = new QHBoxLayout(fila);
+                l->setContentsMargins(0, 0, 0, 0);
+                f->setAttribute(Qt::WA_TransparentForMouseEvents);
+                l->addWidget(f, 1);
+                QLabel* icono = tema::etiquetaIcono(QStringLiteral("open_in_new"), 18, tema::blanco(0.7));
+                icono->setAttribute(Qt::WA_TransparentForMouseEvents);
+                l->addWidget(icono, 0, Qt::AlignVCenter);
+                pc->addWidget(fila);
+            } else {
+                f->setObjectName(QStringLiteral("filaMaterial"));
+                pc->addWidget(f);
+            }
+        }
+        filaDatos(pc, textoIdioma("Material required", "Material requerido"),
+                  m.usoRequerido > 0 ? fmtNum(m.usoRequerido) + QStringLiteral(" lb") : QString());
+        filaDatos(pc, textoIdioma("Work center", "Centro de trabajo"), m.usoWorkCenter);
+
+        auto* linea = new QFrame;
+        linea->setFrameShape(QFrame::HLine);
+        linea->setStyleSheet(QStringLiteral("color: %1;").arg(tema::css(tema::blanco(0.15))));
+        pc->addSpacing(6);
+        pc->addWidget(linea);
+        pc->addSpacing(6);
+        pc->addWidget(texto("tituloProduccion",
+                            m.usoOrden.isEmpty() ? textoIdioma("PRODUCTION", "PRODUCCIÓN")
+                                                 : QStringLiteral("PRODUCTION - ORDER #") + m.usoOrden,
+                            12, true, Qt::white));
+        seccionProduccion(pc, m);
+
+        if (m.pausada) {
+            filaDatos(pc, textoIdioma("STOPPED", "DETENIDA"), m.pausaMotivo);
+            filaDatos(pc, QStringLiteral("What happened"), m.pausaDetalle);
+            filaDatos(pc, QStringLiteral("Stopped since"), m.pausaDesde);
+        }
+        if (m.pausaCorta) {
+            filaDatos(pc, textoIdioma("PAUSED", "EN PAUSA"), m.pausaCortaMotivo);
+            filaDatos(pc, QStringLiteral("Paused since"), m.pausaCortaDesde);
+        }
+        auto* tiles = new QWidget;
+        tiles->setObjectName(QStringLiteral("tilesEnUso"));
+        pc->addWidget(tiles);
+        auto* flujo = new LayoutFlujo(tiles, 8, 8);
+        flujo->setContentsMargins(0, 10, 0, 0);
+        for (AccionMaquina a : std::as_const(m_acciones))
+            flujo->addWidget(tile(a));
+    }
+
+    // Operator log.
+    const QList<std::shared_ptr<EventoOperador>> eventos = eventosDeMaquina(m.nombre);
+    if (!eventos.isEmpty()) {
+        col->addWidget(texto("tituloOperadores", textoIdioma("Operator log", "Historial de operadores"), 12,
+                             true, Qt::white));
+        for (qsizetype i = 0; i < eventos.size() && i < 6; ++i)
+            col->addWidget(
+                texto("lineaEvento", lineaEventoOperador(*eventos.at(i)), 10, false, tema::blanco(0.7)));
+    }
+
+    if (!m.enUso) {
+        if (m_acciones.contains(AccionMaquina::MarcarEnUso)) {
+            auto* fila = new QHBoxLayout;
+            fila->addWidget(tile(AccionMaquina::MarcarEnUso));
+            fila->addStretch(1);
+            col->addLayout(fila);
+        }
+        if (!m.operadorAutorizado.isEmpty()) {
+            QString t = QStringLiteral("Authorized operator: ") + m.operadorAutorizado;
+            if (!m.operadorAutorizadoPor.isEmpty())
+                t += QStringLiteral(" - authorized by ") + m.operadorAutorizadoPor;
+            t += QStringLiteral(" - they can register and load the run data");
+            col->addWidget(texto("lineaAutorizado", t, 11, false, kVerdeClaro));
+        }
+        auto* tiles = new QWidget;
+        tiles->setObjectName(QStringLiteral("tilesLibre"));
+        auto* flujo = new LayoutFlujo(tiles, 8, 8);
+        flujo->setContentsMargins(0, 0, 0, 0);
+        for (AccionMaquina a : std::as_const(m_acciones))
+            if (a == AccionMaquina::RegistrarLibre || a == AccionMaquina::AutorizarOperador ||
+                a == AccionMaquina::QuitarAutorizacion)
+                flujo->addWidget(tile(a));
+        if (flujo->count() > 0)
+            col->addWidget(tiles);
+        else
+            delete tiles;
+    }
+
+    seccionFotos(col, m);
+
+    // Data card.
+    auto* datos = new Caja("tarjetaDatos", tema::tarjeta, QColor(), 12);
+    col->addWidget(datos);
+    auto* dc = new QVBoxLayout(datos);
+    dc->setContentsMargins(14, 10, 14, 10);
+    dc->setSpacing(0);
+    filaDatos(dc, textoIdioma("Number / Name", "Número / Nombre"), m.nombre);
+    filaDatos(dc, textoIdioma("Work mode", "Modo de trabajo"),
+              m.esAutomatica78() ? textoIdioma("Automatic", "Automática")
+                                 : textoIdioma("With operator", "Con operador"));
+    filaDatos(dc, textoIdioma("Brand", "Marca"), m.marca);
+    filaDatos(dc, textoIdioma("Model", "Modelo"), m.modelo);
+    filaDatos(dc, textoIdioma("Capacity", "Capacidad"),
+              m.capacidadToneladas > 0 ? fmtNum(m.capacidadToneladas) + QStringLiteral(" tons") : QString());
+    filaDatos(dc, textoIdioma("Year", "Año"), m.anio >= 1 ? QString::number(m.anio) : QString());
+    filaDatos(dc, textoIdioma("Serial number", "Número de serie"), m.numeroSerie);
+    filaDatos(dc, textoIdioma("Added by", "Agregado por"), m.creadoPor);
+    filaDatos(dc, textoIdioma("Notes", "Notas"), m.notas);
     col->addStretch(1);
-    col->addWidget(nombre);
-    auto* uso = new QLabel(maquina->enUso ? maquina->textoUso() : textoIdioma("Free", "Libre"));
-    uso->setAlignment(Qt::AlignCenter);
-    col->addWidget(uso);
-    col->addStretch(2);
+    return contenido;
+}
+
+void PantallaDetalleMaquina::seccionProduccion(QVBoxLayout* pc, const Maquina& m) {
+    const FigurasProduccion f = figurasProduccion(m);
+    auto* par1 = new QHBoxLayout;
+    par1->setSpacing(8);
+    QWidget* entregado = _tileProd(fmtLb(f.entregado) + QStringLiteral(" lb"),
+                                   textoIdioma("DELIVERED TO MACHINE", "ENTREGADO A LA MÁQUINA"));
+    entregado->setProperty("tile", QStringLiteral("entregado"));
+    QWidget* usado = _tileProd(fmtLb(f.consumido) + QStringLiteral(" lb"),
+                               textoIdioma("USED SO FAR", "USADO HASTA AHORA"));
+    usado->setProperty("tile", QStringLiteral("usado"));
+    par1->addWidget(entregado, 1);
+    par1->addWidget(usado, 1);
+    pc->addLayout(par1);
+    auto* par2 = new QHBoxLayout;
+    par2->setSpacing(8);
+    par2->addWidget(tileRestante(f.entregado, f.restante(), m.usoRequerido), 1);
+    QWidget* piezas = _tileProd(textoPiezasHechas(m, f.piezas), textoIdioma("PIECES MADE", "PIEZAS HECHAS"));
+    piezas->setProperty("tile", QStringLiteral("piezas"));
+    par2->addWidget(piezas, 1);
+    pc->addLayout(par2);
+
+    if (!(f.entregado > 0))
+        pc->addWidget(
+            texto("lineaSinEntrega",
+                  QStringLiteral("⚠ No delivery registered for this order: the material at this machine is "
+                                 "not tracked yet."),
+                  10, false, kAmbar));
+    if (m.usoPiezas > 0) {
+        auto* barra = new QProgressBar;
+        barra->setObjectName(QStringLiteral("barraProgreso"));
+        barra->setRange(0, 1000);
+        barra->setValue(int(std::lround(fraccionProgreso(m, f.piezas) * 1000)));
+        barra->setTextVisible(false);
+        barra->setFixedHeight(9);
+        barra->setStyleSheet(
+            QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 4px; }"
+                           "QProgressBar::chunk { background: %2; border-radius: 4px; }")
+                .arg(tema::css(tema::blanco(0.12)), tema::css(kVerde)));
+        pc->addSpacing(4);
+        pc->addWidget(barra);
+        pc->addWidget(texto("textoProgreso", textoProgreso(m, f.piezas, f.registros.size()), 10, false,
+                            tema::blanco(0.8)));
+    }
+    pc->addWidget(texto("textoShots", textoShots(f.shots), 10, false, tema::blanco(0.8)));
+    if (f.alertas > 0) pc->addWidget(texto("lineaAlertas", textoAlertas(f.alertas), 10, true, tema::rojo));
+
+    if (!f.registros.isEmpty()) {
+        pc->addSpacing(4);
+        pc->addWidget(
+            texto("tituloHoja", textoIdioma("Production sheet", "Hoja de producción"), 11, true, Qt::white));
+        const bool editar = puedeEditarTurno(*usuario);
+        for (const LineaTurno& l : lineasTurno(m, f)) {
+            QLabel* t = texto("lineaTurno", l.texto, 9, false, l.noCuadra ? tema::rojo : tema::blanco(0.7));
+            if (!editar) {
+                pc->addWidget(t);
+                continue;
+            }
+            auto* fila = new QHBoxLayout;
+            fila->addWidget(t, 1);
+            auto* b = new QToolButton;
+            b->setObjectName(QStringLiteral("editarTurno"));
+            b->setIcon(tema::icono(QStringLiteral("edit"), 16, tema::blanco(0.7)));
+            b->setIconSize(QSize(16, 16));
+            b->setAutoRaise(true);
+            b->setToolTip(textoIdioma("Edit shift", "Editar turno"));
+            const std::shared_ptr<RegistroProduccion> r = l.registro;
+            QObject::connect(b, &QToolButton::clicked, b, accion([this, r] { m_estado._editarTurno(r); }));
+            fila->addWidget(b, 0, Qt::AlignTop);
+            pc->addLayout(fila);
+        }
+    }
+    const QList<std::shared_ptr<EdicionTurno>> ediciones = edicionesDeMaquina(m);
+    if (!ediciones.isEmpty()) {
+        pc->addSpacing(4);
+        pc->addWidget(texto("tituloEdiciones", textoIdioma("Edit history", "Historial de ediciones"), 11,
+                            true, Qt::white));
+        for (qsizetype i = 0; i < ediciones.size() && i < 4; ++i)
+            pc->addWidget(texto("lineaEdicion", lineaEdicion(*ediciones.at(i)), 9, false, tema::blanco(0.6)));
+    }
+}
+
+std::shared_ptr<PantallaDetalleMaquina::FotoVista>
+PantallaDetalleMaquina::fotoVista(const QByteArray& bytes) {
+    // Keyed by the bytes' address; the entry keeps those bytes, so the address cannot be reused
+    // for other bytes while it lives.
+    struct Entrada {
+        QByteArray bytes;
+        std::shared_ptr<FotoVista> vista;
+    };
+    static QCache<quintptr, Entrada> cache(12);
+    const auto clave = reinterpret_cast<quintptr>(bytes.constData());
+    if (Entrada* e = cache.object(clave); e && e->bytes.size() == bytes.size()) return e->vista;
+    auto vista = std::make_shared<FotoVista>(FotoVista{imagen::decodificar(bytes), {}, {}});
+    cache.insert(clave, new Entrada{bytes, vista});
+    return vista;
+}
+
+void PantallaDetalleMaquina::seccionFotos(QVBoxLayout* col, const Maquina& m) {
+    const QList<QByteArray>& fotos = *m.fotos;
+    // Decoding and scaling are the costly part of showing a photo: each picture is decoded once
+    // (for every screen that shows it) and kept with its last scaled form.
+    if (m_fotosVistas != fotos) {
+        QList<std::shared_ptr<FotoVista>> nuevas;
+        for (const QByteArray& b : fotos)
+            nuevas << fotoVista(b);
+        m_fotosVistas = fotos;
+        m_fotosDecodificadas = std::move(nuevas);
+    }
+    if (!fotos.isEmpty()) {
+        auto* fila = new QHBoxLayout;
+        fila->setSpacing(8);
+        for (int i = 0; i < fotos.size(); ++i)
+            fila->addWidget(new FotoAjustada<FotoVista>(m_fotosDecodificadas.at(i),
+                                                        accion([this, i] { m_estado._verFotoMaquina(i); })),
+                            1);
+        col->addLayout(fila);
+        col->addWidget(
+            texto("leyendaFotos",
+                  QStringLiteral("Tap a photo to see it large. Photo 1: the machine · Photo 2: the data "
+                                 "plate · Photo 3: the control panel."),
+                  9, false, tema::blanco(0.6)));
+    } else if (!m_estado.puedeEditar()) {
+        col->addWidget(
+            texto("sinFotos", textoIdioma("No photos", "Sin fotos"), 10, false, tema::blanco(0.6)));
+    }
+    if (m_estado.puedeEditar() && fotos.size() < SeccionFotos::maximoFotos) {
+        auto* b = new QPushButton(tema::icono(QStringLiteral("photo_camera"), 18, tema::primario),
+                                  textoIdioma("Add photo", "Agregar foto"));
+        b->setObjectName(QStringLiteral("agregarFotoMaquina"));
+        b->setProperty("accionDialogo", true);
+        b->setFlat(true);
+        b->setCursor(Qt::PointingHandCursor);
+        QObject::connect(b, &QPushButton::clicked, b, accion([this] { m_estado._agregarFoto(); }));
+        auto* fila = new QHBoxLayout;
+        fila->addWidget(b);
+        fila->addStretch(1);
+        col->addLayout(fila);
+    }
 }

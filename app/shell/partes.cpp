@@ -21,10 +21,28 @@ void EtiquetaRecortada::paintEvent(QPaintEvent*) {
     p.drawText(r, int(alignment()) | Qt::TextSingleLine, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
 }
 
+EtiquetaAjustable::EtiquetaAjustable(const QString& texto, QWidget* parent) : QLabel(texto, parent) {
+    setWordWrap(true);
+}
+
+int EtiquetaAjustable::heightForWidth(int ancho) const {
+    if (text() != m_texto || font() != m_fuente) {
+        m_medidas.clear();
+        m_texto = text();
+        m_fuente = font();
+    }
+    for (const Medida& m : std::as_const(m_medidas))
+        if (m.ancho == ancho) return m.alto;
+    const int alto = QLabel::heightForWidth(ancho);
+    if (m_medidas.size() >= 4) m_medidas.removeFirst();
+    m_medidas.append({ancho, alto});
+    return alto;
+}
+
 namespace partes {
 
 QLabel* etiqueta(const QString& texto, int puntos, bool negrita, const QColor& color) {
-    auto* l = new QLabel(texto);
+    auto* l = new EtiquetaAjustable(texto);
     l->setWordWrap(true);
     QFont f = l->font();
     f.setPointSize(puntos);
@@ -43,7 +61,7 @@ QWidget* _fila(const QString& etiqueta, const QString& valor) {
     auto* l = new QHBoxLayout(fila);
     l->setContentsMargins(0, 5, 0, 5);
     l->setSpacing(0);
-    auto* e = new QLabel(etiqueta);
+    auto* e = new EtiquetaAjustable(etiqueta);
     e->setObjectName(QStringLiteral("etiquetaFila"));
     e->setFixedWidth(130);
     e->setWordWrap(true);
@@ -53,7 +71,7 @@ QWidget* _fila(const QString& etiqueta, const QString& valor) {
     QPalette pe = e->palette();
     pe.setColor(QPalette::WindowText, tema::blanco(0.6));
     e->setPalette(pe);
-    auto* v = new QLabel(valor);
+    auto* v = new EtiquetaAjustable(valor);
     v->setObjectName(QStringLiteral("valorFila"));
     v->setWordWrap(true);
     v->setTextInteractionFlags(Qt::TextSelectableByMouse);

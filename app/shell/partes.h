@@ -4,7 +4,9 @@
 
 #include "tema.h"
 
+#include <QFont>
 #include <QLabel>
+#include <QList>
 #include <QString>
 
 // One line of text cut with an ellipsis when it does not fit.
@@ -16,6 +18,24 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+};
+
+// A wrapping label that remembers its height for the last few widths: nested layouts ask it
+// again and again while a screen is laid out, and each answer lays the text out anew.
+class EtiquetaAjustable : public QLabel {
+    Q_OBJECT
+public:
+    explicit EtiquetaAjustable(const QString& texto = {}, QWidget* parent = nullptr);
+    int heightForWidth(int ancho) const override;
+
+private:
+    struct Medida {
+        int ancho;
+        int alto;
+    };
+    mutable QList<Medida> m_medidas;
+    mutable QString m_texto;
+    mutable QFont m_fuente;
 };
 
 namespace partes {

@@ -1,10 +1,15 @@
 #include "seccionfotos.h"
 
 #include "dialogos.h"
+#include "empresa.h"
 #include "flujo.h"
 #include "idioma.h"
 #include "imagen.h"
+#include "snackbar.h"
 #include "tema.h"
+
+#include <services/imagepicker.h>
+#include <services/registry.h>
 
 #include <QLabel>
 #include <QPointer>
@@ -85,7 +90,20 @@ QCoro::Task<void> SeccionFotos::abrirVisor(int posicion) {
     if (posicion < 0 || posicion >= fotos->size()) co_return;
     QPointer<SeccionFotos> self(this);
     const QByteArray foto = fotos->at(posicion);
+    QCoro::Task<bool> visor = visorFoto(foto, editable, window());
+    const bool quitar = co_await std::move(visor);
+    if (!quitar || !self || !self->alQuitar) co_return;
+    // The list may have changed while the viewer was open: remove this very photo.
+    const int donde = posicionDeFotoMostrada(*self->fotos, posicion, foto);
+    if (donde >= 0) self->alQuitar(donde);
+}
 
+int posicionDeFotoMostrada(const QList<QByteArray>& fotos, int posicion, const QByteArray& mostrada) {
+    if (posicion >= 0 && posicion < fotos.size() && fotos.at(posicion) == mostrada) return posicion;
+    return int(fotos.indexOf(mostrada));
+}
+
+QCoro::Task<bool> visorFoto(QByteArray foto, bool conQuitar, QWidget* referencia) {
     auto* d = new Dialogo;
     d->setObjectName(QStringLiteral("visorFoto"));
     d->setMaximumWidth(900);
@@ -94,20 +112,40 @@ QCoro::Task<void> SeccionFotos::abrirVisor(int posicion) {
     l->setAlignment(Qt::AlignCenter);
     l->setContentsMargins(12, 12, 12, 12);
     QSize espacio(820, 560);
-    if (window()) espacio = espacio.boundedTo(window()->size() - QSize(140, 220)).expandedTo(QSize(120, 120));
+    if (referencia && referencia->window())
+        espacio = espacio.boundedTo(referencia->window()->size() - QSize(140, 220)).expandedTo(QSize(120, 120));
     l->setPixmap(imagen::ajustar(imagen::decodificar(foto), espacio, 10));
     d->cuerpo()->addWidget(l);
-    if (editable) {
+    if (conQuitar) {
         QPushButton* quitar =
             d->agregarAccion(textoIdioma("Remove photo", "Quitar foto"), [d] { d->responder(true); }, true);
         quitar->setObjectName(QStringLiteral("quitarFoto"));
     }
-    d->agregarAccion(textoIdioma("Close", "Cerrar"), [d] { d->cerrarSinRespuesta(); });
+    QPushButton* cerrar = d->agregarAccion(textoIdioma("Close", "Cerrar"), [d] { d->cerrarSinRespuesta(); });
+    cerrar->setObjectName(QStringLiteral("cerrarFoto"));
+    QCoro::Task<std::optional<QVariant>> espera = mostrarDialogo(d);
+    const std::optional<QVariant> r = co_await std::move(espera);
+    co_return r.has_value();
+}
 
-    const std::optional<QVariant> r = co_await mostrarDialogo(d);
-    if (!r || !self || !self->alQuitar) co_return;
-    // The list may have changed while the viewer was open: remove this very photo.
-    int donde = posicion < self->fotos->size() && self->fotos->at(posicion) == foto ? posicion
-                                                                                     : int(self->fotos->indexOf(foto));
-    if (donde >= 0) self->alQuitar(donde);
+bool fotoCabeEnAlmacen(const QByteArray& foto) { return ((foto.size() + 2) / 3) * 4 <= kMaxTextoFoto; }
+
+QCoro::Task<std::optional<QByteArray>> elegirFotoRegistro() {
+    services::ImagePicker* picker = services::registry().imagePicker();
+    if (!picker) co_return std::nullopt;
+    QCoro::Task<std::optional<QByteArray>> eleccion = picker->pickImage(78, 1280);
+    std::optional<QByteArray> foto = co_await std::move(eleccion);
+    if (!foto) co_return std::nullopt;
+    if (foto->isEmpty() || imagen::decodificar(*foto).isNull()) {
+        mostrarSnackBar(textoIdioma("That image could not be read; pick another one",
+                                    "Esa imagen no se pudo leer; elige otra"));
+        co_return std::nullopt;
+    }
+    // Past this size the store would silently keep nothing: say so instead.
+    if (!fotoCabeEnAlmacen(*foto)) {
+        mostrarSnackBar(textoIdioma("That photo is too large to store; pick a smaller one",
+                                    "Esa foto es demasiado grande para guardarla; elige una más chica"));
+        co_return std::nullopt;
+    }
+    co_return foto;
 }
