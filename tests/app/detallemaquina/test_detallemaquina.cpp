@@ -624,11 +624,11 @@ private Q_SLOTS:
         QFETCH(QString, clave);
         QFETCH(QString, quien);
         auto ed = std::make_shared<Usuario>(prueba::usuario(S("ed"), QString(), S("Editor")));
-        fijarContrasena(*ed, S("clave-ed"));
+        QVERIFY(fijarContrasena(*ed, S("clave-ed")));
         // A first account of that name that is no administrator does not hide a later one.
         auto jefaEditora = std::make_shared<Usuario>(prueba::usuario(S("jefa"), S("otra"), S("Editor")));
         auto jefa = std::make_shared<Usuario>(prueba::usuario(S(" Jefa"), QString(), S("Admin")));
-        fijarContrasena(*jefa, S("clave-jefa"));
+        QVERIFY(fijarContrasena(*jefa, S("clave-jefa")));
         listaUsuarios << ed << jefaEditora << jefa;
         const std::shared_ptr<Usuario> u = administradorQueConfirma(nombre, clave);
         QCOMPARE(u ? u->nombre.trimmed().toLower() : QString(), quien);
