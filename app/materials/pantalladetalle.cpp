@@ -77,6 +77,7 @@ QListView* vistaTarjetas(ModeloTarjetasMovimiento* modelo) {
     v->setFrameShape(QFrame::NoFrame);
     v->setSelectionMode(QAbstractItemView::NoSelection);
     v->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     v->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     return v;
 }
@@ -110,14 +111,15 @@ QVariant ModeloTarjetasMovimiento::data(const QModelIndex& i, int rol) const {
     return {};
 }
 
-QSize DelegadoTarjetaMovimiento::sizeHint(const QStyleOptionViewItem& op, const QModelIndex& i) const {
+QSize DelegadoTarjetaMovimiento::sizeHint(const QStyleOptionViewItem&, const QModelIndex& i) const {
     const auto* modelo = static_cast<const ModeloTarjetasMovimiento*>(i.model());
     const Movimiento& m = *modelo->lista().at(i.row());
     const bool mov = modelo->forma == ModeloTarjetasMovimiento::Forma::Movimiento;
     const int filas = int((mov ? filasMovimiento(m) : filasUso(m)).size());
     int alto = 20 + filas * altoFila + 10;
     if (mov) alto += altoCabecera + (maquinaDeSalida(m) ? altoFoto + 8 : 0);
-    return {op.rect.width() > 0 ? op.rect.width() : 300, alto};
+    // The view gives each card its whole width.
+    return {1, alto};
 }
 
 void DelegadoTarjetaMovimiento::paint(QPainter* p, const QStyleOptionViewItem& op, const QModelIndex& i) const {
@@ -248,7 +250,6 @@ QCoro::Task<void> _PantallaDetalleState::_mostrarHistorial(QString tipo) {
     const MaterialDravont& m = *w->material;
     auto* d = new Dialogo(tituloHistorial(tipo));
     d->setObjectName(QStringLiteral("historial_") + tipo);
-    d->setMinimumWidth(520);
     d->cuerpo()->addWidget(partes::etiqueta(m.nombreCompleto(), 15, true));
     d->cuerpo()->addWidget(partes::_fila(textoIdioma("Code", "Código"), m.codigo));
     d->cuerpo()->addWidget(partes::_fila(textoIdioma("Grade", "Grado"), m.grado));
@@ -267,7 +268,8 @@ QCoro::Task<void> _PantallaDetalleState::_mostrarHistorial(QString tipo) {
         modelo->fijar(movs);
         QListView* v = vistaTarjetas(modelo);
         v->setObjectName(QStringLiteral("movimientos"));
-        v->setMinimumHeight(380);
+        // As wide as the dialog goes.
+        v->setMinimumSize(500, 380);
         d->cuerpo()->addWidget(v, 1);
     }
     d->agregarAccion(textoIdioma("Close", "Cerrar"), [d] { d->cerrarSinRespuesta(); });

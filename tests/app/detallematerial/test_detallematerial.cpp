@@ -12,6 +12,7 @@
 #include <shell/inicio.h>
 #include <shell/myapp.h>
 #include <shell/navegador.h>
+#include <shell/snackbar.h>
 
 #include <services/imagepicker.h>
 
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QToolButton>
 
 using prueba::dialogoAbierto;
@@ -54,6 +56,20 @@ std::shared_ptr<Movimiento> mov(const QString& tipo, double lb, const QString& m
     return m;
 }
 
+// A readable picture whose base64 text is longer than the store takes (noise does not compress).
+QByteArray fotoEnorme() {
+    QImage img(620, 620, QImage::Format_RGB32);
+    QRandomGenerator g(7);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, g.generate() | 0xFF000000u);
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return b;
+}
+
 } // namespace
 
 class TestDetalleMaterial : public QObject {
@@ -61,6 +77,7 @@ class TestDetalleMaterial : public QObject {
 
     Entorno m_e;
     std::unique_ptr<QMainWindow> m_ventana;
+    std::shared_ptr<services::ScriptedImagePicker> m_picker;
 
     PantallaDetalle* abrir(std::shared_ptr<MaterialDravont> m, const QString& rol) {
         if (!m_ventana) {
@@ -104,7 +121,8 @@ private Q_SLOTS:
         idiomaActual = S("en");
         nubeLista = true;
         fotosRecibidas = true;
-        services::registry().registerImagePicker(std::make_shared<services::ScriptedImagePicker>());
+        m_picker = std::make_shared<services::ScriptedImagePicker>();
+        services::registry().registerImagePicker(m_picker);
     }
     void cleanup() {
         m_ventana.reset();
@@ -233,6 +251,38 @@ private Q_SLOTS:
         QVERIFY(!q->findChild<QLabel*>(S("totalDisponible")));
         QVERIFY(q->findChild<QLabel*>(S("sinUso")));
         foto(m_ventana.get(), S("detalle-material-lector.png"));
+    }
+
+    // ---- photos
+
+    void fotos() {
+        auto m = material();
+        PantallaDetalle* p = abrir(m, S("Editor"));
+        QVERIFY(p);
+        m_e.escrituras.clear();
+        // Nothing picked: nothing changes.
+        p->estado()._agregarFoto();
+        QTRY_COMPARE(m_picker->requests.size(), 1);
+        QCOMPARE(m_picker->requests.first().quality, 78);
+        QCOMPARE(m_picker->requests.first().maxWidth, 1280);
+        QVERIFY(m->fotos->isEmpty());
+        // A photo: kept, shown in the header, written.
+        m_picker->answers = {png(Qt::green)};
+        p->estado()._agregarFoto();
+        QTRY_COMPARE(m->fotos->size(), 1);
+        QTRY_VERIFY(p->findChild<QToolButton*>(S("cabeceraFoto")));
+        m_e.esperarEscrituras();
+        QVERIFY(m_e.escrituras.contains(S("+fotos/mat_PP-1_0")));
+        // Still too large to store after the picker's scaling: refused, not kept on this device.
+        m_e.escrituras.clear();
+        m_picker->answers = {fotoEnorme()};
+        p->estado()._agregarFoto();
+        QTRY_COMPARE(m_picker->requests.size(), 3);
+        QTRY_VERIFY(barraAvisosKey && barraAvisosKey->textoActual().contains(S("too large")));
+        QCOMPARE(m->fotos->size(), 1);
+        m_e.esperarEscrituras();
+        QCOMPARE(m_e.escrituras, QStringList{S("+config/marca")});
+        foto(m_ventana.get(), S("detalle-material-foto.png"));
     }
 
     // ---- deletion
