@@ -3,6 +3,7 @@
 // writes, and another device's change of the drying temperature while the screen is open.
 
 #include <app/login/entorno.h>
+#include <comun/imagen.h>
 
 #include <materials/pantalladetalle.h>
 #include <materials/reglasdetalle.h>
@@ -27,6 +28,7 @@
 #include <QToolButton>
 
 using prueba::dialogoAbierto;
+using prueba::fotoEnorme;
 using prueba::Entorno;
 
 namespace {
@@ -54,20 +56,6 @@ std::shared_ptr<Movimiento> mov(const QString& tipo, double lb, const QString& m
     m->orden = orden;
     m->fechaHora = FechaHora::local(2024, 3, dia, 8, 0);
     return m;
-}
-
-// A readable picture whose base64 text is longer than the store takes (noise does not compress).
-QByteArray fotoEnorme() {
-    QImage img(620, 620, QImage::Format_RGB32);
-    QRandomGenerator g(7);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            img.setPixel(x, y, g.generate() | 0xFF000000u);
-    QByteArray b;
-    QBuffer buf(&b);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return b;
 }
 
 } // namespace
