@@ -91,6 +91,7 @@ ModeloTarjetasMovimiento::ModeloTarjetasMovimiento(Forma f, QObject* padre) : QA
 void ModeloTarjetasMovimiento::fijar(Movimientos lista) {
     beginResetModel();
     m_lista = std::move(lista);
+    m_altos.clear();
     endResetModel();
 }
 
@@ -111,15 +112,23 @@ QVariant ModeloTarjetasMovimiento::data(const QModelIndex& i, int rol) const {
     return {};
 }
 
-QSize DelegadoTarjetaMovimiento::sizeHint(const QStyleOptionViewItem&, const QModelIndex& i) const {
-    const auto* modelo = static_cast<const ModeloTarjetasMovimiento*>(i.model());
-    const Movimiento& m = *modelo->lista().at(i.row());
-    const bool mov = modelo->forma == ModeloTarjetasMovimiento::Forma::Movimiento;
+int ModeloTarjetasMovimiento::alto(int fila) const {
+    if (fila < 0 || fila >= m_lista.size()) return 0;
+    if (m_altos.size() != m_lista.size()) m_altos = QList<int>(m_lista.size(), -1);
+    int& a = m_altos[fila];
+    if (a >= 0) return a;
+    using D = DelegadoTarjetaMovimiento;
+    const Movimiento& m = *m_lista.at(fila);
+    const bool mov = forma == Forma::Movimiento;
     const int filas = int((mov ? filasMovimiento(m) : filasUso(m)).size());
-    int alto = 20 + filas * altoFila + 10;
-    if (mov) alto += altoCabecera + (maquinaDeSalida(m) ? altoFoto + 8 : 0);
+    a = 20 + filas * D::altoFila + 10;
+    if (mov) a += D::altoCabecera + (maquinaDeSalida(m) ? D::altoFoto + 8 : 0);
+    return a;
+}
+
+QSize DelegadoTarjetaMovimiento::sizeHint(const QStyleOptionViewItem&, const QModelIndex& i) const {
     // The view gives each card its whole width.
-    return {1, alto};
+    return {1, static_cast<const ModeloTarjetasMovimiento*>(i.model())->alto(i.row())};
 }
 
 void DelegadoTarjetaMovimiento::paint(QPainter* p, const QStyleOptionViewItem& op, const QModelIndex& i) const {
@@ -592,11 +601,9 @@ void PantallaDetalle::_seccionUso(QVBoxLayout* col, const Movimientos& movs) {
         lista->setObjectName(QStringLiteral("historialUso"));
         lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         // The whole list stands in the screen's scroll area: as tall as its cards.
-        QStyleOptionViewItem op;
-        op.rect = QRect(0, 0, 400, 0);
         int alto = 0;
         for (int i = 0; i < m_modeloUso->rowCount(); ++i)
-            alto += lista->itemDelegate()->sizeHint(op, m_modeloUso->index(i)).height();
+            alto += m_modeloUso->alto(i);
         lista->setFixedHeight(std::min(alto + 4, QWIDGETSIZE_MAX));
         m_listaUso = lista;
         col->addWidget(lista);

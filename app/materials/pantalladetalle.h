@@ -30,12 +30,15 @@ public:
     ModeloTarjetasMovimiento(Forma forma, QObject* padre = nullptr);
     void fijar(Movimientos lista);
     const Movimientos& lista() const { return m_lista; }
+    // The card's height, worked out once per row while the list stays.
+    int alto(int fila) const;
     int rowCount(const QModelIndex& padre = {}) const override;
     QVariant data(const QModelIndex& indice, int rol) const override;
     const Forma forma;
 
 private:
     Movimientos m_lista;
+    mutable QList<int> m_altos;
 };
 
 // Paints a card of the model above: for a movement its header (badge, kind, amount) and, for a
