@@ -1,5 +1,7 @@
 #include "pestanas.h"
 
+#include <materials/pantalladetalle.h>
+
 #include "inventario.h"
 #include "muestra.h"
 
@@ -75,8 +77,8 @@ QWidget* crearPestanaMaquinasRegistro(std::shared_ptr<Usuario> usuario) {
     return new PestanaMaquinasRegistro(std::move(usuario));
 }
 
-QWidget* crearPantallaDetalleMaterial(std::shared_ptr<MaterialDravont> material, std::shared_ptr<Usuario>) {
-    return new PaginaProxima(material ? material->nombreCompleto() : QString(), true);
+QWidget* crearPantallaDetalleMaterial(std::shared_ptr<MaterialDravont> material, std::shared_ptr<Usuario> usuario) {
+    return new PantallaDetalle(std::move(material), std::move(usuario));
 }
 
 QWidget* crearPantallaUsuarios(std::shared_ptr<Usuario> usuario) {

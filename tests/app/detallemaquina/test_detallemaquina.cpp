@@ -4,6 +4,7 @@
 // confirmation and its writes.
 
 #include <app/login/entorno.h>
+#include <comun/imagen.h>
 
 #include <machines/accionesmaquina.h>
 #include <machines/detallemaquina.h>
@@ -34,6 +35,7 @@
 #include <QToolButton>
 
 using prueba::dialogoAbierto;
+using prueba::fotoEnorme;
 using prueba::Entorno;
 
 namespace {
@@ -45,20 +47,6 @@ QString S(const char* s) {
 QByteArray png(Qt::GlobalColor color, int ancho = 40, int alto = 30) {
     QImage img(ancho, alto, QImage::Format_RGB32);
     img.fill(color);
-    QByteArray b;
-    QBuffer buf(&b);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return b;
-}
-
-// A readable picture whose base64 text is longer than the store takes (noise does not compress).
-QByteArray fotoEnorme() {
-    QImage img(620, 620, QImage::Format_RGB32);
-    QRandomGenerator g(7);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            img.setPixel(x, y, g.generate() | 0xFF000000u);
     QByteArray b;
     QBuffer buf(&b);
     buf.open(QIODevice::WriteOnly);

@@ -1,6 +1,7 @@
 #include <app/login/entorno.h>
 
 #include <general/ayuda.h>
+#include <materials/pantalladetalle.h>
 #include <shell/dialogos.h>
 #include <shell/empresa.h>
 #include <shell/idioma.h>
@@ -236,8 +237,8 @@ private Q_SLOTS:
         QTRY_VERIFY(lista->isVisible());
         QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
                           lista->visualRect(lista->model()->index(0, 0)).center());
-        QTRY_VERIFY(qobject_cast<PaginaProxima*>(navegador()->actual()));
-        QCOMPARE(qobject_cast<PaginaProxima*>(navegador()->actual())->titulo(), S("EJEMPLO ABS GP-22"));
+        QTRY_VERIFY(qobject_cast<PantallaDetalle*>(navegador()->actual()));
+        QCOMPARE(qobject_cast<PantallaDetalle*>(navegador()->actual())->material->nombreCompleto(), S("EJEMPLO ABS GP-22"));
         navegador()->pop();
         QTRY_COMPARE(navegador()->actual(), static_cast<QWidget*>(p));
         QVERIFY(escuchando);
@@ -333,8 +334,8 @@ private Q_SLOTS:
         QTRY_VERIFY(dialogoAbierto(S("recordatorioReposicion")));
         QFrame* fila = dialogoAbierto(S("recordatorioReposicion"))->findChild<QFrame*>(S("filaReposicion"));
         QTest::mouseClick(fila, Qt::LeftButton);
-        QTRY_VERIFY(qobject_cast<PaginaProxima*>(navegador()->actual()));
-        QCOMPARE(qobject_cast<PaginaProxima*>(navegador()->actual())->titulo(), S("POLI H1"));
+        QTRY_VERIFY(qobject_cast<PantallaDetalle*>(navegador()->actual()));
+        QCOMPARE(qobject_cast<PantallaDetalle*>(navegador()->actual())->material->nombreCompleto(), S("POLI H1"));
     }
 
     // After its first frame the main screen offers sample data to an empty company.
