@@ -1,14 +1,14 @@
 #include "pestanas.h"
 
-#include <materials/pantalladetalle.h>
-
 #include "inventario.h"
 #include "muestra.h"
 
 #include <general/usuarios.h>
+#include <machines/detallemaquina.h>
 #include <machines/pestanamaquinas.h>
 #include <materials/accionesarchivo.h>
 #include <materials/dialogomaterial.h>
+#include <materials/pantalladetalle.h>
 #include <materials/pestanaresumen.h>
 #include <materials/pormaquina.h>
 #include <materials/tarjetamaterial.h>
@@ -80,6 +80,19 @@ QWidget* crearPestanaMaquinasRegistro(std::shared_ptr<Usuario> usuario) {
 QWidget* crearPantallaDetalleMaterial(std::shared_ptr<MaterialDravont> material, std::shared_ptr<Usuario> usuario) {
     return new PantallaDetalle(std::move(material), std::move(usuario));
 }
+
+namespace {
+
+// The machine screen's material link opens the same material detail screen; made known
+// when the library loads.
+const bool fichaMaterialFijada = [] {
+    fabricaFichaMaterial() = [](std::shared_ptr<MaterialDravont> m, std::shared_ptr<Usuario> u) {
+        return crearPantallaDetalleMaterial(std::move(m), std::move(u));
+    };
+    return true;
+}();
+
+} // namespace
 
 QWidget* crearPantallaUsuarios(std::shared_ptr<Usuario> usuario) {
     return new PantallaUsuarios(std::move(usuario));

@@ -717,7 +717,7 @@ private Q_SLOTS:
         mat->nombre = S("PP");
         materiales.append(mat);
         QTest::mouseClick(fila, Qt::LeftButton);
-        QTRY_COMPARE(navegador()->actual()->objectName(), S("fichaMaterial"));
+        QTRY_VERIFY(navegador()->actual()->inherits("PantallaDetalle"));
     }
 
     void estados() {
