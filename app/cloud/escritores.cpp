@@ -1,4 +1,5 @@
 #include "almacen.h"
+#include "leidos.h"
 #include "nube.h"
 #include "sync.h"
 
@@ -16,13 +17,8 @@ std::optional<nube::Destino> paraEscribir(const QString& coleccion) {
     return nube::destino(coleccion);
 }
 
-// A whole-document write under a key; an empty id never names a document.
-void fijar(const QString& coleccion, const QString& id, const Map& doc) {
-    if (id.isEmpty()) return;
-    if (const auto d = paraEscribir(coleccion)) Nube::_ignorar(d->store->set(d->doc(id), doc));
-}
-
-// The same write, handing back its outcome; a write that is not sent yields Unavailable at once.
+// A whole-document write under a key, handing back its outcome; an empty id never names a
+// document, and a write that is not sent yields Unavailable at once.
 docstore::WriteHandle fijarYSeguir(const QString& coleccion, const QString& id, const Map& doc) {
     const auto d = id.isEmpty() ? std::nullopt : paraEscribir(coleccion);
     if (!d)
@@ -31,13 +27,23 @@ docstore::WriteHandle fijarYSeguir(const QString& coleccion, const QString& id, 
     return d->store->set(d->doc(id), doc);
 }
 
+// A keyed record: only what differs from what this device last read of its document.
+void registrar(const QString& coleccion, const QString& id, const Map& doc) {
+    if (id.isEmpty()) return;
+    if (const auto d = paraEscribir(coleccion))
+        Nube::_ignorar(nube::escribirRegistro(*d, id, doc, nube::sumablesDe(coleccion)));
+}
+
 void anadir(const QString& coleccion, const Map& doc) {
     if (const auto d = paraEscribir(coleccion)) Nube::_ignorar(d->store->add(docstore::CollectionRef(d->coleccion), doc).written);
 }
 
 void borrar(const QString& coleccion, const QString& id) {
     if (id.isEmpty()) return;
-    if (const auto d = paraEscribir(coleccion)) Nube::_ignorar(d->store->remove(d->doc(id)));
+    if (const auto d = paraEscribir(coleccion)) {
+        nube::olvidarLeido(d->coleccion, id);
+        Nube::_ignorar(d->store->remove(d->doc(id)));
+    }
 }
 
 QString ahoraIso() { return escribirIso(FechaHora::ahora()); }
@@ -45,30 +51,43 @@ QString ahoraIso() { return escribirIso(FechaHora::ahora()); }
 } // namespace
 
 void Nube::guardarMaquina(const Maquina& m) {
-    if (!_retirado(&m)) fijar(QStringLiteral("maquinas"), _idSeguro(m.nombre), _maqMap(m));
+    if (!_retirado(&m)) registrar(QStringLiteral("maquinas"), _idSeguro(m.nombre), _maqMap(m));
 }
 void Nube::guardarMolde(const Molde& m) {
-    if (!_retirado(&m)) fijar(QStringLiteral("moldes"), _idSeguro(m.codigo), _moldeMap(m));
+    if (!_retirado(&m)) registrar(QStringLiteral("moldes"), _idSeguro(m.codigo), _moldeMap(m));
 }
 void Nube::guardarMaterial(const MaterialDravont& m) {
-    if (!_retirado(&m)) fijar(QStringLiteral("materiales"), _idSeguro(m.codigo), _matMap(m));
+    if (!_retirado(&m)) registrar(QStringLiteral("materiales"), _idSeguro(m.codigo), _matMap(m));
 }
 void Nube::guardarMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista) {
     const auto d = paraEscribir(QStringLiteral("materiales"));
     if (!d) return;
     docstore::WriteBatch lote = d->store->batch();
+    QList<nube::EscrituraRegistro> escrituras;
     for (const auto& m : lista) {
         if (!m || _retirado(m.get())) continue;
         const QString id = _idSeguro(m->codigo);
-        if (!id.isEmpty()) lote.set(d->doc(id), _matMap(*m));
+        if (id.isEmpty()) continue;
+        if (auto e = nube::prepararRegistro(*d, id, _matMap(*m), nube::sumablesDe(QStringLiteral("materiales")))) {
+            nube::anadirRegistro(lote, *e);
+            escrituras.append(std::move(*e));
+        }
     }
-    if (lote.size() > 0) _ignorar(lote.commit());
+    if (lote.size() == 0) return;
+    // A material deleted on another device meanwhile fails the whole batch, which then changed
+    // nothing: the others are sent one by one, and the deleted one stays deleted.
+    const std::weak_ptr<docstore::Store> store = d->store;
+    lote.commit().then([store, escrituras](const docstore::Error& e) {
+        const std::shared_ptr<docstore::Store> s = store.lock();
+        if (e.code != docstore::ErrorCode::NotFound || !s) return;
+        for (const nube::EscrituraRegistro& x : escrituras) _ignorar(nube::enviarRegistro(*s, x));
+    });
 }
 void Nube::guardarOrden(const OrdenProduccion& o) {
-    if (!_retirado(&o)) fijar(QStringLiteral("ordenes"), o.id, _ordenMap(o));
+    if (!_retirado(&o)) registrar(QStringLiteral("ordenes"), o.id, _ordenMap(o));
 }
 void Nube::guardarUsuario(const Usuario& u) {
-    if (!_retirado(&u)) fijar(QStringLiteral("usuarios"), _idSeguro(u.nombre), _usuarioMap(u));
+    if (!_retirado(&u)) registrar(QStringLiteral("usuarios"), _idSeguro(u.nombre), _usuarioMap(u));
 }
 void Nube::guardarMovimiento(const Movimiento& m) { anadir(QStringLiteral("movimientos"), _movMap(m)); }
 void Nube::guardarEventoOperador(const EventoOperador& e) { anadir(QStringLiteral("eventosOperador"), _eventoMap(e)); }

@@ -155,7 +155,8 @@ std::optional<QString> textoDe(const Value& v) {
         for (const auto& [k, x] : v.toMap()) partes << k + QStringLiteral(": ") + textoDe(x).value_or(QStringLiteral("null"));
         return u'{' + partes.join(QStringLiteral(", ")) + u'}';
     }
-    case Value::Type::Delete: return QString();
+    case Value::Type::Delete:
+    case Value::Type::Increment: return QString();
     }
     return std::nullopt;
 }

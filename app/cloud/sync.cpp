@@ -1,6 +1,7 @@
 #include "sync.h"
 
 #include "almacen.h"
+#include "leidos.h"
 #include "nube.h"
 #include "relleno.h"
 
@@ -253,6 +254,18 @@ QList<std::pair<QString, Manejador>> manejadores() {
     };
 }
 
+// The collections of records kept under a key: their writes send what differs from what was read.
+bool conClave(const QString& nombre) {
+    static const QStringList claves{QStringLiteral("materiales"), QStringLiteral("maquinas"), QStringLiteral("moldes"),
+                                    QStringLiteral("ordenes"),    QStringLiteral("usuarios"), QStringLiteral("produccion")};
+    return claves.contains(nombre);
+}
+
+void anotarLeidosDe(const QString& nombre, const QList<DocumentSnapshot>& docs) {
+    if (!conClave(nombre)) return;
+    if (const std::optional<QString> c = Nube::col(nombre)) nube::anotarLeidos(*c, docs);
+}
+
 struct FalloCarga {
     QString texto;
 };
@@ -274,6 +287,7 @@ QCoro::Task<QList<DocumentSnapshot>> leerColeccion(QString nombre) {
 
 QCoro::Task<> cargarUsuarios() {
     QList<DocumentSnapshot> docs = co_await leerColeccion(QStringLiteral("usuarios"));
+    anotarLeidosDe(QStringLiteral("usuarios"), docs);
     if (!docs.isEmpty()) {
         co_await cargarLista(listaUsuarios, idxUsuarios, std::move(docs), reglasUsuario());
         co_return;
@@ -300,8 +314,10 @@ struct PasoCarga {
 template <typename R>
 PasoCarga paso(const char* coleccion, QList<std::shared_ptr<R>>& lista, Indice<R>& idx, const Reglas<R>& reglas,
                bool fallaSinDetener = false) {
-    return {QString::fromLatin1(coleccion),
-            [&lista, &idx, &reglas](QList<DocumentSnapshot> docs) {
+    const QString nombre = QString::fromLatin1(coleccion);
+    return {nombre,
+            [&lista, &idx, &reglas, nombre](QList<DocumentSnapshot> docs) {
+                anotarLeidosDe(nombre, docs);
                 return cargarLista(lista, idx, std::move(docs), reglas);
             },
             fallaSinDetener};
@@ -356,11 +372,13 @@ void Nube::escuchar(std::function<void()> callback) {
         const std::optional<QString> c = col(nombre);
         if (!c) continue;
         auto primera = std::make_shared<bool>(true);
+        const QString ruta = conClave(nombre) ? *c : QString();
         _subs.append(store->listen(
             docstore::Query(*c),
-            [manejador, primera](const QuerySnapshot& s) {
+            [manejador, primera, ruta](const QuerySnapshot& s) {
                 const bool p = *primera;
                 *primera = false;
+                if (!ruta.isEmpty()) nube::anotarCambios(ruta, s, p);
                 manejador(s, p);
                 cambio();
             },
@@ -383,6 +401,7 @@ void reiniciarNube() {
     fotosRecibidas = false;
     cargandoFotos = false;
     Nube::_fotosPendientes.clear();
+    nube::olvidarLeidos();
     idxMateriales.vaciar();
     idxMovimientos.vaciar();
     idxProduccion.vaciar();

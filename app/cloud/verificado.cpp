@@ -1,4 +1,5 @@
 #include "almacen.h"
+#include "leidos.h"
 #include "lectura.h"
 #include "nube.h"
 #include "sync.h"
@@ -113,7 +114,7 @@ QCoro::Task<bool> Nube::guardarProduccionVerificado(std::shared_ptr<RegistroProd
     // std::function, ternaries, copies of arguments): build each task and its arguments in a
     // named local first, then co_await the local.
     QCoro::Task<std::optional<docstore::Error>> escritura =
-        hasta(store->set(ref, _prodMap(*registro)), reloj::monotonicoMs() + kLimiteEscrituraMs);
+        hasta(nube::escribirRegistro(*d, registro->docId, _prodMap(*registro)), reloj::monotonicoMs() + kLimiteEscrituraMs);
     const std::optional<docstore::Error> e = co_await std::move(escritura);
     if (!e || *e) co_return false;
     const Confirma existe = [](const docstore::DocumentSnapshot&) { return true; };
@@ -129,8 +130,14 @@ QCoro::Task<bool> Nube::actualizarProduccionVerificado(std::shared_ptr<RegistroP
     const docstore::DocumentRef ref = d->doc(registro->docId);
     // What is compared is what was written, whatever happens to the record meanwhile.
     const Map escrito = _prodMap(*registro);
+    // What differs from what was read; an update in every case, so a record deleted meanwhile
+    // is not written back.
+    // is not written back (with nothing to change, the update still tells it is gone).
+    nube::EscrituraRegistro cambio =
+        nube::prepararRegistro(*d, registro->docId, escrito).value_or(nube::EscrituraRegistro{ref, {}, false});
+    cambio.entera = false;
     QCoro::Task<std::optional<docstore::Error>> escritura =
-        hasta(store->update(ref, escrito), reloj::monotonicoMs() + kLimiteEscrituraMs);
+        hasta(nube::enviarRegistro(*store, cambio), reloj::monotonicoMs() + kLimiteEscrituraMs);
     const std::optional<docstore::Error> e = co_await std::move(escritura);
     if (!e || *e) co_return false;
     const Confirma igual = [escrito](const docstore::DocumentSnapshot& doc) { return coincide(doc.data, escrito); };

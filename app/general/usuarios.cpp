@@ -12,6 +12,7 @@
 #include <shell/tema.h>
 
 #include <cloud/almacen.h>
+#include <cloud/leidos.h>
 #include <cloud/nube.h>
 #include <cloud/plazo.h>
 #include <cloud/sync.h>
@@ -165,7 +166,7 @@ QCoro::Task<bool> guardarUsuarioEsperando(Usuario u) {
     const QString id = Nube::_idSeguro(u.nombre);
     if (!d || id.isEmpty()) co_return false;
     const std::shared_ptr<docstore::Store> store = d->store; // kept open while this waits
-    const docstore::WriteHandle escritura = plazo::conPlazo(store->set(d->doc(id), Nube::_usuarioMap(u)));
+    const docstore::WriteHandle escritura = plazo::conPlazo(nube::escribirRegistro(*d, id, Nube::_usuarioMap(u)));
     const docstore::Error e = co_await escritura;
     co_return e.ok();
 }
@@ -177,6 +178,7 @@ QCoro::Task<bool> borrarUsuarioEsperando(QString nombre) {
     const QString id = Nube::_idSeguro(nombre);
     if (!d || id.isEmpty()) co_return false;
     const std::shared_ptr<docstore::Store> store = d->store; // kept open while this waits
+    nube::olvidarLeido(d->coleccion, id);
     const docstore::WriteHandle borrado = plazo::conPlazo(store->remove(d->doc(id)));
     const docstore::Error e = co_await borrado;
     co_return e.ok();

@@ -12,11 +12,25 @@ bool holdsDeleteMarker(const Map& m) {
     return false;
 }
 
+bool holdsIncrement(const Map& m) {
+    for (const auto& [key, v] : m)
+        if (v.isIncrement() || (v.isMap() && holdsIncrement(v.toMap()))) return true;
+    return false;
+}
+
+// A number plus an increment: a missing or non-number value counts as 0; the sum is a real.
+Value incremented(const Value* old, const Value& marker) {
+    const double base = old && old->isNumber() ? old->toDouble() : 0.0;
+    return Value(base + marker.incrementDelta());
+}
+
+// The map as it stands where nothing was stored: deleted keys left out, increments from 0.
 Map withoutDeleteMarkers(const Map& m) {
     Map out;
     for (const auto& [key, v] : m) {
         if (v.isDeleteField()) continue;
-        out.insert(key, v.isMap() ? Value(withoutDeleteMarkers(v.toMap())) : v);
+        if (v.isIncrement()) out.insert(key, incremented(nullptr, v));
+        else out.insert(key, v.isMap() ? Value(withoutDeleteMarkers(v.toMap())) : v);
     }
     return out;
 }
@@ -26,6 +40,8 @@ Map merged(const Map& base, const Map& patch, bool deep) {
     for (const auto& [key, v] : patch) {
         if (v.isDeleteField()) {
             out.remove(key);
+        } else if (v.isIncrement()) {
+            out.insert(key, incremented(out.find(key), v));
         } else if (deep && v.isMap()) {
             const Value* old = out.find(key);
             out.insert(key, old && old->isMap() ? merged(old->toMap(), v.toMap(), true)
@@ -59,8 +75,8 @@ Error checkWrite(WriteKind kind, const DocumentRef& ref, const Map& data) {
 
 Map applyWrite(WriteKind kind, const std::optional<Map>& stored, const Map& data) {
     switch (kind) {
-    case WriteKind::Set:
-        return data;
+    case WriteKind::Set: // an increment in a whole set counts from 0
+        return holdsIncrement(data) ? withoutDeleteMarkers(data) : data;
     case WriteKind::Merge:
         return merged(stored.value_or(Map()), data, true);
     case WriteKind::Update:

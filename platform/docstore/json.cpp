@@ -84,7 +84,7 @@ void appendMap(QString& out, const Map& m) {
     out.append(QLatin1Char('{'));
     bool first = true;
     for (const auto& [key, value] : m) {
-        if (value.isDeleteField()) continue;
+        if (value.isMarker()) continue;
         if (!first) out.append(QLatin1Char(','));
         first = false;
         appendString(out, key);
@@ -98,6 +98,7 @@ void appendValue(QString& out, const Value& v) {
     switch (v.type()) {
     case Value::Type::Null:
     case Value::Type::Delete:
+    case Value::Type::Increment:
         out.append(QLatin1String("null"));
         break;
     case Value::Type::Bool:

@@ -20,6 +20,7 @@ int kindRank(const Value& v) {
     case Value::Type::Map:
         return 4;
     case Value::Type::Delete:
+    case Value::Type::Increment:
         return 5;
     }
     return 5;

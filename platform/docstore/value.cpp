@@ -18,6 +18,17 @@ Value Value::deleteField() {
     return v;
 }
 
+Value Value::increment(double delta) {
+    Value v;
+    v.m_v = IncrementMarker{delta};
+    return v;
+}
+
+double Value::incrementDelta() const {
+    const IncrementMarker* m = std::get_if<IncrementMarker>(&m_v);
+    return m ? m->delta : 0.0;
+}
+
 Value::Type Value::type() const {
     switch (m_v.index()) {
     case 1: return Type::Bool;
@@ -26,6 +37,7 @@ Value::Type Value::type() const {
     case 4: return Type::String;
     case 5: return Type::Map;
     case 6: return Type::Delete;
+    case 7: return Type::Increment;
     default: return Type::Null;
     }
 }

@@ -12,11 +12,12 @@ namespace docstore {
 class Map;
 
 // One typed value of a document: null, truth value, 64-bit integer, real, text or a
-// nested map; plus the field-delete marker, which only means something in a merged write.
+// nested map; plus the field-delete and increment markers, which the server resolves
+// against the stored document inside the write's own transaction.
 // A real stays a real (1500.0 is not the integer 1500).
 class Value {
 public:
-    enum class Type { Null, Bool, Int, Double, String, Map, Delete };
+    enum class Type { Null, Bool, Int, Double, String, Map, Delete, Increment };
 
     Value() = default; // null
     Value(std::nullptr_t) {}
@@ -32,6 +33,9 @@ public:
 
     // The marker that deletes its key in a merged write.
     static Value deleteField();
+    // The marker that adds delta to the stored number of its key (a missing or non-number
+    // value counts as 0); the stored result is a real. Concurrent increments all count.
+    static Value increment(double delta);
 
     Type type() const;
     bool isNull() const { return type() == Type::Null; }
@@ -42,6 +46,9 @@ public:
     bool isString() const { return type() == Type::String; }
     bool isMap() const { return type() == Type::Map; }
     bool isDeleteField() const { return type() == Type::Delete; }
+    bool isIncrement() const { return type() == Type::Increment; }
+    bool isMarker() const { return isDeleteField() || isIncrement(); }
+    double incrementDelta() const; // 0 unless an increment marker
 
     // Each accessor gives its kind's empty value when the value is of another kind.
     bool toBool() const;
@@ -57,7 +64,13 @@ private:
     struct DeleteMarker {
         bool operator==(const DeleteMarker&) const { return true; }
     };
-    std::variant<std::monostate, bool, qint64, double, QString, std::shared_ptr<const Map>, DeleteMarker> m_v;
+    struct IncrementMarker {
+        double delta = 0;
+        bool operator==(const IncrementMarker& o) const { return delta == o.delta; }
+    };
+    std::variant<std::monostate, bool, qint64, double, QString, std::shared_ptr<const Map>, DeleteMarker,
+                 IncrementMarker>
+        m_v;
 };
 
 // A document or nested map: keys in the order they were first inserted, each once.

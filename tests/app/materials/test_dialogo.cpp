@@ -270,8 +270,9 @@ private Q_SLOTS:
             << S("PP0010 ") << S("PP0010")
             << QStringList{S("+materiales/PP0010"), S("+fotos/mat_PP0010_0"), S("-fotos/mat_PP0010_1"),
                            S("-fotos/mat_PP0010_2")};
-        QTest::newRow("code kept") << S("PP-1") << S("PP-1") << QStringList{S("+materiales/PP-1")};
-        QTest::newRow("code cleared keeps it") << S("PP-1") << QString() << QStringList{S("+materiales/PP-1")};
+        // Nothing differs from the stored document: nothing is sent.
+        QTest::newRow("code kept") << S("PP-1") << S("PP-1") << QStringList{};
+        QTest::newRow("code cleared keeps it") << S("PP-1") << QString() << QStringList{};
     }
     void renombrar() {
         QFETCH(QString, viejo);

@@ -359,6 +359,79 @@ private Q_SLOTS:
         QVERIFY(Nube::_retirado(b.get()));
     }
 
+    // Two devices at once: this one through the writers, the other sending what the same
+    // writers send (the stock difference as an increment, other fields as an update).
+    void existenciasDeDosDispositivosCuentanTodas() {
+        QVERIFY(poner(*m_otro, "materiales", S("A"), Nube::_matMap(MaterialDravont{S("A"), S("PP"), S("H")})).ok());
+        QVERIFY(!QCoro::waitFor(
+            m_otro->update(Store::doc(col("materiales"), S("A")), {{S("cantidad"), Value(1000.0)}})));
+        const QStringList claves = leer("materiales")[0].data.keys();
+        cargar();
+        int cambios = 0;
+        Nube::escuchar([&] { ++cambios; });
+        QTRY_VERIFY(cambios >= 10);
+        const auto a = materiales[0];
+        QList<WriteHandle> otras;
+        for (int i = 0; i < 100; ++i) {
+            a->cantidad -= 1; // as a stock-out of 1 lb does
+            Nube::guardarMaterial(*a);
+            otras << m_otro->update(Store::doc(col("materiales"), S("A")), {{S("cantidad"), Value::increment(-1)}});
+            if (i % 10 == 0) QCoreApplication::processEvents(); // snapshots arrive in between
+        }
+        for (WriteHandle& h : otras) QVERIFY(!QCoro::waitFor(h));
+        QTRY_COMPARE(leer("materiales")[0].data.value(S("cantidad")), Value(800.0));
+        QTRY_COMPARE(a->cantidad, 800.0);
+        QCOMPARE(leer("materiales")[0].data.keys(), claves); // keys, order and kind as before
+        QCOMPARE(materiales.size(), 1);
+    }
+
+    // A device whose view is behind (offline, or not told yet) takes 50 lb out after another
+    // device took 100 out: both count, both movements are stored.
+    void salidaConVistaAtrasadaNoPisaOtra() {
+        QVERIFY(poner(*m_otro, "materiales", S("A"), Nube::_matMap(MaterialDravont{S("A"), S("PP"), S("H")})).ok());
+        QVERIFY(!QCoro::waitFor(
+            m_otro->update(Store::doc(col("materiales"), S("A")), {{S("cantidad"), Value(1000.0)}})));
+        cargar(); // no listeners: nothing of the other device reaches this one
+        const auto a = materiales[0];
+        QVERIFY(!QCoro::waitFor(
+            m_otro->update(Store::doc(col("materiales"), S("A")), {{S("cantidad"), Value::increment(-100)}})));
+        QVERIFY(!QCoro::waitFor(m_otro->add(Store::collection(col("movimientos")),
+                                            movimiento(S("A"), S("2025-01-01T08:00:00.000")))
+                                    .written));
+        a->cantidad -= 50;
+        Nube::guardarMaterial(*a);
+        Movimiento mov;
+        mov.codigo = S("A");
+        mov.cantidad = 50;
+        Nube::guardarMovimiento(mov);
+        QTRY_COMPARE(leer("movimientos").size(), 2);
+        QCOMPARE(leer("materiales")[0].data.value(S("cantidad")), Value(850.0));
+        QCOMPARE(m_grab.escrituras.last().ref.collectionPath(), col("movimientos"));
+        const Map enviado = m_grab.escrituras.at(m_grab.escrituras.size() - 2).data;
+        QCOMPARE(enviado.keys(), QStringList{S("cantidad")}); // only what changed
+    }
+
+    // Two devices change different fields of one machine: both stay. A machine deleted on the
+    // other device (before this one is told) is not written back.
+    void camposDistintosDeUnaMaquina() {
+        QVERIFY(poner(*m_otro, "maquinas", S("M-1"), Nube::_maqMap(Maquina{S("M-1")})).ok());
+        QVERIFY(poner(*m_otro, "maquinas", S("M-2"), Nube::_maqMap(Maquina{S("M-2")})).ok());
+        cargar();
+        const QStringList claves = leer("maquinas")[0].data.keys();
+        QVERIFY(!QCoro::waitFor(m_otro->update(Store::doc(col("maquinas"), S("M-1")), {{S("marca"), S("Engel")}})));
+        QVERIFY(!QCoro::waitFor(m_otro->remove(Store::doc(col("maquinas"), S("M-2")))));
+        listaMaquinas[0]->notas = S("cambio de boquilla");
+        Nube::guardarMaquina(*listaMaquinas[0]);
+        listaMaquinas[1]->notas = S("borrada en otro");
+        Nube::guardarMaquina(*listaMaquinas[1]);
+        // Writes are applied in call order: once this one is in, the two before it are too.
+        QVERIFY(!QCoro::waitFor(m_store->set(Store::doc(col("config"), S("marca")), {})));
+        const auto docs = leer("maquinas");
+        QCOMPARE(docs.size(), 1);
+        QCOMPARE(docs[0].data.value(S("marca")).toString(), S("Engel"));
+        QCOMPARE(docs[0].data.keys(), claves);
+    }
+
     void renombrarEnEsteDispositivo() {
         QVERIFY(poner(*m_otro, "maquinas", S("M-1"), {{S("nombre"), S("M-1")}}).ok());
         cargar();

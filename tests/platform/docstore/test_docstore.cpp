@@ -273,6 +273,52 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("nested"), QStringLiteral("nuevo")}));
     }
 
+    // Increments are added by the server to what is stored: two clients (two devices)
+    // taking 1 at a time, all at once, lose none; a missing or non-number field counts as 0
+    // and the result stays a real.
+    void incrementsAllCount() {
+        std::shared_ptr<Store> other = openStore(m_backend, location());
+        QVERIFY(other);
+        const DocumentRef ref = col(QStringLiteral("materiales")).doc(QStringLiteral("m"));
+        QVERIFY(waitWrite(m_store->set(ref, {{QStringLiteral("codigo"), Value(QStringLiteral("PP"))},
+                                             {QStringLiteral("cantidad"), Value(1000.0)},
+                                             {QStringLiteral("lote"), Value(QStringLiteral("L1"))}}))
+                    .ok());
+        QList<WriteHandle> handles;
+        for (int i = 0; i < 100; ++i) {
+            handles << m_store->set(ref, {{QStringLiteral("cantidad"), Value::increment(-1)}}, SetOptions{true});
+            handles << other->update(ref, {{QStringLiteral("cantidad"), Value::increment(-1)}});
+        }
+        for (WriteHandle& h : handles)
+            QVERIFY2(waitWrite(h).ok(), qPrintable(h.result().message));
+        const Map got = QCoro::waitFor(m_store->get(ref, Source::Server)).doc.data;
+        QCOMPARE(got.keys(), (QStringList{QStringLiteral("codigo"), QStringLiteral("cantidad"),
+                                          QStringLiteral("lote")}));
+        QVERIFY(got.value(QStringLiteral("cantidad")).isDouble());
+        QCOMPARE(got.value(QStringLiteral("cantidad")).toDouble(), 800.0);
+
+        // Missing field, integer, text and a new document: counted from what is there, or 0.
+        QVERIFY(waitWrite(m_store->set(ref, {{QStringLiteral("entero"), Value(5)},
+                                             {QStringLiteral("texto"), Value(QStringLiteral("x"))}},
+                                       SetOptions{true}))
+                    .ok());
+        QVERIFY(waitWrite(m_store->set(ref,
+                                       {{QStringLiteral("nuevo"), Value::increment(2.5)},
+                                        {QStringLiteral("entero"), Value::increment(1)},
+                                        {QStringLiteral("texto"), Value::increment(1)}},
+                                       SetOptions{true}))
+                    .ok());
+        const DocumentRef fresh = col(QStringLiteral("materiales")).doc(QStringLiteral("n"));
+        QVERIFY(waitWrite(m_store->set(fresh, {{QStringLiteral("cantidad"), Value::increment(-4)}})).ok());
+        const Map after = QCoro::waitFor(m_store->get(ref, Source::Server)).doc.data;
+        QCOMPARE(after.value(QStringLiteral("nuevo")), Value(2.5));
+        QCOMPARE(after.value(QStringLiteral("entero")), Value(6.0));
+        QCOMPARE(after.value(QStringLiteral("texto")), Value(1.0));
+        QCOMPARE(after.value(QStringLiteral("cantidad")), Value(800.0));
+        QCOMPARE(QCoro::waitFor(m_store->get(fresh, Source::Server)).doc.data.value(QStringLiteral("cantidad")),
+                 Value(-4.0));
+    }
+
     void updateOfMissingDocumentFails() {
         const DocumentRef ref = col(QStringLiteral("produccion")).doc(QStringLiteral("gone"));
         const Error e = waitWrite(m_store->update(ref, {{QStringLiteral("shots"), Value(1)}}));
@@ -962,6 +1008,8 @@ private Q_SLOTS:
             handles << a->set(c.doc(QStringLiteral("w%1").arg(i)), {{QStringLiteral("n"), Value(i)}});
         handles << a->update(c.doc(QStringLiteral("w0")),
                              {{QStringLiteral("n"), Value(100)}}); // after w0, in order
+        handles << a->set(c.doc(QStringLiteral("before")), {{QStringLiteral("n"), Value::increment(-3)}},
+                          SetOptions{true}); // held while away, counted when sent
         QTest::qWait(1500);
         for (const WriteHandle& h : handles)
             QVERIFY(!h.isDone()); // nothing is acknowledged while away
@@ -974,17 +1022,21 @@ private Q_SLOTS:
         QVERIFY(cached.error.ok() && cached.doc.exists);
 
         QVERIFY(serverCtl(QStringLiteral("start")));
+        WriteHandle later = b->update(c.doc(QStringLiteral("before")), {{QStringLiteral("n"), Value::increment(-5)}});
+        QVERIFY2(waitWrite(later).ok(), qPrintable(later.result().message));
         for (WriteHandle& h : handles)
             QVERIFY2(waitWrite(h).ok(), qPrintable(h.result().message));
         QTRY_COMPARE_WITH_TIMEOUT(r.lastIds().size(), 6, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(r.snaps.last().docs.at(1).data.value(QStringLiteral("n")).toInt(), 100,
                                   10000);
+        QCOMPARE(QCoro::waitFor(a->get(c.doc(QStringLiteral("before")), Source::Server)).doc.data,
+                 (Map{{QStringLiteral("n"), Value(-8.0)}}));
         QSet<QString> caughtUp; // the catch-up names what was written while away, and only that
         for (const QuerySnapshot& snap : r.snaps.mid(given))
             for (const QString& id : snap.changedIds)
                 caughtUp.insert(id);
         QCOMPARE(caughtUp, (QSet<QString>{QStringLiteral("w0"), QStringLiteral("w1"), QStringLiteral("w2"),
-                                          QStringLiteral("w3"), QStringLiteral("w4")}));
+                                          QStringLiteral("w3"), QStringLiteral("w4"), QStringLiteral("before")}));
         sub.cancel();
     }
 
