@@ -2,6 +2,7 @@
 
 #include "sqlitelib.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -28,7 +29,28 @@ QString notOurs(const QString& file) {
         .arg(file);
 }
 
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The database and the files SQLite keeps beside it (which it creates with the database's
+// mode) are the owner's alone.
+void keepToOwner(const QString& file) {
+    for (const QString& f : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
+        if (QFileInfo(f).isFile() && QFile::permissions(f) != kOwnerOnly) QFile::setPermissions(f, kOwnerOnly);
+}
+
 } // namespace
+
+void SqliteBackend::makeFolder(const QString& file) {
+    QStringList missing;
+    for (QString d = QFileInfo(file).absolutePath(); !QFileInfo::exists(d);) {
+        missing.prepend(d);
+        const QString parent = QFileInfo(d).absolutePath();
+        if (parent == d) break;
+        d = parent;
+    }
+    for (const QString& d : missing)
+        if (!QDir().mkdir(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) return;
+}
 
 SqliteBackend::SqliteBackend(QString file)
     : m_file(std::move(file)) {}
@@ -81,6 +103,12 @@ Error SqliteBackend::checkExistingFile() {
 
 SqlStatus SqliteBackend::open() {
     if (Error e = checkExistingFile(); !e.ok()) return {e, false};
+    if (!QFileInfo::exists(m_file)) {
+        // Made empty first (a new database) so that it never exists readable by others.
+        QFile f(m_file);
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly)) f.close();
+    }
+    keepToOwner(m_file);
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(m_file);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
@@ -100,6 +128,7 @@ SqlStatus SqliteBackend::open() {
     m_version = std::make_unique<QSqlQuery>(m_db);
     m_version->prepare(QStringLiteral("PRAGMA data_version"));
     othersCommitted();
+    keepToOwner(m_file);
     return {};
 }
 

@@ -273,6 +273,45 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("nested"), QStringLiteral("nuevo")}));
     }
 
+    // The reader refuses maps nested deeper than kMaxNesting: the writer refuses them too, so
+    // nothing is stored that cannot be read, updated or deleted afterwards.
+    void tooDeepDocumentIsRefused() {
+        auto nested = [](int levels) {
+            Map m{{QStringLiteral("leaf"), Value(1)}};
+            for (int i = 0; i < levels; ++i) {
+                Map outer;
+                outer.insert(QStringLiteral("n"), Value(std::move(m)));
+                m = std::move(outer);
+            }
+            return m;
+        };
+        const DocumentRef ref = col(QStringLiteral("t")).doc(QStringLiteral("deep"));
+        QVERIFY(waitWrite(m_store->set(ref, nested(kMaxNesting))).ok());
+        const DocumentResult r = QCoro::waitFor(m_store->get(ref, Source::Server));
+        QVERIFY2(r.error.ok(), qPrintable(r.error.message));
+        QVERIFY(r.doc.exists);
+        QVERIFY(r.doc.data == nested(kMaxNesting));
+        for (int levels : {kMaxNesting + 1, 1000}) {
+            const Map deep = nested(levels);
+            for (const Error& e : {waitWrite(m_store->set(ref, deep)),
+                                   waitWrite(m_store->set(ref, deep, SetOptions{true})),
+                                   waitWrite(m_store->update(ref, deep))}) {
+                QCOMPARE(e.code, ErrorCode::InvalidArgument);
+                QVERIFY2(e.message.contains(QStringLiteral("levels deep")), qPrintable(e.message));
+            }
+            WriteBatch b = m_store->batch();
+            b.set(col(QStringLiteral("t")).doc(QStringLiteral("other")), {{QStringLiteral("v"), Value(1)}});
+            b.set(ref, deep);
+            WriteHandle h = b.commit();
+            QCOMPARE(waitWrite(h).code, ErrorCode::InvalidArgument);
+        }
+        QVERIFY(!QCoro::waitFor(m_store->get(col(QStringLiteral("t")).doc(QStringLiteral("other")),
+                                             Source::Server))
+                     .doc.exists);
+        QVERIFY(QCoro::waitFor(m_store->get(ref, Source::Server)).doc.data == nested(kMaxNesting));
+        QVERIFY(waitWrite(m_store->remove(ref)).ok());
+    }
+
     void updateOfMissingDocumentFails() {
         const DocumentRef ref = col(QStringLiteral("produccion")).doc(QStringLiteral("gone"));
         const Error e = waitWrite(m_store->update(ref, {{QStringLiteral("shots"), Value(1)}}));
@@ -771,6 +810,32 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(provider.initialize()), QString());
         QVERIFY(provider.store());
         QVERIFY(QFile::exists(settings.sqliteFile));
+
+        // The file holds password hashes: its folders (made here) and files are the owner's only.
+        const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        const QFileDevice::Permissions ownerDir = owner | QFileDevice::ExeOwner;
+        const auto notUser = QFileDevice::Permissions::fromInt(0xF0FF); // owner, group and others; "user" repeats one
+        QVERIFY(waitWrite(provider.store()->set(Store::doc(QStringLiteral("empresas/x/usuarios"), QStringLiteral("a")),
+                                                {{QStringLiteral("v"), Value(1)}}))
+                    .ok());
+        for (const QString& d : {QStringLiteral("deep"), QStringLiteral("deep/folder")})
+            QCOMPARE(QFile::permissions(m_dir.filePath(d)) & notUser, ownerDir);
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            QVERIFY2(QFile::exists(settings.sqliteFile + suffix), qPrintable(suffix));
+            QCOMPARE(QFile::permissions(settings.sqliteFile + suffix) & notUser, owner);
+        }
+        // A file left readable by everyone (as earlier versions made it) is closed to others.
+        const QString open = m_dir.filePath(QStringLiteral("open.sqlite"));
+        {
+            std::shared_ptr<Store> s = openStore(Backend::Sqlite, open);
+            QVERIFY(s);
+        }
+        QVERIFY(QFile::setPermissions(open, owner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        {
+            std::shared_ptr<Store> s = openStore(Backend::Sqlite, open);
+            QVERIFY(s);
+            QCOMPARE(QFile::permissions(open) & notUser, owner);
+        }
 
         services::DeploymentSettings bad;
         bad.sqliteFile = m_dir.filePath(QStringLiteral("bad.db"));
