@@ -252,7 +252,7 @@ SqlStatus PostgresBackend::rawRows(void* conn, const QByteArray& sql, const QByt
         }
     }
     if (!error.isEmpty()) return failure(QStringLiteral("Could not read the store"), error);
-    stream.finish(rows);
+    stream.finish(rows, &m_unreadable);
     return {};
 }
 

@@ -177,7 +177,7 @@ void SqliteBackend::rawRows(void* stmt, bool withCollection, QList<StoredRow>* r
     }
     lib->reset(stmt);
     QList<StoredRow> read;
-    stream.finish(&read);
+    stream.finish(&read, &m_unreadable);
     if (rc != SqliteLib::kDone) {
         *status = {Error::make(ErrorCode::Internal, QStringLiteral("Could not read the store: %1")
                                                         .arg(QString::fromUtf8(lib->errmsg(m_rawDb)))),
