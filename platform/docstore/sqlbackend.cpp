@@ -85,6 +85,7 @@ SqlStatus SqlBackend::maxRevision(qint64* rev) {
 
 SqlStatus SqlBackend::readDocument(const DocumentRef& ref, std::optional<StoredRow>* row) {
     row->reset();
+    if (m_damage) return {m_damage, false};
     if (!m_readDoc)
         return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
     m_readDoc->addBindValue(ref.collectionPath());
@@ -213,6 +214,7 @@ SqlStatus SqlBackend::readRows(QSqlQuery& q, bool withCollection, QList<StoredRo
 
 SqlStatus SqlBackend::readCollection(const QString& collection, QList<StoredRow>* rows) {
     rows->clear();
+    if (m_damage) return {m_damage, false};
     if (!m_readCollection)
         return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
     m_readCollection->addBindValue(collection);
@@ -226,6 +228,7 @@ SqlStatus SqlBackend::readCollection(const QString& collection, QList<StoredRow>
 
 SqlStatus SqlBackend::changesSince(qint64 rev, QList<StoredRow>* rows) {
     rows->clear();
+    if (m_damage) return {m_damage, false};
     if (!m_changes)
         return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
     m_changes->addBindValue(rev);
@@ -234,6 +237,7 @@ SqlStatus SqlBackend::changesSince(qint64 rev, QList<StoredRow>* rows) {
 }
 
 SqlStatus SqlBackend::commit(const QList<WriteOp>& ops) {
+    if (m_damage) return {m_damage, false};
     if (!m_upsert)
         return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
     QSqlQuery tx(m_db);

@@ -94,6 +94,9 @@ protected:
     QString m_connectionName;
     QSqlDatabase m_db;
     QStringList m_unreadable;
+    // Set when the database is found damaged: every read and write fails with it, so nothing
+    // is written into a damaged file and nobody works from a part of its content.
+    Error m_damage;
 
 private:
     SqlStatus readRows(QSqlQuery& q, bool withCollection, QList<StoredRow>* rows);

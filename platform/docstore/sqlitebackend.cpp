@@ -92,6 +92,16 @@ Error SqliteBackend::checkExistingFile() {
                         !q.next() || q.value(0).toString() != QLatin1String(kFormatVersion))
                         result = Error::make(ErrorCode::InvalidArgument, notOurs(m_file));
                 }
+                // Damaged pages further in are only found by reading them: a quick check reads
+                // every page once (without the costlier index cross-checks).
+                if (result.ok() && !tables.isEmpty() &&
+                    (!q.exec(QStringLiteral("PRAGMA quick_check(1)")) || !q.next() ||
+                     q.value(0).toString() != QLatin1String("ok")))
+                    m_damage = Error::make(
+                        ErrorCode::Internal,
+                        QStringLiteral("The store file %1 is damaged (%2); nothing is read from it or written to it. "
+                                       "Restore it from a backup.")
+                            .arg(m_file, q.lastError().isValid() ? q.lastError().text() : q.value(0).toString()));
             }
             q.finish();
         }
@@ -122,7 +132,8 @@ SqlStatus SqliteBackend::open() {
         // Reads map the file instead of copying pages: a full read of a large plant is much faster.
         !q.exec(QStringLiteral("PRAGMA mmap_size = 268435456")))
         return failure(QStringLiteral("The store file cannot be set up"), q);
-    if (SqlStatus s = createTables(kTables); !s.ok()) return s;
+    if (!m_damage)
+        if (SqlStatus s = createTables(kTables); !s.ok()) return s;
     prepareStatements();
     if (SqliteLib::get()) m_rawDb = SqliteLib::handle(m_db);
     m_version = std::make_unique<QSqlQuery>(m_db);
@@ -188,6 +199,7 @@ void SqliteBackend::rawRows(void* stmt, bool withCollection, QList<StoredRow>* r
 }
 
 SqlStatus SqliteBackend::readCollection(const QString& collection, QList<StoredRow>* rows) {
+    if (m_damage) return SqlBackend::readCollection(collection, rows);
     void* st = rawStatement(m_rawCollection, kReadCollectionSql);
     if (!st) return SqlBackend::readCollection(collection, rows);
     rows->clear();
@@ -201,6 +213,7 @@ SqlStatus SqliteBackend::readCollection(const QString& collection, QList<StoredR
 }
 
 SqlStatus SqliteBackend::changesSince(qint64 rev, QList<StoredRow>* rows) {
+    if (m_damage) return SqlBackend::changesSince(rev, rows);
     void* st = rawStatement(m_rawChanges, kChangesSql);
     if (!st) return SqlBackend::changesSince(rev, rows);
     rows->clear();

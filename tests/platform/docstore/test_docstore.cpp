@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QSqlDatabase>
@@ -754,6 +755,52 @@ private Q_SLOTS:
         const QueryResult r = QCoro::waitFor(s->get(Query(c), Source::Server));
         QVERIFY(r.error.ok());
         QCOMPARE(ids(r.docs), QStringList{QStringLiteral("good")});
+    }
+
+    // A file whose pages are damaged past its header: reads and writes say so, and nothing is
+    // written into it (not even the tables' set-up).
+    void damagedFileIsReportedAndLeftAlone() {
+        const QString path = m_dir.filePath(QStringLiteral("damaged.sqlite"));
+        const CollectionRef c(QStringLiteral("empresas/x/materiales"));
+        {
+            std::shared_ptr<Store> s = openStore(Backend::Sqlite, path);
+            QVERIFY(s);
+            WriteBatch b = s->batch();
+            for (int i = 0; i < 400; ++i)
+                b.set(c.doc(QStringLiteral("m%1").arg(i)), {{QStringLiteral("texto"), Value(QString(300, QLatin1Char('x')))}});
+            WriteHandle h = b.commit();
+            QVERIFY(waitWrite(h).ok());
+        }
+        QVERIFY(!QFile::exists(path + QStringLiteral("-wal")) ||
+                QFileInfo(path + QStringLiteral("-wal")).size() == 0);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() > 4096 * 20);
+        f.seek(4096 * 10);
+        f.write(QByteArray(4096, '\x5a'));
+        f.close();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+
+        QString error;
+        std::shared_ptr<Store> s = openStore(Backend::Sqlite, path, &error);
+        QVERIFY2(s, qPrintable(error));
+        const QueryResult r = QCoro::waitFor(s->get(Query(c), Source::Server));
+        QCOMPARE(r.error.code, ErrorCode::Internal);
+        QVERIFY2(r.error.message.contains(QStringLiteral("is damaged")), qPrintable(r.error.message));
+        const Error w = waitWrite(s->set(Store::doc(QStringLiteral("empresas/x/usuarios"), QStringLiteral("admin")),
+                                         {{QStringLiteral("v"), Value(1)}}));
+        QVERIFY2(w.message.contains(QStringLiteral("is damaged")), qPrintable(w.message));
+        QList<Error> errors;
+        Subscription sub = s->listen(
+            Query(c), [](const QuerySnapshot&) { QFAIL("no snapshot of a damaged file"); },
+            [&](const Error& e) { errors.append(e); });
+        QTRY_VERIFY(!errors.isEmpty());
+        sub.cancel();
+        s.reset();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == before);
     }
 
     // A database that refuses the reads: listeners and reads say so instead of staying silent.
