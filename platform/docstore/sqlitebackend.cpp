@@ -23,6 +23,18 @@ const QStringList kTables = {
     QStringLiteral("INSERT OR IGNORE INTO docstore_meta (key, value) VALUES ('format', '1')"),
 };
 
+// The store writes its file and, beside it, the files of its write-ahead log.
+Error readOnly(const QString& file) {
+    const QFileInfo info(file);
+    const QFileInfo folder(info.absolutePath());
+    if ((info.exists() && !info.isWritable()) || (folder.exists() && !folder.isWritable()))
+        return Error::make(ErrorCode::Unavailable,
+                           QStringLiteral("The store file %1 is read-only (the file, its folder or the disk it is "
+                                          "on); this program must be able to write to it.")
+                               .arg(file));
+    return {};
+}
+
 QString notOurs(const QString& file) {
     return QStringLiteral(
                "The file %1 is not a store of this program, or it is damaged; it was left as it is.")
@@ -112,6 +124,7 @@ Error SqliteBackend::checkExistingFile() {
 }
 
 SqlStatus SqliteBackend::open() {
+    if (Error e = readOnly(m_file); !e.ok()) return {e, false};
     if (Error e = checkExistingFile(); !e.ok()) return {e, false};
     if (!QFileInfo::exists(m_file)) {
         // Made empty first (a new database) so that it never exists readable by others.

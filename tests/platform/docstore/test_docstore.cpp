@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -803,6 +804,40 @@ private Q_SLOTS:
         QVERIFY(f.readAll() == before);
     }
 
+    // A store on a read-only disk says so (and is not called damaged or foreign). As root, file
+    // modes do not stop writes: the folder is mounted read-only in a private mount namespace.
+    void readOnlyFileSaysSo() {
+        const QString folder = m_dir.filePath(QStringLiteral("ro"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/store.sqlite");
+        {
+            std::shared_ptr<Store> s = openStore(Backend::Sqlite, path);
+            QVERIFY(s);
+            QVERIFY(waitWrite(s->set(Store::doc(QStringLiteral("empresas/x/m"), QStringLiteral("a")), {})).ok());
+        }
+        QString out;
+        if (geteuid() == 0) {
+            QProcess p;
+            p.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && exec \"$2\" "
+                                    "--open-helper \"$3\""),
+                     QStringLiteral("sh"), folder, QCoreApplication::applicationFilePath(), path});
+            QVERIFY(p.waitForFinished(30000));
+            if (p.exitCode() != 0) QSKIP(qPrintable(QStringLiteral("no private mount namespace here: ") +
+                                                    QString::fromLocal8Bit(p.readAllStandardError())));
+            out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        } else {
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+            QString error;
+            QVERIFY(!openStore(Backend::Sqlite, path, &error));
+            out = error;
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        QVERIFY2(out.contains(QStringLiteral("is read-only")), qPrintable(out));
+        QVERIFY2(!out.contains(QStringLiteral("damaged")), qPrintable(out));
+    }
+
     // A database that refuses the reads: listeners and reads say so instead of staying silent.
     void refusedReadsAreReported() {
         const QString path = m_dir.filePath(QStringLiteral("refused.sqlite"));
@@ -1263,8 +1298,18 @@ static int echoHelper(const QString& path, const QString& collection) {
     return done ? 0 : 3;
 }
 
+// Opens a store file and prints why it could not be opened (run in a private mount namespace
+// where the file's folder is mounted read-only).
+int openHelper(const QString& path) {
+    QString error;
+    const std::shared_ptr<Store> s = openStore(Backend::Sqlite, path, &error);
+    std::fprintf(stdout, "%s\n", s ? "opened" : qPrintable(error));
+    return 0;
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--open-helper") return openHelper(QString::fromLocal8Bit(argv[2]));
     if (argc == 4 && QByteArray(argv[1]) == "--echo-helper")
         return echoHelper(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     int status = 0;
