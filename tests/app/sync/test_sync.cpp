@@ -9,6 +9,7 @@
 #include <services/storeservice.h>
 
 #include <QCoro/QCoroTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
@@ -196,6 +197,45 @@ private Q_SLOTS:
         QVERIFY(r.unreadableIds.isEmpty());
         QCOMPARE(r.docs.size(), 1);
         QCOMPARE(r.docs[0].id, S("admin"));
+    }
+
+    // A store file with damaged pages: the load fails with the reason the sign-in screen shows
+    // under its offline notice, and nothing (not the built-in accounts) is written into it.
+    void cargaDeArchivoDanado() {
+        if (m_backend != Backend::Sqlite) QSKIP("the embedded file only");
+        const QString archivo = m_dir.filePath(S("danado.sqlite"));
+        {
+            std::shared_ptr<Store> s = abrir(Backend::Sqlite, archivo);
+            QVERIFY(s);
+            WriteBatch b = s->batch();
+            for (int i = 0; i < 400; ++i)
+                b.set(Store::doc(col("materiales"), QString::number(i)), material(QString(200, QLatin1Char('A')), i));
+            WriteHandle h = b.commit();
+            QVERIFY(QCoro::waitFor(h).ok());
+        }
+        QFile f(archivo);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() > 4096 * 20);
+        f.seek(4096 * 10);
+        f.write(QByteArray(4096, '\x5a'));
+        f.close();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray antes = f.readAll();
+        f.close();
+        {
+            std::shared_ptr<Store> s = abrir(Backend::Sqlite, archivo);
+            QVERIFY(s);
+            Grabadora grab;
+            grab.conectar(*s);
+            registrar(s);
+            cargar();
+            QVERIFY(!nubeLista);
+            QVERIFY2(nubeError.contains(S("is damaged")), qPrintable(nubeError));
+            QVERIFY(grab.escrituras.isEmpty());
+            registrar(m_store);
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == antes);
     }
 
     void cargaLlenaYOrdena() {

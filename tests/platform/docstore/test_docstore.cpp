@@ -1070,6 +1070,32 @@ private Q_SLOTS:
         QSqlDatabase::removeDatabase(QStringLiteral("admin"));
     }
 
+    // No statement waits for ever: with the writers' lock held by a stuck client, a write fails
+    // once the URI's statement_timeout (milliseconds) has passed instead of hanging.
+    void statementsHaveATimeLimit() {
+        const QString uri = pgUri() + (pgUri().contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?")) +
+                            QStringLiteral("statement_timeout=700");
+        std::shared_ptr<Store> s = openStore(Backend::Postgres, uri);
+        QVERIFY(s);
+        {
+            QSqlDatabase stuck = rawServer(pgUri(), QStringLiteral("stuck"));
+            QSqlQuery q(stuck);
+            QVERIFY(q.exec(QStringLiteral("SELECT pg_advisory_lock(7305118201)")));
+            QElapsedTimer t;
+            t.start();
+            const Error e = waitWrite(s->set(Store::doc(QStringLiteral("empresas/t/x"), QStringLiteral("a")), {}));
+            QVERIFY2(e.code == ErrorCode::Internal, qPrintable(e.message));
+            QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+            QVERIFY(q.exec(QStringLiteral("SELECT pg_advisory_unlock(7305118201)")));
+            stuck.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("stuck"));
+        QVERIFY(waitWrite(s->set(Store::doc(QStringLiteral("empresas/t/x"), QStringLiteral("a")), {})).ok());
+        QString error;
+        QVERIFY(!openStore(Backend::Postgres, pgUri() + QStringLiteral("?statement_timeout=soon"), &error));
+        QVERIFY2(error.contains(QStringLiteral("statement_timeout")), qPrintable(error));
+    }
+
     // The restart runs on a server of its own, so other tests using the shared one go on.
     void serverRestartLosesNothing() {
         QVERIFY(m_dir.isValid());
