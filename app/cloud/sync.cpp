@@ -12,6 +12,7 @@
 #include <model/fechahora.h>
 
 #include <QCoro/QCoroFuture>
+#include <QDebug>
 #include <QFuture>
 #include <QHash>
 #include <QPromise>
@@ -270,26 +271,38 @@ struct FalloCarga {
     QString texto;
 };
 
-QCoro::Task<QList<DocumentSnapshot>> leer(nube::Destino d) {
-    docstore::QueryResult r = co_await d.store->get(docstore::Query(d.coleccion));
-    if (r.error) throw FalloCarga{r.error.message};
-    co_return std::move(r.docs);
-}
-
-QCoro::Task<QList<DocumentSnapshot>> leerColeccion(QString nombre) {
+QCoro::Task<docstore::QueryResult> leerTodo(QString nombre) {
     const std::optional<nube::Destino> d = nube::destino(nombre);
     if (!d) {
         if (!nube::almacen()) throw FalloCarga{QStringLiteral("The cloud store is not open.")};
         throw FalloCarga{QStringLiteral("No company is set on this device.")};
     }
-    co_return co_await leer(*d);
+    QCoro::Task<docstore::QueryResult> lectura = d->store->get(docstore::Query(d->coleccion));
+    docstore::QueryResult r = co_await std::move(lectura);
+    if (r.error) throw FalloCarga{r.error.message};
+    co_return r;
+}
+
+QCoro::Task<QList<DocumentSnapshot>> leerColeccion(QString nombre) {
+    QCoro::Task<docstore::QueryResult> lectura = leerTodo(std::move(nombre));
+    docstore::QueryResult r = co_await std::move(lectura);
+    co_return std::move(r.docs);
 }
 
 QCoro::Task<> cargarUsuarios() {
-    QList<DocumentSnapshot> docs = co_await leerColeccion(QStringLiteral("usuarios"));
-    anotarLeidosDe(QStringLiteral("usuarios"), docs);
-    if (!docs.isEmpty()) {
-        co_await cargarLista(listaUsuarios, idxUsuarios, std::move(docs), reglasUsuario());
+    QCoro::Task<docstore::QueryResult> lectura = leerTodo(QStringLiteral("usuarios"));
+    docstore::QueryResult r = co_await std::move(lectura);
+    anotarLeidosDe(QStringLiteral("usuarios"), r.docs);
+    if (!r.docs.isEmpty()) {
+        co_await cargarLista(listaUsuarios, idxUsuarios, std::move(r.docs), reglasUsuario());
+        co_return;
+    }
+    // Stored users that cannot be read are still the company's users: the built-in accounts
+    // are never written over them (the store names them in the log).
+    if (!r.unreadableIds.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("No stored user can be read (%1 stored); the built-in accounts "
+                                               "were not written.")
+                                    .arg(r.unreadableIds.size());
         co_return;
     }
     // An empty company: its users are the accounts this device holds (the built-in ones).

@@ -1,5 +1,7 @@
 #include "documentrules.h"
 
+#include "json.h"
+
 #include <QRandomGenerator>
 
 namespace docstore {
@@ -59,6 +61,11 @@ Error checkWrite(WriteKind kind, const DocumentRef& ref, const Map& data) {
     if (ref.collectionPath().isEmpty() || ref.id().isEmpty())
         return Error::make(ErrorCode::InvalidArgument,
                            QStringLiteral("A document needs a collection path and an id."));
+    // Checked first: the checks below walk the document.
+    if (nestedTooDeep(data))
+        return Error::make(ErrorCode::InvalidArgument,
+                           QStringLiteral("The document nests maps more than %1 levels deep; it was not written.")
+                               .arg(kMaxNesting));
     if (kind == WriteKind::Set && holdsDeleteMarker(data))
         return Error::make(
             ErrorCode::InvalidArgument,

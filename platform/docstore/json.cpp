@@ -122,6 +122,13 @@ void appendValue(QString& out, const Value& v) {
     }
 }
 
+bool deeperThan(const Map& m, int depth) {
+    if (depth > kMaxNesting) return true;
+    for (const auto& [key, v] : m)
+        if (v.isMap() && deeperThan(v.toMap(), depth + 1)) return true;
+    return false;
+}
+
 // Keys repeat from one document to the next: the top-level keys of the last documents read
 // on this thread are kept, so a key that matches costs no new string.
 template <typename Char> struct KeyCache { std::vector<std::pair<std::basic_string<Char>, QString>> slots; };
@@ -157,7 +164,7 @@ private:
     using U = std::make_unsigned_t<Char>;
     const Char* p;
     const Char* end;
-    static constexpr int kMaxDepth = 64;
+    static constexpr int kMaxDepth = kMaxNesting;
     static thread_local KeyCache<Char> t_keys;
     static constexpr qsizetype kShortText = 32;
     static constexpr quint32 kTextSlots = 4096;
@@ -414,6 +421,10 @@ template <typename Char> thread_local KeyCache<Char> Reader<Char>::t_keys;
 template <typename Char> thread_local QString Reader<Char>::t_texts[Reader<Char>::kTextSlots];
 
 } // namespace
+
+bool nestedTooDeep(const Map& map) {
+    return deeperThan(map, 0);
+}
 
 QString encodeJson(const Map& map) {
     QString out;

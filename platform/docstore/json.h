@@ -15,6 +15,12 @@ namespace docstore {
 // NaN, Infinity and -Infinity. The delete marker is never stored.
 QString encodeJson(const Map& map);
 
+// How deep maps may nest inside a document (the document itself is level 0). The reader
+// refuses deeper text, so the writer refuses deeper documents before they are stored.
+inline constexpr int kMaxNesting = 64;
+// Whether a map nested inside `map` lies deeper than kMaxNesting (stops looking there).
+bool nestedTooDeep(const Map& map);
+
 // Reads what encodeJson wrote (and plain JSON objects without arrays); none when the text
 // is not such an object.
 std::optional<Map> decodeJson(QStringView text);

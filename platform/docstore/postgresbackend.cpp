@@ -3,6 +3,7 @@
 #include "pglib.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
@@ -73,15 +74,29 @@ QString PostgresBackend::parseUri(const QString& uri, Params* p) {
     static const QRegularExpression plainKey(QStringLiteral("^[a-z_]+$"));
     static const QRegularExpression plainValue(QStringLiteral("^[A-Za-z0-9_.:/@+-]*$"));
     QStringList options;
-    bool timeout = false;
+    QSet<QString> named;
     for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
         if (!plainKey.match(key).hasMatch() || !plainValue.match(value).hasMatch())
             return QStringLiteral("The store URI has an option that cannot be used: %1.").arg(key);
-        if (key == QLatin1String("connect_timeout")) timeout = true;
+        if (key == QLatin1String("statement_timeout")) {
+            bool ok = false;
+            p->statementTimeoutMs = value.toInt(&ok);
+            if (!ok || p->statementTimeoutMs < 0)
+                return QStringLiteral("The store URI's statement_timeout is not a number of milliseconds.");
+            continue;
+        }
+        named.insert(key);
         options << key + QLatin1Char('=') + value;
     }
-    // An unreachable server must fail the open within a bounded time.
-    if (!timeout) options << QStringLiteral("connect_timeout=5");
+    // An unreachable server fails the open within a bounded time, and a server that goes
+    // silent (a cut cable, not a refusal) is found within seconds instead of TCP's minutes:
+    // probes on an idle connection, and unacknowledged data given up after a time.
+    const std::pair<const char*, const char*> defaults[] = {
+        {"connect_timeout", "5"},  {"keepalives", "1"},       {"keepalives_idle", "10"},
+        {"keepalives_interval", "3"}, {"keepalives_count", "3"}, {"tcp_user_timeout", "20000"},
+    };
+    for (const auto& [key, value] : defaults)
+        if (!named.contains(QLatin1String(key))) options << QLatin1String(key) + QLatin1Char('=') + QLatin1String(value);
     p->options = options.join(QLatin1Char(';'));
     return {};
 }
@@ -106,6 +121,8 @@ SqlStatus PostgresBackend::connect(QSqlDatabase& db, const QString& name) {
     }
     QSqlQuery q(db);
     q.exec(QStringLiteral("SET client_min_messages TO warning"));
+    // No statement waits for ever (a lock held by a stuck client, a server that stalls).
+    q.exec(QStringLiteral("SET statement_timeout = %1").arg(p.statementTimeoutMs));
     return {};
 }
 
@@ -252,7 +269,7 @@ SqlStatus PostgresBackend::rawRows(void* conn, const QByteArray& sql, const QByt
         }
     }
     if (!error.isEmpty()) return failure(QStringLiteral("Could not read the store"), error);
-    stream.finish(rows);
+    stream.finish(rows, &m_unreadable);
     return {};
 }
 

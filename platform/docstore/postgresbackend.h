@@ -24,6 +24,7 @@ public:
     struct Params {
         QString host, user, password, database, options;
         int port = 5432;
+        int statementTimeoutMs = 60000; // the URI's statement_timeout (milliseconds), ours not libpq's
     };
     static QString parseUri(const QString& uri, Params* params);
 

@@ -85,6 +85,7 @@ SqlStatus SqlBackend::maxRevision(qint64* rev) {
 
 SqlStatus SqlBackend::readDocument(const DocumentRef& ref, std::optional<StoredRow>* row) {
     row->reset();
+    if (m_damage) return {m_damage, false};
     if (!m_readDoc)
         return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
     m_readDoc->addBindValue(ref.collectionPath());
@@ -171,7 +172,8 @@ void RowStream::append(StoredRow row, QByteArrayView json) {
     c.rows.append(std::move(row));
 }
 
-void RowStream::finish(QList<StoredRow>* rows) {
+void RowStream::finish(QList<StoredRow>* rows, QStringList* unreadable) {
+    unreadable->clear();
     if (!m_chunks.empty()) m_chunks.back()->decode();
     for (auto& f : m_decoding)
         f.get();
@@ -182,7 +184,11 @@ void RowStream::finish(QList<StoredRow>* rows) {
     rows->reserve(rows->size() + total);
     for (const auto& c : m_chunks)
         for (qsizetype i = 0; i < c->rows.size(); ++i)
-            if (!c->bad[i]) rows->append(std::move(c->rows[i]));
+            if (!c->bad[i])
+                rows->append(std::move(c->rows[i]));
+            else
+                unreadable->append(c->rows[i].collection.isEmpty() ? c->rows[i].id
+                                                                   : c->rows[i].collection + QLatin1Char('/') + c->rows[i].id);
     m_chunks.clear();
 }
 
@@ -199,7 +205,7 @@ SqlStatus SqlBackend::readRows(QSqlQuery& q, bool withCollection, QList<StoredRo
         stream.append(std::move(r), json);
     }
     QList<StoredRow> read;
-    stream.finish(&read);
+    stream.finish(&read, &m_unreadable);
     if (q.lastError().isValid()) return failure(QStringLiteral("Could not read the store"), q);
     q.finish();
     rows->append(std::move(read));
@@ -208,6 +214,7 @@ SqlStatus SqlBackend::readRows(QSqlQuery& q, bool withCollection, QList<StoredRo
 
 SqlStatus SqlBackend::readCollection(const QString& collection, QList<StoredRow>* rows) {
     rows->clear();
+    if (m_damage) return {m_damage, false};
     if (!m_readCollection)
         return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
     m_readCollection->addBindValue(collection);
@@ -221,6 +228,7 @@ SqlStatus SqlBackend::readCollection(const QString& collection, QList<StoredRow>
 
 SqlStatus SqlBackend::changesSince(qint64 rev, QList<StoredRow>* rows) {
     rows->clear();
+    if (m_damage) return {m_damage, false};
     if (!m_changes)
         return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
     m_changes->addBindValue(rev);
@@ -229,6 +237,7 @@ SqlStatus SqlBackend::changesSince(qint64 rev, QList<StoredRow>* rows) {
 }
 
 SqlStatus SqlBackend::commit(const QList<WriteOp>& ops) {
+    if (m_damage) return {m_damage, false};
     if (!m_upsert)
         return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
     QSqlQuery tx(m_db);
@@ -242,7 +251,8 @@ SqlStatus SqlBackend::commit(const QList<WriteOp>& ops) {
     for (const WriteOp& op : ops) {
         const DocumentRef& ref = op.ref;
         std::optional<Map> stored;
-        if (op.kind != WriteKind::Set) {
+        // A delete needs nothing of the stored text, so a document that cannot be read can go.
+        if (op.kind != WriteKind::Set && op.kind != WriteKind::Delete) {
             std::optional<StoredRow> row;
             if (SqlStatus s = readDocument(ref, &row); !s.ok()) return rollback(s);
             if (row && !row->deleted) stored = std::move(row->data);
@@ -252,7 +262,6 @@ SqlStatus SqlBackend::commit(const QList<WriteOp>& ops) {
                                          QStringLiteral("The document %1 does not exist.").arg(ref.path())),
                              false});
         if (op.kind == WriteKind::Delete) {
-            if (!stored) continue;
             m_tombstone->addBindValue(ref.collectionPath());
             m_tombstone->addBindValue(ref.id());
             if (!m_tombstone->exec())

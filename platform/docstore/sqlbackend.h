@@ -34,8 +34,9 @@ public:
     // The JSON text is copied; it is decoded unless the row is deleted.
     void append(StoredRow row, QByteArrayView json);
     // Waits for the decoding and hands over the rows in order; unreadable rows (written by
-    // other software) are left out rather than failing the read.
-    void finish(QList<StoredRow>* rows);
+    // other software) are left out rather than failing the read, and their ids are put in
+    // `unreadable` ("collection/id" when the rows name their collection).
+    void finish(QList<StoredRow>* rows, QStringList* unreadable);
 
 private:
     struct Chunk;
@@ -75,6 +76,8 @@ public:
     virtual SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows);
     virtual SqlStatus changesSince(qint64 rev, QList<StoredRow>* rows);
     SqlStatus maxRevision(qint64* rev);
+    // The documents the last collection or change read left out because they cannot be read.
+    const QStringList& lastUnreadable() const { return m_unreadable; }
 
 protected:
     SqlBackend();
@@ -90,6 +93,10 @@ protected:
 
     QString m_connectionName;
     QSqlDatabase m_db;
+    QStringList m_unreadable;
+    // Set when the database is found damaged: every read and write fails with it, so nothing
+    // is written into a damaged file and nobody works from a part of its content.
+    Error m_damage;
 
 private:
     SqlStatus readRows(QSqlQuery& q, bool withCollection, QList<StoredRow>* rows);

@@ -2,6 +2,7 @@
 
 #include "sqlitelib.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -22,13 +23,46 @@ const QStringList kTables = {
     QStringLiteral("INSERT OR IGNORE INTO docstore_meta (key, value) VALUES ('format', '1')"),
 };
 
+// The store writes its file and, beside it, the files of its write-ahead log.
+Error readOnly(const QString& file) {
+    const QFileInfo info(file);
+    const QFileInfo folder(info.absolutePath());
+    if ((info.exists() && !info.isWritable()) || (folder.exists() && !folder.isWritable()))
+        return Error::make(ErrorCode::Unavailable,
+                           QStringLiteral("The store file %1 is read-only (the file, its folder or the disk it is "
+                                          "on); this program must be able to write to it.")
+                               .arg(file));
+    return {};
+}
+
 QString notOurs(const QString& file) {
     return QStringLiteral(
                "The file %1 is not a store of this program, or it is damaged; it was left as it is.")
         .arg(file);
 }
 
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The database and the files SQLite keeps beside it (which it creates with the database's
+// mode) are the owner's alone.
+void keepToOwner(const QString& file) {
+    for (const QString& f : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
+        if (QFileInfo(f).isFile() && QFile::permissions(f) != kOwnerOnly) QFile::setPermissions(f, kOwnerOnly);
+}
+
 } // namespace
+
+void SqliteBackend::makeFolder(const QString& file) {
+    QStringList missing;
+    for (QString d = QFileInfo(file).absolutePath(); !QFileInfo::exists(d);) {
+        missing.prepend(d);
+        const QString parent = QFileInfo(d).absolutePath();
+        if (parent == d) break;
+        d = parent;
+    }
+    for (const QString& d : missing)
+        if (!QDir().mkdir(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) return;
+}
 
 SqliteBackend::SqliteBackend(QString file)
     : m_file(std::move(file)) {}
@@ -70,6 +104,16 @@ Error SqliteBackend::checkExistingFile() {
                         !q.next() || q.value(0).toString() != QLatin1String(kFormatVersion))
                         result = Error::make(ErrorCode::InvalidArgument, notOurs(m_file));
                 }
+                // Damaged pages further in are only found by reading them: a quick check reads
+                // every page once (without the costlier index cross-checks).
+                if (result.ok() && !tables.isEmpty() &&
+                    (!q.exec(QStringLiteral("PRAGMA quick_check(1)")) || !q.next() ||
+                     q.value(0).toString() != QLatin1String("ok")))
+                    m_damage = Error::make(
+                        ErrorCode::Internal,
+                        QStringLiteral("The store file %1 is damaged (%2); nothing is read from it or written to it. "
+                                       "Restore it from a backup.")
+                            .arg(m_file, q.lastError().isValid() ? q.lastError().text() : q.value(0).toString()));
             }
             q.finish();
         }
@@ -80,7 +124,14 @@ Error SqliteBackend::checkExistingFile() {
 }
 
 SqlStatus SqliteBackend::open() {
+    if (Error e = readOnly(m_file); !e.ok()) return {e, false};
     if (Error e = checkExistingFile(); !e.ok()) return {e, false};
+    if (!QFileInfo::exists(m_file)) {
+        // Made empty first (a new database) so that it never exists readable by others.
+        QFile f(m_file);
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly)) f.close();
+    }
+    keepToOwner(m_file);
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(m_file);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
@@ -94,12 +145,14 @@ SqlStatus SqliteBackend::open() {
         // Reads map the file instead of copying pages: a full read of a large plant is much faster.
         !q.exec(QStringLiteral("PRAGMA mmap_size = 268435456")))
         return failure(QStringLiteral("The store file cannot be set up"), q);
-    if (SqlStatus s = createTables(kTables); !s.ok()) return s;
+    if (!m_damage)
+        if (SqlStatus s = createTables(kTables); !s.ok()) return s;
     prepareStatements();
     if (SqliteLib::get()) m_rawDb = SqliteLib::handle(m_db);
     m_version = std::make_unique<QSqlQuery>(m_db);
     m_version->prepare(QStringLiteral("PRAGMA data_version"));
     othersCommitted();
+    keepToOwner(m_file);
     return {};
 }
 
@@ -148,7 +201,7 @@ void SqliteBackend::rawRows(void* stmt, bool withCollection, QList<StoredRow>* r
     }
     lib->reset(stmt);
     QList<StoredRow> read;
-    stream.finish(&read);
+    stream.finish(&read, &m_unreadable);
     if (rc != SqliteLib::kDone) {
         *status = {Error::make(ErrorCode::Internal, QStringLiteral("Could not read the store: %1")
                                                         .arg(QString::fromUtf8(lib->errmsg(m_rawDb)))),
@@ -159,6 +212,7 @@ void SqliteBackend::rawRows(void* stmt, bool withCollection, QList<StoredRow>* r
 }
 
 SqlStatus SqliteBackend::readCollection(const QString& collection, QList<StoredRow>* rows) {
+    if (m_damage) return SqlBackend::readCollection(collection, rows);
     void* st = rawStatement(m_rawCollection, kReadCollectionSql);
     if (!st) return SqlBackend::readCollection(collection, rows);
     rows->clear();
@@ -172,6 +226,7 @@ SqlStatus SqliteBackend::readCollection(const QString& collection, QList<StoredR
 }
 
 SqlStatus SqliteBackend::changesSince(qint64 rev, QList<StoredRow>* rows) {
+    if (m_damage) return SqlBackend::changesSince(rev, rows);
     void* st = rawStatement(m_rawChanges, kChangesSql);
     if (!st) return SqlBackend::changesSince(rev, rows);
     rows->clear();

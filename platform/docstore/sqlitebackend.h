@@ -8,6 +8,10 @@ namespace docstore {
 // commits are noticed through PRAGMA data_version.
 class SqliteBackend final : public SqlBackend {
 public:
+    // Creates the missing folders of the store file's path, readable by their owner only
+    // (the file holds password hashes).
+    static void makeFolder(const QString& file);
+
     explicit SqliteBackend(QString file);
     SqlStatus open() override;
     void close() override;

@@ -7,7 +7,6 @@
 #include <services/deployment.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QThread>
@@ -160,7 +159,7 @@ QCoro::Task<OpenResult> Store::open(const services::DeploymentSettings& settings
         o.location = settings.postgresUri;
     } else {
         o.location = settings.sqliteFile;
-        if (!o.location.isEmpty()) QDir().mkpath(QFileInfo(o.location).absolutePath());
+        if (!o.location.isEmpty()) SqliteBackend::makeFolder(o.location);
     }
     return open(o);
 }

@@ -134,6 +134,9 @@ struct DocumentResult {
 struct QueryResult {
     QList<DocumentSnapshot> docs;
     Error error;
+    // Ids of stored documents of the collection that cannot be read (another program's or a
+    // damaged text): left out of docs, yet they are there (and can be deleted or overwritten).
+    QStringList unreadableIds;
 };
 
 // Order of values of different kinds, and equality across integers and reals (1 == 1.0).

@@ -1,5 +1,6 @@
 #include "worker.h"
 
+#include <QDebug>
 #include <algorithm>
 
 namespace docstore {
@@ -280,9 +281,20 @@ bool Worker::settle(const SqlStatus& s) {
     return s.ok();
 }
 
+namespace {
+// Documents left out of a read are named in the log, so that they can be found and mended.
+void logUnreadable(const QString& path, const QStringList& ids) {
+    if (ids.isEmpty()) return;
+    qWarning().noquote() << QStringLiteral("%1 stored document(s) of %2 cannot be read and were left out: %3")
+                                .arg(ids.size())
+                                .arg(path, ids.join(QStringLiteral(", ")));
+}
+} // namespace
+
 bool Worker::loadCollection(CollectionCache& cache, const QString& path) {
     QList<StoredRow> rows;
     if (!settle(m_backend->readCollection(path, &rows))) return false;
+    logUnreadable(path, m_backend->lastUnreadable());
     // A reload (another database behind the same name): listeners already given the old
     // content are told what differs.
     QList<Listener*> given;
@@ -515,6 +527,8 @@ QueryResult Worker::readQuery(const Query& query, Source source) {
         QList<StoredRow> rows;
         const SqlStatus s = m_backend->readCollection(query.collectionPath(), &rows);
         if (s.ok()) {
+            r.unreadableIds = m_backend->lastUnreadable();
+            logUnreadable(query.collectionPath(), r.unreadableIds);
             QList<DocumentSnapshot> docs;
             docs.reserve(rows.size());
             for (StoredRow& row : rows)

@@ -9,7 +9,11 @@
 #include <services/storeservice.h>
 
 #include <QCoro/QCoroTimer>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSet>
+#include <QSqlError>
+#include <QUrl>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -87,6 +91,39 @@ private:
         return QCoro::waitFor(m_store->get(Query(col(c)), Source::Server)).docs;
     }
     void cargar() { QCoro::waitFor(Nube::cargarTodo()); }
+    // A row as other software (or an older program) wrote it, straight into the tables.
+    bool escribirCrudo(const char* c, const QString& id, const QString& json) {
+        const QString nombre = S("crudo");
+        bool ok = false;
+        {
+            QSqlDatabase db;
+            if (m_backend == Backend::Sqlite) {
+                db = QSqlDatabase::addDatabase(S("QSQLITE"), nombre);
+                db.setDatabaseName(lugar());
+            } else {
+                const QUrl u(pgUri());
+                db = QSqlDatabase::addDatabase(S("QPSQL"), nombre);
+                db.setHostName(u.host());
+                db.setPort(u.port(5432));
+                db.setUserName(u.userName());
+                db.setPassword(u.password());
+                db.setDatabaseName(u.path().mid(1));
+            }
+            if (db.open()) {
+                QSqlQuery q(db);
+                q.prepare(S("INSERT INTO docstore_documents (collection, id, data, rev, deleted) VALUES (?, ?, ?, "
+                            "(SELECT COALESCE(MAX(rev), 0) + 1 FROM docstore_documents), 0)"));
+                q.addBindValue(col(c));
+                q.addBindValue(id);
+                q.addBindValue(json);
+                ok = q.exec();
+                if (!ok) qWarning() << q.lastError().text();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(nombre);
+        return ok;
+    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -134,6 +171,71 @@ private Q_SLOTS:
         QCOMPARE(docs.size(), 2);
         QCOMPARE(docs[0].data.keys(), (QStringList{S("nombre"), S("contrasena"), S("rol"), S("idioma"), S("ultimaMaquina")}));
         QCOMPARE(listaUsuarios, antes);
+    }
+
+    // Stored users that cannot be read (an array in each) are still there: the built-in accounts
+    // are not written over them; the store names them, and they can be deleted or overwritten.
+    void cargaNoSiembraSobreUsuariosIlegibles() {
+        const QString ilegible = S("{\"nombre\":\"%1\",\"contrasena\":\"$argon2id$propia\",\"turnos\":[1,2]}");
+        QVERIFY(escribirCrudo("usuarios", S("admin"), ilegible.arg(S("admin"))));
+        QVERIFY(escribirCrudo("usuarios", S("ana"), ilegible.arg(S("ana"))));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(S("2 stored document\\(s\\) of .*/usuarios cannot be read and were "
+                                                  "left out: admin, ana")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(S("No stored user can be read")));
+        cargar();
+        QVERIFY2(nubeLista, qPrintable(nubeError));
+        QCOMPARE(m_grab.escrituras.size(), 0);
+        QueryResult r = QCoro::waitFor(m_store->get(Query(col("usuarios")), Source::Server));
+        QVERIFY(r.error.ok());
+        QVERIFY(r.docs.isEmpty());
+        QCOMPARE(r.unreadableIds, (QStringList{S("admin"), S("ana")}));
+
+        QVERIFY(QCoro::waitFor(m_store->remove(Store::doc(col("usuarios"), S("ana")))).ok());
+        QVERIFY(poner(*m_store, "usuarios", S("admin"), {{S("nombre"), S("admin")}, {S("rol"), S("Admin")}}).ok());
+        r = QCoro::waitFor(m_store->get(Query(col("usuarios")), Source::Server));
+        QVERIFY(r.unreadableIds.isEmpty());
+        QCOMPARE(r.docs.size(), 1);
+        QCOMPARE(r.docs[0].id, S("admin"));
+    }
+
+    // A store file with damaged pages: the load fails with the reason the sign-in screen shows
+    // under its offline notice, and nothing (not the built-in accounts) is written into it.
+    void cargaDeArchivoDanado() {
+        if (m_backend != Backend::Sqlite) QSKIP("the embedded file only");
+        const QString archivo = m_dir.filePath(S("danado.sqlite"));
+        {
+            std::shared_ptr<Store> s = abrir(Backend::Sqlite, archivo);
+            QVERIFY(s);
+            WriteBatch b = s->batch();
+            for (int i = 0; i < 400; ++i)
+                b.set(Store::doc(col("materiales"), QString::number(i)), material(QString(200, QLatin1Char('A')), i));
+            WriteHandle h = b.commit();
+            QVERIFY(QCoro::waitFor(h).ok());
+        }
+        QFile f(archivo);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() > 4096 * 20);
+        f.seek(4096 * 10);
+        f.write(QByteArray(4096, '\x5a'));
+        f.close();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray antes = f.readAll();
+        f.close();
+        {
+            std::shared_ptr<Store> s = abrir(Backend::Sqlite, archivo);
+            QVERIFY(s);
+            Grabadora grab;
+            grab.conectar(*s);
+            registrar(s);
+            cargar();
+            QVERIFY(!nubeLista);
+            QVERIFY2(nubeError.contains(S("is damaged")), qPrintable(nubeError));
+            QVERIFY(grab.escrituras.isEmpty());
+            registrar(m_store);
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == antes);
     }
 
     void cargaLlenaYOrdena() {

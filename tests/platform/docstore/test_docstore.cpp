@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QSqlDatabase>
@@ -317,6 +319,45 @@ private Q_SLOTS:
         QCOMPARE(after.value(QStringLiteral("cantidad")), Value(800.0));
         QCOMPARE(QCoro::waitFor(m_store->get(fresh, Source::Server)).doc.data.value(QStringLiteral("cantidad")),
                  Value(-4.0));
+    }
+
+    // The reader refuses maps nested deeper than kMaxNesting: the writer refuses them too, so
+    // nothing is stored that cannot be read, updated or deleted afterwards.
+    void tooDeepDocumentIsRefused() {
+        auto nested = [](int levels) {
+            Map m{{QStringLiteral("leaf"), Value(1)}};
+            for (int i = 0; i < levels; ++i) {
+                Map outer;
+                outer.insert(QStringLiteral("n"), Value(std::move(m)));
+                m = std::move(outer);
+            }
+            return m;
+        };
+        const DocumentRef ref = col(QStringLiteral("t")).doc(QStringLiteral("deep"));
+        QVERIFY(waitWrite(m_store->set(ref, nested(kMaxNesting))).ok());
+        const DocumentResult r = QCoro::waitFor(m_store->get(ref, Source::Server));
+        QVERIFY2(r.error.ok(), qPrintable(r.error.message));
+        QVERIFY(r.doc.exists);
+        QVERIFY(r.doc.data == nested(kMaxNesting));
+        for (int levels : {kMaxNesting + 1, 1000}) {
+            const Map deep = nested(levels);
+            for (const Error& e : {waitWrite(m_store->set(ref, deep)),
+                                   waitWrite(m_store->set(ref, deep, SetOptions{true})),
+                                   waitWrite(m_store->update(ref, deep))}) {
+                QCOMPARE(e.code, ErrorCode::InvalidArgument);
+                QVERIFY2(e.message.contains(QStringLiteral("levels deep")), qPrintable(e.message));
+            }
+            WriteBatch b = m_store->batch();
+            b.set(col(QStringLiteral("t")).doc(QStringLiteral("other")), {{QStringLiteral("v"), Value(1)}});
+            b.set(ref, deep);
+            WriteHandle h = b.commit();
+            QCOMPARE(waitWrite(h).code, ErrorCode::InvalidArgument);
+        }
+        QVERIFY(!QCoro::waitFor(m_store->get(col(QStringLiteral("t")).doc(QStringLiteral("other")),
+                                             Source::Server))
+                     .doc.exists);
+        QVERIFY(QCoro::waitFor(m_store->get(ref, Source::Server)).doc.data == nested(kMaxNesting));
+        QVERIFY(waitWrite(m_store->remove(ref)).ok());
     }
 
     void updateOfMissingDocumentFails() {
@@ -763,6 +804,86 @@ private Q_SLOTS:
         QCOMPARE(ids(r.docs), QStringList{QStringLiteral("good")});
     }
 
+    // A file whose pages are damaged past its header: reads and writes say so, and nothing is
+    // written into it (not even the tables' set-up).
+    void damagedFileIsReportedAndLeftAlone() {
+        const QString path = m_dir.filePath(QStringLiteral("damaged.sqlite"));
+        const CollectionRef c(QStringLiteral("empresas/x/materiales"));
+        {
+            std::shared_ptr<Store> s = openStore(Backend::Sqlite, path);
+            QVERIFY(s);
+            WriteBatch b = s->batch();
+            for (int i = 0; i < 400; ++i)
+                b.set(c.doc(QStringLiteral("m%1").arg(i)), {{QStringLiteral("texto"), Value(QString(300, QLatin1Char('x')))}});
+            WriteHandle h = b.commit();
+            QVERIFY(waitWrite(h).ok());
+        }
+        QVERIFY(!QFile::exists(path + QStringLiteral("-wal")) ||
+                QFileInfo(path + QStringLiteral("-wal")).size() == 0);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() > 4096 * 20);
+        f.seek(4096 * 10);
+        f.write(QByteArray(4096, '\x5a'));
+        f.close();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+
+        QString error;
+        std::shared_ptr<Store> s = openStore(Backend::Sqlite, path, &error);
+        QVERIFY2(s, qPrintable(error));
+        const QueryResult r = QCoro::waitFor(s->get(Query(c), Source::Server));
+        QCOMPARE(r.error.code, ErrorCode::Internal);
+        QVERIFY2(r.error.message.contains(QStringLiteral("is damaged")), qPrintable(r.error.message));
+        const Error w = waitWrite(s->set(Store::doc(QStringLiteral("empresas/x/usuarios"), QStringLiteral("admin")),
+                                         {{QStringLiteral("v"), Value(1)}}));
+        QVERIFY2(w.message.contains(QStringLiteral("is damaged")), qPrintable(w.message));
+        QList<Error> errors;
+        Subscription sub = s->listen(
+            Query(c), [](const QuerySnapshot&) { QFAIL("no snapshot of a damaged file"); },
+            [&](const Error& e) { errors.append(e); });
+        QTRY_VERIFY(!errors.isEmpty());
+        sub.cancel();
+        s.reset();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == before);
+    }
+
+    // A store on a read-only disk says so (and is not called damaged or foreign). As root, file
+    // modes do not stop writes: the folder is mounted read-only in a private mount namespace.
+    void readOnlyFileSaysSo() {
+        const QString folder = m_dir.filePath(QStringLiteral("ro"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/store.sqlite");
+        {
+            std::shared_ptr<Store> s = openStore(Backend::Sqlite, path);
+            QVERIFY(s);
+            QVERIFY(waitWrite(s->set(Store::doc(QStringLiteral("empresas/x/m"), QStringLiteral("a")), {})).ok());
+        }
+        QString out;
+        if (geteuid() == 0) {
+            QProcess p;
+            p.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && exec \"$2\" "
+                                    "--open-helper \"$3\""),
+                     QStringLiteral("sh"), folder, QCoreApplication::applicationFilePath(), path});
+            QVERIFY(p.waitForFinished(30000));
+            if (p.exitCode() != 0) QSKIP(qPrintable(QStringLiteral("no private mount namespace here: ") +
+                                                    QString::fromLocal8Bit(p.readAllStandardError())));
+            out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        } else {
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+            QString error;
+            QVERIFY(!openStore(Backend::Sqlite, path, &error));
+            out = error;
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        QVERIFY2(out.contains(QStringLiteral("is read-only")), qPrintable(out));
+        QVERIFY2(!out.contains(QStringLiteral("damaged")), qPrintable(out));
+    }
+
     // A database that refuses the reads: listeners and reads say so instead of staying silent.
     void refusedReadsAreReported() {
         const QString path = m_dir.filePath(QStringLiteral("refused.sqlite"));
@@ -817,6 +938,32 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(provider.initialize()), QString());
         QVERIFY(provider.store());
         QVERIFY(QFile::exists(settings.sqliteFile));
+
+        // The file holds password hashes: its folders (made here) and files are the owner's only.
+        const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        const QFileDevice::Permissions ownerDir = owner | QFileDevice::ExeOwner;
+        const auto notUser = QFileDevice::Permissions::fromInt(0xF0FF); // owner, group and others; "user" repeats one
+        QVERIFY(waitWrite(provider.store()->set(Store::doc(QStringLiteral("empresas/x/usuarios"), QStringLiteral("a")),
+                                                {{QStringLiteral("v"), Value(1)}}))
+                    .ok());
+        for (const QString& d : {QStringLiteral("deep"), QStringLiteral("deep/folder")})
+            QCOMPARE(QFile::permissions(m_dir.filePath(d)) & notUser, ownerDir);
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            QVERIFY2(QFile::exists(settings.sqliteFile + suffix), qPrintable(suffix));
+            QCOMPARE(QFile::permissions(settings.sqliteFile + suffix) & notUser, owner);
+        }
+        // A file left readable by everyone (as earlier versions made it) is closed to others.
+        const QString open = m_dir.filePath(QStringLiteral("open.sqlite"));
+        {
+            std::shared_ptr<Store> s = openStore(Backend::Sqlite, open);
+            QVERIFY(s);
+        }
+        QVERIFY(QFile::setPermissions(open, owner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        {
+            std::shared_ptr<Store> s = openStore(Backend::Sqlite, open);
+            QVERIFY(s);
+            QCOMPARE(QFile::permissions(open) & notUser, owner);
+        }
 
         services::DeploymentSettings bad;
         bad.sqliteFile = m_dir.filePath(QStringLiteral("bad.db"));
@@ -967,6 +1114,32 @@ private Q_SLOTS:
         b.reset();
         QVERIFY(admin(QStringLiteral("DROP DATABASE ") + name + QStringLiteral(" WITH (FORCE)")));
         QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+    }
+
+    // No statement waits for ever: with the writers' lock held by a stuck client, a write fails
+    // once the URI's statement_timeout (milliseconds) has passed instead of hanging.
+    void statementsHaveATimeLimit() {
+        const QString uri = pgUri() + (pgUri().contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?")) +
+                            QStringLiteral("statement_timeout=700");
+        std::shared_ptr<Store> s = openStore(Backend::Postgres, uri);
+        QVERIFY(s);
+        {
+            QSqlDatabase stuck = rawServer(pgUri(), QStringLiteral("stuck"));
+            QSqlQuery q(stuck);
+            QVERIFY(q.exec(QStringLiteral("SELECT pg_advisory_lock(7305118201)")));
+            QElapsedTimer t;
+            t.start();
+            const Error e = waitWrite(s->set(Store::doc(QStringLiteral("empresas/t/x"), QStringLiteral("a")), {}));
+            QVERIFY2(e.code == ErrorCode::Internal, qPrintable(e.message));
+            QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+            QVERIFY(q.exec(QStringLiteral("SELECT pg_advisory_unlock(7305118201)")));
+            stuck.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("stuck"));
+        QVERIFY(waitWrite(s->set(Store::doc(QStringLiteral("empresas/t/x"), QStringLiteral("a")), {})).ok());
+        QString error;
+        QVERIFY(!openStore(Backend::Postgres, pgUri() + QStringLiteral("?statement_timeout=soon"), &error));
+        QVERIFY2(error.contains(QStringLiteral("statement_timeout")), qPrintable(error));
     }
 
     // The restart runs on a server of its own, so other tests using the shared one go on.
@@ -1203,8 +1376,18 @@ static int echoHelper(const QString& path, const QString& collection) {
     return done ? 0 : 3;
 }
 
+// Opens a store file and prints why it could not be opened (run in a private mount namespace
+// where the file's folder is mounted read-only).
+int openHelper(const QString& path) {
+    QString error;
+    const std::shared_ptr<Store> s = openStore(Backend::Sqlite, path, &error);
+    std::fprintf(stdout, "%s\n", s ? "opened" : qPrintable(error));
+    return 0;
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--open-helper") return openHelper(QString::fromLocal8Bit(argv[2]));
     if (argc == 4 && QByteArray(argv[1]) == "--echo-helper")
         return echoHelper(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     int status = 0;
