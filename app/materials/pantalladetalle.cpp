@@ -357,15 +357,29 @@ PantallaDetalle::PantallaDetalle(std::shared_ptr<MaterialDravont> m, std::shared
     refrescar();
 }
 
+namespace {
+
+// The list's record of the code (the held one first), null when none.
+std::shared_ptr<MaterialDravont> registroDeLista(const std::shared_ptr<MaterialDravont>& held) {
+    if (materiales.contains(held)) return held;
+    for (const auto& m : std::as_const(materiales))
+        if (m && m->codigo == held->codigo) return m;
+    return nullptr;
+}
+
+} // namespace
+
+bool PantallaDetalle::registroRetirado() const {
+    return Nube::_retirado(material.get()) && !registroDeLista(material);
+}
+
+QString PantallaDetalle::avisoRetirado() const {
+    return textoIdioma("This material was deleted on another device", "Este material fue eliminado en otro dispositivo");
+}
+
 void PantallaDetalle::refrescar() {
     // Follow the list's record of this code when a refill has replaced the one held.
-    if (!materiales.contains(material)) {
-        for (const auto& m : std::as_const(materiales))
-            if (m && m->codigo == material->codigo) {
-                material = m;
-                break;
-            }
-    }
+    if (std::shared_ptr<MaterialDravont> m = registroDeLista(material)) material = std::move(m);
     const int y = m_desliza->verticalScrollBar()->value();
     if (QWidget* viejo = m_contenido) {
         m_marco->layout()->removeWidget(viejo);
@@ -431,9 +445,8 @@ QWidget* PantallaDetalle::construir() {
     col->addWidget(stock);
 
     // What is still at the machines.
-    const QList<std::shared_ptr<Maquina>> enMaquinas = maquinasConMaterial(m);
-    for (const auto& maq : enMaquinas) {
-        const double libras = entregadoDeMaterial(*maq, m.codigo) - consumidoDeMaterialEn(*maq, m.codigo);
+    const MaterialEnPlanta planta = materialEnPlanta(m);
+    for (const auto& [maq, libras] : planta.enMaquinas) {
         const QColor c = colorNivel(nivelEnMaquina(libras, maq->usoRequerido));
         auto* fila = new QHBoxLayout;
         auto* punto = new QLabel;
@@ -447,9 +460,9 @@ QWidget* PantallaDetalle::construir() {
         fila->addWidget(t, 1);
         col->addLayout(fila);
     }
-    if (!enMaquinas.isEmpty()) {
+    if (!planta.enMaquinas.isEmpty()) {
         QLabel* total = partes::etiqueta(
-            QStringLiteral("Total available: ") + fmtNum(m.cantidad + totalEnMaquinas(m)) + QStringLiteral(" lb"), 14,
+            QStringLiteral("Total available: ") + fmtNum(m.cantidad + planta.totalEnMaquinas) + QStringLiteral(" lb"), 14,
             true);
         total->setObjectName(QStringLiteral("totalDisponible"));
         col->addWidget(total);
@@ -514,7 +527,7 @@ QWidget* PantallaDetalle::construir() {
     }
 
     const Movimientos movs = movimientosDeMaterial(m.codigo);
-    _seccionUso(col, movs);
+    _seccionUso(col, planta.usandolo, movs);
 
     // History tiles.
     col->addWidget(titulo(textoIdioma("History", "Historial")));
@@ -544,13 +557,7 @@ QWidget* PantallaDetalle::construir() {
     return contenido;
 }
 
-void PantallaDetalle::_seccionUso(QVBoxLayout* col, const Movimientos& movs) {
-    QList<std::shared_ptr<Maquina>> ahora;
-    for (const auto& maq : std::as_const(listaMaquinas)) {
-        if (!maq || !maq->enUso) continue;
-        const std::shared_ptr<MaterialDravont> mm = materialDeMaquina(*maq);
-        if (mm && mm->codigo == material->codigo) ahora.append(maq);
-    }
+void PantallaDetalle::_seccionUso(QVBoxLayout* col, const QList<UsoAhora>& ahora, const Movimientos& movs) {
     const Movimientos uso = historialUso(movs);
     col->addWidget(titulo(QStringLiteral("Where it's used")));
     m_modeloUso->fijar(uso);
@@ -560,7 +567,9 @@ void PantallaDetalle::_seccionUso(QVBoxLayout* col, const Movimientos& movs) {
         col->addWidget(l);
         return;
     }
-    for (const auto& maq : ahora) {
+    for (const UsoAhora& u : ahora) {
+        const std::shared_ptr<Maquina> maq = u.maquina;
+        const double entregado = u.entregado, usado = u.usado;
         QFrame* c = tarjeta();
         c->setObjectName(QStringLiteral("tarjetaDetalle"));
         auto* v = new QVBoxLayout(c);
@@ -582,9 +591,7 @@ void PantallaDetalle::_seccionUso(QVBoxLayout* col, const Movimientos& movs) {
         fila(v, textoIdioma("Machine", "Máquina"), maq->nombre);
         fila(v, textoIdioma("Order", "Orden"), maq->usoOrden);
         fila(v, textoIdioma("Mold", "Molde"), textoMolde(maq->usoMoldeCodigo));
-        const double entregado = entregadoAMaquina(*maq);
         if (entregado > 0) {
-            const double usado = materialConsumido(*maq);
             fila(v, QStringLiteral("Delivered to machine"), fmtLb(entregado) + QStringLiteral(" lb"));
             fila(v, textoIdioma("Used so far", "Usado hasta ahora"), fmtLb(usado) + QStringLiteral(" lb"));
             fila(v, QStringLiteral("Still at machine"), fmtLb(entregado - usado) + QStringLiteral(" lb"));
