@@ -46,11 +46,11 @@ QColor colorNivel(NivelEnMaquina n) {
     return tema::ambar;
 }
 
+// A card drawn by the theme's rule (a style sheet of its own would be worked out again for the
+// card and everything in it at every redraw).
 QFrame* tarjeta() {
     auto* f = new QFrame;
-    f->setStyleSheet(QStringLiteral("QFrame#tarjetaDetalle { background: %1; border-radius: 12px; }")
-                         .arg(tema::css(tema::tarjeta)));
-    f->setObjectName(QStringLiteral("tarjetaDetalle"));
+    f->setObjectName(QStringLiteral("tarjeta"));
     return f;
 }
 
@@ -62,13 +62,6 @@ void fila(QVBoxLayout* col, const QString& etiqueta, const QString& valor) {
 }
 
 bool sigue(const QPointer<PantallaDetalle>& p) { return p && estaMostrada(p); }
-
-// The first photo of the machine a stock-out names, decoded once per photo bytes.
-std::shared_ptr<Maquina> maquinaDeSalida(const Movimiento& m) {
-    if (m.tipo != QLatin1String("OUT")) return nullptr;
-    std::shared_ptr<Maquina> maq = maquinaPorNombre(m.maquinaId.isEmpty() ? m.maquina : m.maquinaId);
-    return maq && !maq->fotos->isEmpty() ? maq : nullptr;
-}
 
 QListView* vistaTarjetas(ModeloTarjetasMovimiento* modelo) {
     auto* v = new QListView;
@@ -92,7 +85,27 @@ void ModeloTarjetasMovimiento::fijar(Movimientos lista) {
     beginResetModel();
     m_lista = std::move(lista);
     m_altos.clear();
+    m_textosMolde.clear();
+    m_maquinas.clear();
     endResetModel();
+}
+
+FilasTarjeta ModeloTarjetasMovimiento::filas(int fila) const {
+    const Movimiento& m = *m_lista.at(fila);
+    if (forma == Forma::Movimiento) return filasMovimiento(m);
+    auto it = m_textosMolde.constFind(m.moldeCodigo);
+    if (it == m_textosMolde.constEnd()) it = m_textosMolde.insert(m.moldeCodigo, textoMolde(m.moldeCodigo));
+    return filasUso(m, *it);
+}
+
+// The machine a stock-out names (by id, else by its typed name), when it has a photo.
+std::shared_ptr<Maquina> ModeloTarjetasMovimiento::maquinaConFoto(int fila) const {
+    const Movimiento& m = *m_lista.at(fila);
+    if (m.tipo != QLatin1String("OUT")) return nullptr;
+    const QString& nombre = m.maquinaId.isEmpty() ? m.maquina : m.maquinaId;
+    auto it = m_maquinas.constFind(nombre);
+    if (it == m_maquinas.constEnd()) it = m_maquinas.insert(nombre, maquinaPorNombre(nombre));
+    return *it && !(*it)->fotos->isEmpty() ? *it : nullptr;
 }
 
 int ModeloTarjetasMovimiento::rowCount(const QModelIndex& padre) const {
@@ -104,7 +117,7 @@ QVariant ModeloTarjetasMovimiento::data(const QModelIndex& i, int rol) const {
     const Movimiento& m = *m_lista.at(i.row());
     if (rol == rolFilas) {
         QStringList plano;
-        for (const auto& [e, v] : forma == Forma::Uso ? filasUso(m) : filasMovimiento(m)) plano << e << v;
+        for (const auto& [e, v] : filas(i.row())) plano << e << v;
         return plano;
     }
     if (rol == rolMovimiento) return forma == Forma::Movimiento;
@@ -118,11 +131,9 @@ int ModeloTarjetasMovimiento::alto(int fila) const {
     int& a = m_altos[fila];
     if (a >= 0) return a;
     using D = DelegadoTarjetaMovimiento;
-    const Movimiento& m = *m_lista.at(fila);
     const bool mov = forma == Forma::Movimiento;
-    const int filas = int((mov ? filasMovimiento(m) : filasUso(m)).size());
-    a = 20 + filas * D::altoFila + 10;
-    if (mov) a += D::altoCabecera + (maquinaDeSalida(m) ? D::altoFoto + 8 : 0);
+    a = 20 + int(filas(fila).size()) * D::altoFila + 10;
+    if (mov) a += D::altoCabecera + (maquinaConFoto(fila) ? D::altoFoto + 8 : 0);
     return a;
 }
 
@@ -162,7 +173,7 @@ void DelegadoTarjetaMovimiento::paint(QPainter* p, const QStyleOptionViewItem& o
                     (entrada ? QStringLiteral("+") : QStringLiteral("-")) + fmtNum(m.cantidad) +
                         QStringLiteral(" lb"));
         y += altoCabecera;
-        if (std::shared_ptr<Maquina> maq = maquinaDeSalida(m)) {
+        if (std::shared_ptr<Maquina> maq = modelo->maquinaConFoto(i.row())) {
             const QImage img = imagen::decodificar(maq->fotos->constFirst());
             if (!img.isNull()) p->drawPixmap(x, y, imagen::cubrir(img, QSize(ancho, altoFoto), 8));
             y += altoFoto + 8;
@@ -571,7 +582,6 @@ void PantallaDetalle::_seccionUso(QVBoxLayout* col, const QList<UsoAhora>& ahora
         const std::shared_ptr<Maquina> maq = u.maquina;
         const double entregado = u.entregado, usado = u.usado;
         QFrame* c = tarjeta();
-        c->setObjectName(QStringLiteral("tarjetaDetalle"));
         auto* v = new QVBoxLayout(c);
         v->setContentsMargins(14, 10, 14, 10);
         auto* badge = new QLabel(textoIdioma("IN USE NOW", "EN USO AHORA"));

@@ -10,6 +10,7 @@
 #include <shell/navegador.h>
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -38,9 +39,16 @@ public:
     QVariant data(const QModelIndex& indice, int rol) const override;
     const Forma forma;
 
+    // The card's rows; for a stock-out card the machine whose photo it shows (null for none).
+    FilasTarjeta filas(int fila) const;
+    std::shared_ptr<Maquina> maquinaConFoto(int fila) const;
+
 private:
     Movimientos m_lista;
     mutable QList<int> m_altos;
+    // Looked up once per mould code and machine text while the list stays.
+    mutable QHash<QString, QString> m_textosMolde;
+    mutable QHash<QString, std::shared_ptr<Maquina>> m_maquinas;
 };
 
 // Paints a card of the model above: for a movement its header (badge, kind, amount) and, for a

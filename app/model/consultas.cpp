@@ -169,18 +169,27 @@ DeSusOrdenes deSusOrdenes(const QList<std::shared_ptr<Maquina>>& maquinas, F alS
     for (qsizetype i = 0; i < maquinas.size(); ++i) porOrden[maquinas.at(i)->usoOrden].append(i);
     DeSusOrdenes r{QList<Registros>(maquinas.size()), QList<Salidas>(maquinas.size())};
     if (maquinas.isEmpty()) return r;
-    for (const auto& p : produccion) {
-        auto it = porOrden.constFind(p->orden);
-        if (it == porOrden.constEnd()) continue;
-        for (qsizetype i : *it)
+    // A handful of orders are told apart by comparing the texts (cheaper than hashing each).
+    const QList<QString> ordenes = porOrden.size() <= 8 ? porOrden.keys() : QList<QString>();
+    const QList<qsizetype> ninguna;
+    const auto deOrden = [&](const QString& orden) -> const QList<qsizetype>& {
+        if (ordenes.isEmpty()) {
+            auto it = porOrden.constFind(orden);
+            return it == porOrden.constEnd() ? ninguna : *it;
+        }
+        for (const QString& o : ordenes)
+            if (o == orden) return *porOrden.constFind(o);
+        return ninguna;
+    };
+    for (const auto& p : produccion)
+        for (qsizetype i : deOrden(p->orden))
             if (maquinas.at(i)->nombre == p->maquina) r.registros[i].append(p);
-    }
     for (const auto& m : movimientos) {
         if (m->tipo != kSalida) continue;
-        auto it = porOrden.constFind(m->orden);
-        if (it == porOrden.constEnd()) continue;
+        const QList<qsizetype>& suyas = deOrden(m->orden);
+        if (suyas.isEmpty()) continue;
         alSalir(*m);
-        for (qsizetype i : *it)
+        for (qsizetype i : suyas)
             if (salidaA(*m, *maquinas.at(i))) r.salidas[i].append(m.get());
     }
     return r;

@@ -159,6 +159,11 @@ private Q_SLOTS:
         const Movimientos r = ::historialUso({viejo, otraOrden, nuevo, porId, sinMaquina, entrada, transfer});
         QCOMPARE(r, Movimientos({nuevo, otraOrden}));
         QCOMPARE(claveUso(*porId), S("M1|MO1|500"));
+        // Parts holding the separator: one key when they join to the same text.
+        auto a = mov(S("OUT"), 10, S("A|B"), S("C"), S("500"), 2);
+        auto b = mov(S("OUT"), 10, S("A"), S("B|C"), S("500"), 1);
+        auto c = mov(S("OUT"), 10, S("A|B|C"), S(""), S("500"), 3);
+        QCOMPARE(::historialUso({a, b, c}), Movimientos({c, a}));
     }
 
     void derechos_data() {
