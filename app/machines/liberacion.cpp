@@ -65,26 +65,29 @@ void avisoCancelada73(const std::function<bool()>& sigue) {
 } // namespace
 
 QCoro::Task<std::optional<QString>> dialogoMotivoLiberacion73(std::shared_ptr<Maquina> maquina, double faltan,
-                                                             double total) {
+                                                              double total) {
     if (!maquina) co_return std::nullopt;
     auto* d = new Dialogo(textoIdioma("Active order", "Orden activa"));
     d->setObjectName(QStringLiteral("dialogoMotivoLiberacion"));
     QVBoxLayout* col = formulario(d);
     const QString n = maquina->usoOrden;
-    tenue(col, textoIdioma(QStringLiteral("Order ") + n + QStringLiteral(" is still active on this machine: ") +
-                               fmtNum(faltan) + QStringLiteral(" of ") + fmtNum(total) +
-                               QStringLiteral(" pieces are still missing. Releasing the machine takes the order off it."),
-                           QStringLiteral("La orden ") + n + QStringLiteral(" sigue activa en esta máquina: faltan ") +
-                               fmtNum(faltan) + QStringLiteral(" de ") + fmtNum(total) +
-                               QStringLiteral(" piezas. Liberar la máquina le quita la orden.")));
-    QComboBox* motivo =
-        lista(col, QStringLiteral("listaMotivoLiberacion"), textoIdioma("Release reason", "Motivo de la liberación"));
+    tenue(col,
+          textoIdioma(
+              QStringLiteral("Order ") + n + QStringLiteral(" is still active on this machine: ") +
+                  fmtNum(faltan) + QStringLiteral(" of ") + fmtNum(total) +
+                  QStringLiteral(" pieces are still missing. Releasing the machine takes the order off it."),
+              QStringLiteral("La orden ") + n + QStringLiteral(" sigue activa en esta máquina: faltan ") +
+                  fmtNum(faltan) + QStringLiteral(" de ") + fmtNum(total) +
+                  QStringLiteral(" piezas. Liberar la máquina le quita la orden.")));
+    QComboBox* motivo = lista(col, QStringLiteral("listaMotivoLiberacion"),
+                              textoIdioma("Release reason", "Motivo de la liberación"));
     for (const QString& m : motivosLiberacion())
         motivo->addItem(etiquetaMotivoLiberacion(m), m);
     QLineEdit* nota = campo(col, QStringLiteral("campoNota"), textoIdioma("Note", "Nota"));
     botonCancelar(d);
     accionPrincipal(d, textoIdioma("Continue", "Continuar"), [d, motivo, nota] {
-        const std::optional<QString> t = textoMotivoLiberacion(motivo->currentData().toString(), nota->text());
+        const std::optional<QString> t =
+            textoMotivoLiberacion(motivo->currentData().toString(), nota->text());
         if (!t) {
             d->mostrarError(textoIdioma("Write the reason in the note", "Escribe el motivo en la nota"));
             return;
@@ -97,31 +100,34 @@ QCoro::Task<std::optional<QString>> dialogoMotivoLiberacion73(std::shared_ptr<Ma
 }
 
 QCoro::Task<std::optional<DestinoMolde>> dialogoDestinoMolde73(std::shared_ptr<Maquina> maquina,
-                                                              std::shared_ptr<Molde> molde) {
+                                                               std::shared_ptr<Molde> molde) {
     if (!maquina || !molde) co_return std::nullopt;
     auto* d = new Dialogo(textoIdioma("Mold destination", "Destino del molde"));
     d->setObjectName(QStringLiteral("dialogoDestinoMolde"));
     QVBoxLayout* col = formulario(d);
-    tenue(col, textoIdioma(QStringLiteral("Mold ") + molde->codigo + QStringLiteral(" is mounted on ") +
-                               maquina->nombre + QStringLiteral(". Where does it go when the machine is released?"),
-                           QStringLiteral("El molde ") + molde->codigo + QStringLiteral(" está montado en ") +
-                               maquina->nombre + QStringLiteral(". ¿A dónde va cuando se libera la máquina?")));
+    tenue(col, textoIdioma(
+                   QStringLiteral("Mold ") + molde->codigo + QStringLiteral(" is mounted on ") +
+                       maquina->nombre + QStringLiteral(". Where does it go when the machine is released?"),
+                   QStringLiteral("El molde ") + molde->codigo + QStringLiteral(" está montado en ") +
+                       maquina->nombre + QStringLiteral(". ¿A dónde va cuando se libera la máquina?")));
     QComboBox* destino =
         lista(col, QStringLiteral("listaDestinoMolde"), textoIdioma("Mold destination", "Destino del molde"));
     destino->addItem(textoIdioma("Stays mounted on the machine", "Se queda montado en la máquina"),
                      QStringLiteral("montado"));
-    destino->addItem(textoIdioma("Returns to its location", "Regresa a su ubicación"), QStringLiteral("rack"));
+    destino->addItem(textoIdioma("Returns to its location", "Regresa a su ubicación"),
+                     QStringLiteral("rack"));
     auto* lugar = new QWidget;
     auto* colLugar = new QVBoxLayout(lugar);
     colLugar->setContentsMargins(0, 0, 0, 0);
     colLugar->setSpacing(10);
     QLineEdit* rack = campo(colLugar, QStringLiteral("campoRack"), QStringLiteral("Rack"), molde->rack);
-    QLineEdit* posicion =
-        campo(colLugar, QStringLiteral("campoPosicion"), textoIdioma("Position", "Posición"), molde->posicion);
+    QLineEdit* posicion = campo(colLugar, QStringLiteral("campoPosicion"),
+                                textoIdioma("Position", "Posición"), molde->posicion);
     col->addWidget(lugar);
     lugar->setVisible(false);
-    QObject::connect(destino, &QComboBox::currentIndexChanged, lugar,
-                     [destino, lugar] { lugar->setVisible(destino->currentData().toString() == QLatin1String("rack")); });
+    QObject::connect(destino, &QComboBox::currentIndexChanged, lugar, [destino, lugar] {
+        lugar->setVisible(destino->currentData().toString() == QLatin1String("rack"));
+    });
     botonCancelar(d);
     auto elegido = std::make_shared<std::optional<DestinoMolde>>();
     accionPrincipal(d, textoIdioma("Continue", "Continuar"), [=] {
@@ -142,7 +148,7 @@ QCoro::Task<std::optional<DestinoMolde>> dialogoDestinoMolde73(std::shared_ptr<M
 }
 
 QCoro::Task<std::optional<QString>> dialogoSobranteLiberacion73(std::shared_ptr<MaterialDravont> material,
-                                                               double libras) {
+                                                                double libras) {
     if (!material) co_return std::nullopt;
     auto* d = new Dialogo(textoIdioma("Leftover material", "Material sobrante"));
     d->setObjectName(QStringLiteral("dialogoSobranteLiberacion"));
@@ -153,8 +159,8 @@ QCoro::Task<std::optional<QString>> dialogoSobranteLiberacion73(std::shared_ptr<
                            QStringLiteral("Quedan ") + fmtLb(libras) + QStringLiteral(" lb de ") +
                                material->nombreCompleto() +
                                QStringLiteral(" en esta máquina. ¿Dónde se va a guardar el sobrante?")));
-    QLineEdit* ubicacion =
-        campo(col, QStringLiteral("campoUbicacion"), textoIdioma("Leftover location", "Ubicación del sobrante"));
+    QLineEdit* ubicacion = campo(col, QStringLiteral("campoUbicacion"),
+                                 textoIdioma("Leftover location", "Ubicación del sobrante"));
     botonCancelar(d);
     accionPrincipal(d, textoIdioma("Continue", "Continuar"), [d, ubicacion] {
         const QString t = recortar(ubicacion->text());
@@ -216,18 +222,21 @@ QCoro::Task<std::optional<QString>> autorizarCambioOperador72(std::shared_ptr<Ma
     if (!maquina) co_return std::nullopt;
     const QString mensaje = textoIdioma(
         maquina->nombre + QStringLiteral(" is already registered to ") + maquina->operadorActual +
-            QStringLiteral(" in this same shift. Only a supervisor or administrator can authorize changing the "
-                           "operator in the same shift."),
+            QStringLiteral(
+                " in this same shift. Only a supervisor or administrator can authorize changing the "
+                "operator in the same shift."),
         QStringLiteral("La ") + maquina->nombre + QStringLiteral(" ya está registrada a nombre de ") +
             maquina->operadorActual +
-            QStringLiteral(" en este mismo turno. Solo un supervisor o administrador puede autorizar cambiar al "
-                           "operador en el mismo turno."));
+            QStringLiteral(
+                " en este mismo turno. Solo un supervisor o administrador puede autorizar cambiar al "
+                "operador en el mismo turno."));
     QCoro::Task<std::optional<QString>> espera = pedirAdministrador(
         QStringLiteral("dialogoCambioOperador"), textoIdioma("Machine occupied", "Máquina ocupada"), mensaje);
     co_return co_await std::move(espera);
 }
 
-QCoro::Task<ContinuacionHecha> continuarTrabajoEn(std::shared_ptr<Maquina> maquina, std::shared_ptr<Usuario> usuario,
+QCoro::Task<ContinuacionHecha> continuarTrabajoEn(std::shared_ptr<Maquina> maquina,
+                                                  std::shared_ptr<Usuario> usuario,
                                                   std::function<bool()> sigue) {
     if (!maquina || !usuario) co_return ContinuacionHecha{};
     if (!maquina->operadorActual.isEmpty() && maquina->operadorActual != usuario->nombre) {

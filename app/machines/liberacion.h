@@ -13,14 +13,14 @@
 // "Active order": why the order leaves the machine with pieces missing. The reason text, or
 // none when cancelled.
 QCoro::Task<std::optional<QString>> dialogoMotivoLiberacion73(std::shared_ptr<Maquina> maquina, double faltan,
-                                                             double total);
+                                                              double total);
 // "Mold destination": whether the mounted mould stays or goes back to its place. None when
 // cancelled.
 QCoro::Task<std::optional<DestinoMolde>> dialogoDestinoMolde73(std::shared_ptr<Maquina> maquina,
-                                                              std::shared_ptr<Molde> molde);
+                                                               std::shared_ptr<Molde> molde);
 // "Leftover material": where the leftover is stored. None when cancelled.
 QCoro::Task<std::optional<QString>> dialogoSobranteLiberacion73(std::shared_ptr<MaterialDravont> material,
-                                                               double libras);
+                                                                double libras);
 
 // The release: every question first (a cancelled one says so and changes nothing), then the
 // changes and writes. True when the machine was released.
@@ -38,5 +38,6 @@ struct ContinuacionHecha {
     bool hecha = false;
     bool reactivada = false;
 };
-QCoro::Task<ContinuacionHecha> continuarTrabajoEn(std::shared_ptr<Maquina> maquina, std::shared_ptr<Usuario> usuario,
+QCoro::Task<ContinuacionHecha> continuarTrabajoEn(std::shared_ptr<Maquina> maquina,
+                                                  std::shared_ptr<Usuario> usuario,
                                                   std::function<bool()> sigue);

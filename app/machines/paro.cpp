@@ -32,19 +32,21 @@ QLabel* tenue(QVBoxLayout* col, const char* nombre, const QString& t) {
 }
 
 // The confirming button in the colour of its action, white text.
-QPushButton* accionEnColor(Dialogo* d, const QString& texto, const QColor& color, std::function<void()> alPulsar) {
+QPushButton* accionEnColor(Dialogo* d, const QString& texto, const QColor& color,
+                           std::function<void()> alPulsar) {
     QPushButton* b = d->agregarAccion(texto, std::move(alPulsar));
     b->setObjectName(QStringLiteral("botonConfirmar"));
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 8px 14px; "
-                                    "border-radius: 6px; font-weight: bold; }")
-                         .arg(tema::css(color)));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 8px 14px; "
+                       "border-radius: 6px; font-weight: bold; }")
+            .arg(tema::css(color)));
     return b;
 }
 
 } // namespace
 
 QCoro::Task<std::optional<QString>> dialogoCompletarManual73(std::shared_ptr<Maquina> maquina, double faltan,
-                                                            double total) {
+                                                             double total) {
     if (!maquina) co_return std::nullopt;
     auto* d = new Dialogo(QStringLiteral("⚠ ") + textoIdioma("Order not complete", "Orden no completa"));
     d->setObjectName(QStringLiteral("dialogoCompletarManual"));
@@ -53,12 +55,14 @@ QCoro::Task<std::optional<QString>> dialogoCompletarManual73(std::shared_ptr<Maq
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
     tenue(col, "textoFaltan",
-          textoIdioma(QStringLiteral("Order ") + maquina->usoOrden + QStringLiteral(" is not complete yet: ") +
-                          fmtNum(faltan) + QStringLiteral(" of ") + fmtNum(total) +
-                          QStringLiteral(" pieces are still missing. Completing it manually ends the order anyway."),
-                      QStringLiteral("La orden ") + maquina->usoOrden + QStringLiteral(" aún no está completa: faltan ") +
-                          fmtNum(faltan) + QStringLiteral(" de ") + fmtNum(total) +
-                          QStringLiteral(" piezas. Completarla manualmente la termina de todos modos.")));
+          textoIdioma(
+              QStringLiteral("Order ") + maquina->usoOrden + QStringLiteral(" is not complete yet: ") +
+                  fmtNum(faltan) + QStringLiteral(" of ") + fmtNum(total) +
+                  QStringLiteral(" pieces are still missing. Completing it manually ends the order anyway."),
+              QStringLiteral("La orden ") + maquina->usoOrden +
+                  QStringLiteral(" aún no está completa: faltan ") + fmtNum(faltan) + QStringLiteral(" de ") +
+                  fmtNum(total) +
+                  QStringLiteral(" piezas. Completarla manualmente la termina de todos modos.")));
     QLineEdit* motivo = campo(col, QStringLiteral("campoMotivoManual"),
                               textoIdioma("Why is the order being completed manually?",
                                           "¿Por qué se completa la orden manualmente?"));
@@ -109,14 +113,16 @@ QCoro::Task<std::optional<DatosParo>> dialogoParo(std::shared_ptr<Maquina> maqui
     QLineEdit* ubicacion = nullptr;
     if (materialDeMaquina(*maquina)) {
         sobrante = campo(col, QStringLiteral("campoSobrante"),
-                         textoIdioma("Leftover material to return (lb)", "Material sobrante a devolver (lb)"), {}, true);
+                         textoIdioma("Leftover material to return (lb)", "Material sobrante a devolver (lb)"),
+                         {}, true);
         ubicacion = campo(col, QStringLiteral("campoUbicacion"),
                           textoIdioma("Leftover location", "Ubicación del sobrante"));
     } else {
         tenue(col, "sinMaterialCatalogo",
-              textoIdioma("The material of this run is not in the catalog: no leftover can be returned to stock.",
-                          "El material de esta corrida no está en el catálogo: no se puede devolver sobrante al "
-                          "almacén."));
+              textoIdioma(
+                  "The material of this run is not in the catalog: no leftover can be returned to stock.",
+                  "El material de esta corrida no está en el catálogo: no se puede devolver sobrante al "
+                  "almacén."));
     }
     ponerDesplazable(d, contenido);
 
@@ -151,8 +157,8 @@ QCoro::Task<std::optional<DatosParo>> dialogoParo(std::shared_ptr<Maquina> maqui
     co_return *datos;
 }
 
-QCoro::Task<bool> pararMaquina(std::shared_ptr<Maquina> maquina, std::shared_ptr<Usuario> usuario, bool completar,
-                               std::function<bool()> sigue) {
+QCoro::Task<bool> pararMaquina(std::shared_ptr<Maquina> maquina, std::shared_ptr<Usuario> usuario,
+                               bool completar, std::function<bool()> sigue) {
     if (!maquina || !usuario) co_return false;
     QString motivoManual;
     if (completar) {

@@ -118,7 +118,8 @@ RevisionParo revisarParo(const FormularioParo& f, bool completar) {
     const double sobrante = leerReal(f.sobrante).value_or(0);
     if (sobrante < 0) return {QStringLiteral("Leftover cannot be negative"), std::nullopt};
     const QString ubicacion = recortar(f.ubicacion);
-    if (sobrante > 0 && ubicacion.isEmpty()) return {QStringLiteral("Enter the leftover location"), std::nullopt};
+    if (sobrante > 0 && ubicacion.isEmpty())
+        return {QStringLiteral("Enter the leftover location"), std::nullopt};
     return {QString(), DatosParo{f.motivo, detalle, sobrante, ubicacion}};
 }
 
@@ -132,17 +133,16 @@ std::optional<double> faltanDeOrden(const Maquina& maquina) {
 ResultadoParo aplicarParo(Maquina& m, const Usuario& usuario, const DatosParo& d) {
     const QString ahora = fmtFechaHora(FechaHora::ahora());
     ResultadoParo r;
-    r.sobranteSinMaterial = !devolverSiHay(
-        m, usuario, d.sobrante, d.ubicacion,
-        QStringLiteral("Leftover returned - machine stopped (") + d.motivo + QStringLiteral("). Location: ") +
-            d.ubicacion);
+    r.sobranteSinMaterial = !devolverSiHay(m, usuario, d.sobrante, d.ubicacion,
+                                           QStringLiteral("Leftover returned - machine stopped (") +
+                                               d.motivo + QStringLiteral("). Location: ") + d.ubicacion);
     m.pausada = true;
     m.pausaMotivo = d.motivo;
     m.pausaDetalle = d.detalle;
     m.pausaDesde = ahora;
     if (d.motivo == kMoldeDanado && !m.usoMoldeCodigo.isEmpty()) {
-        const QString nota = QStringLiteral("Mold reported damaged on ") + ahora + QStringLiteral(" on machine ") +
-                             m.nombre + QStringLiteral(": ") + d.detalle;
+        const QString nota = QStringLiteral("Mold reported damaged on ") + ahora +
+                             QStringLiteral(" on machine ") + m.nombre + QStringLiteral(": ") + d.detalle;
         const QList<std::shared_ptr<Molde>> moldes = listaMoldes;
         for (const auto& mo : moldes) {
             if (mo->codigo != m.usoMoldeCodigo) continue;
@@ -182,8 +182,8 @@ ResultadoParo aplicarCompletar(Maquina& m, const Usuario& usuario, const DatosPa
 
 const QStringList& motivosLiberacion() {
     static const QStringList m{QStringLiteral("Order change"), QStringLiteral("Mold damaged or to repair"),
-                               QStringLiteral("Machine breakdown"), QStringLiteral("Order moves to another machine"),
-                               QStringLiteral("Other")};
+                               QStringLiteral("Machine breakdown"),
+                               QStringLiteral("Order moves to another machine"), QStringLiteral("Other")};
     return m;
 }
 
@@ -192,7 +192,8 @@ QString etiquetaMotivoLiberacion(const QString& motivo) {
     if (motivo == m.at(0)) return textoIdioma("Order change", "Cambio de orden");
     if (motivo == m.at(1)) return textoIdioma("Mold damaged or to repair", "Molde dañado o a reparación");
     if (motivo == m.at(2)) return textoIdioma("Machine breakdown", "Máquina descompuesta");
-    if (motivo == m.at(3)) return textoIdioma("Order moves to another machine", "La orden se mueve a otra máquina");
+    if (motivo == m.at(3))
+        return textoIdioma("Order moves to another machine", "La orden se mueve a otra máquina");
     if (motivo == m.at(4)) return textoIdioma("Other", "Otro");
     return motivo;
 }
@@ -208,7 +209,8 @@ std::optional<QString> textoMotivoLiberacion(const QString& motivo, const QStrin
 
 QString textoDestinoMolde(const std::optional<DestinoMolde>& destino) {
     if (!destino) return QString();
-    return destino->destino == QLatin1String("rack") ? QStringLiteral("Back to rack") : QStringLiteral("Stays mounted");
+    return destino->destino == QLatin1String("rack") ? QStringLiteral("Back to rack")
+                                                     : QStringLiteral("Stays mounted");
 }
 
 std::shared_ptr<Molde> moldeDeCorrida(const Maquina& maquina) {

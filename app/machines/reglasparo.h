@@ -27,7 +27,8 @@ std::shared_ptr<Movimiento> devolverSobrante(MaterialDravont& material, const Ma
 
 // The moulds of the machine's run that stand "On machine" on it (code and machine exact) go
 // back "In rack"; with `rack` and `posicion` given they also take that place. Each is written.
-void moldesAlRack(const Maquina& maquina, const std::optional<std::pair<QString, QString>>& lugar = std::nullopt);
+void moldesAlRack(const Maquina& maquina,
+                  const std::optional<std::pair<QString, QString>>& lugar = std::nullopt);
 
 // ---- stop and complete by hand
 

@@ -56,6 +56,7 @@ struct Fila {
 
 const QString kUsuario = QStringLiteral("ana");
 
+// clang-format off: one row of the table per paragraph reads better than one value per line.
 QList<Fila> filas() {
     const QString cancelar = S("Cancel");
     const Paso candado{S("candadoAutomatica"), {}, S("OK"), {}};
@@ -63,161 +64,370 @@ QList<Fila> filas() {
     const QString liberacionCancelada = S("Release cancelled — the machine was not modified");
     return {
         // ---- stop
-        {"stop: breakdown with a leftover", {}, S("detener"), S("Editor"),
-         {{S("dialogoParo"), {{S("listaMotivoParo"), S("Breakdown")}}, S("Stop machine"),
+        {"stop: breakdown with a leftover",
+         {},
+         S("detener"),
+         S("Editor"),
+         {{S("dialogoParo"),
+           {{S("listaMotivoParo"), S("Breakdown")}},
+           S("Stop machine"),
            S("Describe what happened / what broke")},
           {S("dialogoParo"),
-           {{S("campoDetalle"), S(" Heater ")}, {S("campoSobrante"), S(" 5 ")}, {S("campoUbicacion"), S(" B2 ")}},
-           S("Stop machine"), {}}},
-         {{S("m.enUso"), S("true")}, {S("m.pausada"), S("true")}, {S("m.pausaMotivo"), S("Breakdown")},
-          {S("m.pausaDetalle"), S("Heater")}, {S("m.pausaDesde"), S("<ahora>")}, {S("m.operadorActual"), S("luis")},
-          {S("mat.cantidad"), S("105")}, {S("mat.ubicacion"), S("B2")},
+           {{S("campoDetalle"), S(" Heater ")},
+            {S("campoSobrante"), S(" 5 ")},
+            {S("campoUbicacion"), S(" B2 ")}},
+           S("Stop machine"),
+           {}}},
+         {{S("m.enUso"), S("true")},
+          {S("m.pausada"), S("true")},
+          {S("m.pausaMotivo"), S("Breakdown")},
+          {S("m.pausaDetalle"), S("Heater")},
+          {S("m.pausaDesde"), S("<ahora>")},
+          {S("m.operadorActual"), S("luis")},
+          {S("mat.cantidad"), S("105")},
+          {S("mat.ubicacion"), S("B2")},
           {S("mov"), S("IN 5 M1 100 MO1 Leftover returned - machine stopped (Breakdown). Location: B2")}},
-         {S("+materiales/PP-1"), S("+movimientos"), S("+maquinas/M1")}, {}, {}},
-        {"stop: mould damaged on a short pause, leftover with a comma", {S("pausaCorta")}, S("detener"), S("Admin"),
+         {S("+materiales/PP-1"), S("+movimientos"), S("+maquinas/M1")},
+         {},
+         {}},
+        {"stop: mould damaged on a short pause, leftover with a comma",
+         {S("pausaCorta")},
+         S("detener"),
+         S("Admin"),
          {{S("dialogoParo"),
-           {{S("listaMotivoParo"), S("Mold damaged")}, {S("campoDetalle"), S("Cracked")}, {S("campoSobrante"), S("1,5")}},
-           S("Stop machine"), {}}},
-         {{S("m.pausada"), S("true")}, {S("m.pausaMotivo"), S("Mold damaged")}, {S("m.pausaCorta"), S("true")},
+           {{S("listaMotivoParo"), S("Mold damaged")},
+            {S("campoDetalle"), S("Cracked")},
+            {S("campoSobrante"), S("1,5")}},
+           S("Stop machine"),
+           {}}},
+         {{S("m.pausada"), S("true")},
+          {S("m.pausaMotivo"), S("Mold damaged")},
+          {S("m.pausaCorta"), S("true")},
           {S("mo.estado"), S("On machine")},
-          {S("mo.notas"), S("Mold reported damaged on <ahora> on machine M1: Cracked")}, {S("mat.cantidad"), S("100")}},
-         {S("+moldes/MO1"), S("+maquinas/M1")}, {}, {}},
-        {"stop: no operator needs no detail", {}, S("detener"), S("Editor"),
+          {S("mo.notas"), S("Mold reported damaged on <ahora> on machine M1: Cracked")},
+          {S("mat.cantidad"), S("100")}},
+         {S("+moldes/MO1"), S("+maquinas/M1")},
+         {},
+         {}},
+        {"stop: no operator needs no detail",
+         {},
+         S("detener"),
+         S("Editor"),
          {{S("dialogoParo"), {{S("listaMotivoParo"), S("No operator")}}, S("Stop machine"), {}}},
          {{S("m.pausada"), S("true")}, {S("m.pausaDetalle"), S("")}},
-         {S("+maquinas/M1")}, {}, {}},
-        {"stop: automatic machine refuses an editor who is not its watcher", {S("automatica")}, S("detener"),
-         S("Editor"), {candado}, {{S("m.pausada"), S("false")}}, {}, {}, {}},
-        {"stop: cancelled", {}, S("detener"), S("Editor"), {{S("dialogoParo"), {}, cancelar, {}}}, {}, {}, {}, {}},
+         {S("+maquinas/M1")},
+         {},
+         {}},
+        {"stop: automatic machine refuses an editor who is not its watcher",
+         {S("automatica")},
+         S("detener"),
+         S("Editor"),
+         {candado},
+         {{S("m.pausada"), S("false")}},
+         {},
+         {},
+         {}},
+        {"stop: cancelled",
+         {},
+         S("detener"),
+         S("Editor"),
+         {{S("dialogoParo"), {}, cancelar, {}}},
+         {},
+         {},
+         {},
+         {}},
 
         // ---- complete
-        {"complete: pieces missing, with a leftover", {}, S("completar"), S("Editor"),
+        {"complete: pieces missing, with a leftover",
+         {},
+         S("completar"),
+         S("Editor"),
          {{S("dialogoCompletarManual"), {}, S("Complete order"), S("A reason is required")},
-          {S("dialogoCompletarManual"), {{S("campoMotivoManual"), S(" Mold worn ")}}, S("Complete order"), {}},
-          {S("dialogoParo"), {{S("campoSobrante"), S("7.5")}, {S("campoUbicacion"), S("B2")}}, S("Complete order"), {}}},
-         {{S("o.estado"), S("Completed")}, {S("o.completadaMotivo"), S("Mold worn")}, {S("o.completadaPor"), S("ana")},
-          {S("mo.estado"), S("In rack")}, {S("mo.maquina"), S("")}, {S("mat.cantidad"), S("107.5")},
+          {S("dialogoCompletarManual"),
+           {{S("campoMotivoManual"), S(" Mold worn ")}},
+           S("Complete order"),
+           {}},
+          {S("dialogoParo"),
+           {{S("campoSobrante"), S("7.5")}, {S("campoUbicacion"), S("B2")}},
+           S("Complete order"),
+           {}}},
+         {{S("o.estado"), S("Completed")},
+          {S("o.completadaMotivo"), S("Mold worn")},
+          {S("o.completadaPor"), S("ana")},
+          {S("mo.estado"), S("In rack")},
+          {S("mo.maquina"), S("")},
+          {S("mat.cantidad"), S("107.5")},
           {S("mov"), S("IN 7.5 M1 100 MO1 Leftover returned - order completed. Location: B2")}},
          {S("+materiales/PP-1"), S("+movimientos"), S("+ordenes/ORD-100"), S("+eventosMaquina"),
           S("+eventosOperador"), S("+moldes/MO1"), S("+maquinas/M1")},
-         {S("fin:luis:ana"), S("completacion_manual|Mold worn|100||0|")}, {}},
-        {"complete: every piece made, no leftover", {S("completa")}, S("completar"), S("Editor"),
-         {{S("dialogoParo"), {{S("campoSobrante"), S("")}}, S("Complete order"), {}}},
-         {{S("o.estado"), S("Completed")}, {S("o.completadaMotivo"), S("earlier")}, {S("mo.estado"), S("In rack")}},
-         {S("+ordenes/ORD-100"), S("+eventosOperador"), S("+moldes/MO1"), S("+maquinas/M1")}, {S("fin:luis:ana")},
+         {S("fin:luis:ana"), S("completacion_manual|Mold worn|100||0|")},
          {}},
-        {"complete: shared order named on the other machine", {S("completa"), S("compartida")}, S("completar"),
-         S("Admin"), {{S("dialogoParo"), {}, S("Complete order"), {}}},
-         {{S("o.estado"), S("Running")}, {S("o.maquina"), S("M2")}, {S("mo.estado"), S("In rack")}},
-         {S("+eventosOperador"), S("+moldes/MO1"), S("+maquinas/M1")}, {S("fin:luis:ana")}, {}},
-        {"complete: material not in the catalogue offers no leftover", {S("sinMaterial")}, S("completar"),
+        {"complete: every piece made, no leftover",
+         {S("completa")},
+         S("completar"),
          S("Editor"),
-         {{S("dialogoCompletarManual"), {{S("campoMotivoManual"), S("Customer cut")}}, S("Complete order"), {}},
-          {S("dialogoParo"), {{S("campoSobrante"), S("<none>")}, {S("campoUbicacion"), S("<none>")}},
-           S("Complete order"), {}}},
-         {{S("o.estado"), S("Completed")}},
-         {S("+ordenes/ORD-100"), S("+eventosMaquina"), S("+eventosOperador"), S("+moldes/MO1"), S("+maquinas/M1")},
-         {S("fin:luis:ana"), S("completacion_manual|Customer cut|100||0|")}, {}},
-        {"complete: the watcher of an automatic stopped machine passes the lock",
-         {S("automatica"), S("completa"), S("parada"), S("usuarioEsOperador")}, S("completar"), S("Editor"),
-         {{S("dialogoParo"), {}, S("Complete order"), {}}}, {{S("o.estado"), S("Completed")}},
-         {S("+ordenes/ORD-100"), S("+eventosOperador"), S("+moldes/MO1"), S("+maquinas/M1")}, {S("fin:ana:ana")},
+         {{S("dialogoParo"), {{S("campoSobrante"), S("")}}, S("Complete order"), {}}},
+         {{S("o.estado"), S("Completed")},
+          {S("o.completadaMotivo"), S("earlier")},
+          {S("mo.estado"), S("In rack")}},
+         {S("+ordenes/ORD-100"), S("+eventosOperador"), S("+moldes/MO1"), S("+maquinas/M1")},
+         {S("fin:luis:ana")},
          {}},
-        {"complete: cancelled at the missing pieces", {}, S("completar"), S("Editor"),
-         {{S("dialogoCompletarManual"), {{S("campoMotivoManual"), S("x")}}, cancelar, {}}}, {}, {}, {}, noHecho},
-        {"complete: cancelled at the leftover", {S("completa")}, S("completar"), S("Editor"),
-         {{S("dialogoParo"), {{S("campoSobrante"), S("-2")}}, S("Complete order"), S("Leftover cannot be negative")},
-          {S("dialogoParo"), {{S("campoSobrante"), S("2")}}, S("Complete order"), S("Enter the leftover location")},
+        {"complete: shared order named on the other machine",
+         {S("completa"), S("compartida")},
+         S("completar"),
+         S("Admin"),
+         {{S("dialogoParo"), {}, S("Complete order"), {}}},
+         {{S("o.estado"), S("Running")}, {S("o.maquina"), S("M2")}, {S("mo.estado"), S("In rack")}},
+         {S("+eventosOperador"), S("+moldes/MO1"), S("+maquinas/M1")},
+         {S("fin:luis:ana")},
+         {}},
+        {"complete: material not in the catalogue offers no leftover",
+         {S("sinMaterial")},
+         S("completar"),
+         S("Editor"),
+         {{S("dialogoCompletarManual"),
+           {{S("campoMotivoManual"), S("Customer cut")}},
+           S("Complete order"),
+           {}},
+          {S("dialogoParo"),
+           {{S("campoSobrante"), S("<none>")}, {S("campoUbicacion"), S("<none>")}},
+           S("Complete order"),
+           {}}},
+         {{S("o.estado"), S("Completed")}},
+         {S("+ordenes/ORD-100"), S("+eventosMaquina"), S("+eventosOperador"), S("+moldes/MO1"),
+          S("+maquinas/M1")},
+         {S("fin:luis:ana"), S("completacion_manual|Customer cut|100||0|")},
+         {}},
+        {"complete: the watcher of an automatic stopped machine passes the lock",
+         {S("automatica"), S("completa"), S("parada"), S("usuarioEsOperador")},
+         S("completar"),
+         S("Editor"),
+         {{S("dialogoParo"), {}, S("Complete order"), {}}},
+         {{S("o.estado"), S("Completed")}},
+         {S("+ordenes/ORD-100"), S("+eventosOperador"), S("+moldes/MO1"), S("+maquinas/M1")},
+         {S("fin:ana:ana")},
+         {}},
+        {"complete: cancelled at the missing pieces",
+         {},
+         S("completar"),
+         S("Editor"),
+         {{S("dialogoCompletarManual"), {{S("campoMotivoManual"), S("x")}}, cancelar, {}}},
+         {},
+         {},
+         {},
+         noHecho},
+        {"complete: cancelled at the leftover",
+         {S("completa")},
+         S("completar"),
+         S("Editor"),
+         {{S("dialogoParo"),
+           {{S("campoSobrante"), S("-2")}},
+           S("Complete order"),
+           S("Leftover cannot be negative")},
+          {S("dialogoParo"),
+           {{S("campoSobrante"), S("2")}},
+           S("Complete order"),
+           S("Enter the leftover location")},
           {S("dialogoParo"), {}, cancelar, {}}},
-         {}, {}, {}, {}},
+         {},
+         {},
+         {},
+         {}},
 
         // ---- release
-        {"release: reason, mould back to its rack, leftover", {}, S("liberar"), S("Editor"),
-         {{S("dialogoMotivoLiberacion"), {{S("listaMotivoLiberacion"), S("Machine breakdown")}, {S("campoNota"), S(" Motor ")}},
-           S("Continue"), {}},
-          {S("dialogoDestinoMolde"), {{S("listaDestinoMolde"), S("rack")}, {S("campoRack"), S(" A3 ")}, {S("campoPosicion"), S("2")}},
-           S("Continue"), {}},
+        {"release: reason, mould back to its rack, leftover",
+         {},
+         S("liberar"),
+         S("Editor"),
+         {{S("dialogoMotivoLiberacion"),
+           {{S("listaMotivoLiberacion"), S("Machine breakdown")}, {S("campoNota"), S(" Motor ")}},
+           S("Continue"),
+           {}},
+          {S("dialogoDestinoMolde"),
+           {{S("listaDestinoMolde"), S("rack")}, {S("campoRack"), S(" A3 ")}, {S("campoPosicion"), S("2")}},
+           S("Continue"),
+           {}},
           {S("dialogoSobranteLiberacion"), {}, S("Continue"), S("Enter the leftover location")},
           {S("dialogoSobranteLiberacion"), {{S("campoUbicacion"), S(" B2 ")}}, S("Continue"), {}}},
-         {{S("o.estado"), S("Pending")}, {S("o.maquina"), S("M1")}, {S("o.cargadaPor"), S("")},
-          {S("o.liberadaMotivo"), S("Machine breakdown: Motor")}, {S("o.liberadaPor"), S("ana")},
-          {S("mo.estado"), S("In rack")}, {S("mo.maquina"), S("")}, {S("mo.rack"), S("A3")}, {S("mo.posicion"), S("2")},
-          {S("mat.cantidad"), S("107.5")}, {S("mat.ubicacion"), S("B2")},
+         {{S("o.estado"), S("Pending")},
+          {S("o.maquina"), S("M1")},
+          {S("o.cargadaPor"), S("")},
+          {S("o.liberadaMotivo"), S("Machine breakdown: Motor")},
+          {S("o.liberadaPor"), S("ana")},
+          {S("mo.estado"), S("In rack")},
+          {S("mo.maquina"), S("")},
+          {S("mo.rack"), S("A3")},
+          {S("mo.posicion"), S("2")},
+          {S("mat.cantidad"), S("107.5")},
+          {S("mat.ubicacion"), S("B2")},
           {S("mov"), S("IN 7.5 M1 100 MO1 Leftover returned - machine released. Location: B2")}},
-         {S("+materiales/PP-1"), S("+movimientos"), S("+ordenes/ORD-100"), S("+eventosMaquina"), S("+moldes/MO1"),
-          S("+ordenes/ORD-100"), S("+eventosOperador"), S("+maquinas/M1")},
-         {S("fin:luis:ana"), S("liberacion|Machine breakdown: Motor|100|Back to rack|7.5|B2")}, {}},
-        {"release: nothing to ask", {S("completa"), S("sinMolde"), S("sinEntrega")}, S("liberar"), S("Admin"), {},
+         {S("+materiales/PP-1"), S("+movimientos"), S("+ordenes/ORD-100"), S("+eventosMaquina"),
+          S("+moldes/MO1"), S("+ordenes/ORD-100"), S("+eventosOperador"), S("+maquinas/M1")},
+         {S("fin:luis:ana"), S("liberacion|Machine breakdown: Motor|100|Back to rack|7.5|B2")},
+         {}},
+        {"release: nothing to ask",
+         {S("completa"), S("sinMolde"), S("sinEntrega")},
+         S("liberar"),
+         S("Admin"),
+         {},
          {{S("o.estado"), S("Pending")}, {S("o.cargadaEn"), S("")}, {S("mo.estado"), S("On machine")}},
          {S("+eventosMaquina"), S("+ordenes/ORD-100"), S("+eventosOperador"), S("+maquinas/M1")},
-         {S("fin:luis:ana"), S("liberacion||100||0|")}, {}},
+         {S("fin:luis:ana"), S("liberacion||100||0|")},
+         {}},
         {"release: mould stays mounted, order goes on on the other machine, material unknown",
-         {S("completa"), S("tambienEnM2"), S("sinMaterial")}, S("liberar"), S("Editor"),
+         {S("completa"), S("tambienEnM2"), S("sinMaterial")},
+         S("liberar"),
+         S("Editor"),
          {{S("dialogoDestinoMolde"), {}, S("Continue"), {}}},
-         {{S("o.estado"), S("Running")}, {S("o.maquina"), S("M2")}, {S("mo.estado"), S("On machine")},
-          {S("mo.maquina"), S("M1")}, {S("mo.rack"), S("A1")}},
+         {{S("o.estado"), S("Running")},
+          {S("o.maquina"), S("M2")},
+          {S("mo.estado"), S("On machine")},
+          {S("mo.maquina"), S("M1")},
+          {S("mo.rack"), S("A1")}},
          {S("+eventosMaquina"), S("+ordenes/ORD-100"), S("+eventosOperador"), S("+maquinas/M1")},
-         {S("fin:luis:ana"), S("liberacion||100|Stays mounted|0|")}, {}},
+         {S("fin:luis:ana"), S("liberacion||100|Stays mounted|0|")},
+         {}},
         {"release: no order number, a stopped and waiting machine",
          {S("sinOrden"), S("sinMolde"), S("parada"), S("esperando")},
-         S("liberar"), S("Editor"), {}, {{S("o.estado"), S("Running")}},
-         {S("+eventosMaquina"), S("+eventosOperador"), S("+maquinas/M1")}, {S("fin:luis:ana"), S("liberacion||||0|")},
+         S("liberar"),
+         S("Editor"),
+         {},
+         {{S("o.estado"), S("Running")}},
+         {S("+eventosMaquina"), S("+eventosOperador"), S("+maquinas/M1")},
+         {S("fin:luis:ana"), S("liberacion||||0|")},
          {}},
-        {"release: cancelled at the reason, after Other without a note", {}, S("liberar"), S("Editor"),
-         {{S("dialogoMotivoLiberacion"), {{S("listaMotivoLiberacion"), S("Other")}}, S("Continue"),
+        {"release: cancelled at the reason, after Other without a note",
+         {},
+         S("liberar"),
+         S("Editor"),
+         {{S("dialogoMotivoLiberacion"),
+           {{S("listaMotivoLiberacion"), S("Other")}},
+           S("Continue"),
            S("Write the reason in the note")},
           {S("dialogoMotivoLiberacion"), {}, cancelar, {}}},
-         {}, {}, {}, liberacionCancelada},
-        {"release: cancelled at the mould destination", {}, S("liberar"), S("Editor"),
-         {{S("dialogoMotivoLiberacion"), {}, S("Continue"), {}}, {S("dialogoDestinoMolde"), {}, cancelar, {}}}, {},
-         {}, {}, liberacionCancelada},
-        {"release: cancelled at the leftover", {}, S("liberar"), S("Editor"),
+         {},
+         {},
+         {},
+         liberacionCancelada},
+        {"release: cancelled at the mould destination",
+         {},
+         S("liberar"),
+         S("Editor"),
+         {{S("dialogoMotivoLiberacion"), {}, S("Continue"), {}},
+          {S("dialogoDestinoMolde"), {}, cancelar, {}}},
+         {},
+         {},
+         {},
+         liberacionCancelada},
+        {"release: cancelled at the leftover",
+         {},
+         S("liberar"),
+         S("Editor"),
          {{S("dialogoMotivoLiberacion"), {}, S("Continue"), {}},
           {S("dialogoDestinoMolde"), {{S("listaDestinoMolde"), S("rack")}}, S("Continue"), {}},
           {S("dialogoSobranteLiberacion"), {{S("campoUbicacion"), S("B2")}}, cancelar, {}}},
-         {}, {}, {}, liberacionCancelada},
+         {},
+         {},
+         {},
+         liberacionCancelada},
 
         // ---- resume
-        {"resume: the stop ends, the short pause stays", {S("parada"), S("pausaCorta")}, S("reanudar"), S("Editor"),
-         {}, {{S("m.pausada"), S("false")}, {S("m.pausaMotivo"), S("")}, {S("m.pausaCorta"), S("true")}},
-         {S("+maquinas/M1")}, {}, {}},
-        {"resume: automatic machine refuses an editor who is not its watcher", {S("automatica"), S("parada")},
-         S("reanudar"), S("Editor"), {candado}, {{S("m.pausada"), S("true")}}, {}, {}, {}},
+        {"resume: the stop ends, the short pause stays",
+         {S("parada"), S("pausaCorta")},
+         S("reanudar"),
+         S("Editor"),
+         {},
+         {{S("m.pausada"), S("false")}, {S("m.pausaMotivo"), S("")}, {S("m.pausaCorta"), S("true")}},
+         {S("+maquinas/M1")},
+         {},
+         {}},
+        {"resume: automatic machine refuses an editor who is not its watcher",
+         {S("automatica"), S("parada")},
+         S("reanudar"),
+         S("Editor"),
+         {candado},
+         {{S("m.pausada"), S("true")}},
+         {},
+         {},
+         {}},
 
         // ---- continue work
-        {"continue: stopped machine without operator", {S("parada"), S("sinOperador")}, S("continuar"),
-         S("Operator"), {}, {{S("m.pausada"), S("false")}, {S("m.operadorActual"), S("ana")}, {S("u.ultima"), S("M1")}},
-         {S("+maquinas/M1"), S("+eventosOperador"), S("+usuarios/ana")}, {S("continuacion:ana:ana")}, {}},
-        {"continue: takeover within the shift, authorised", {S("parada"), S("esperando"), S("directo")}, S("continuar"),
+        {"continue: stopped machine without operator",
+         {S("parada"), S("sinOperador")},
+         S("continuar"),
          S("Operator"),
-         {{S("dialogoCambioOperador"), {{S("campoUsuario"), S(" BOSS ")}, {S("campoContrasena"), S("nope")}},
-           S("Authorize and continue"), S("Wrong user or password, or that user is not an administrator")},
+         {},
+         {{S("m.pausada"), S("false")}, {S("m.operadorActual"), S("ana")}, {S("u.ultima"), S("M1")}},
+         {S("+maquinas/M1"), S("+eventosOperador"), S("+usuarios/ana")},
+         {S("continuacion:ana:ana")},
+         {}},
+        {"continue: takeover within the shift, authorised",
+         {S("parada"), S("esperando"), S("directo")},
+         S("continuar"),
+         S("Operator"),
+         {{S("dialogoCambioOperador"),
+           {{S("campoUsuario"), S(" BOSS ")}, {S("campoContrasena"), S("nope")}},
+           S("Authorize and continue"),
+           S("Wrong user or password, or that user is not an administrator")},
           {S("dialogoCambioOperador"), {{S("campoContrasena"), S("pw")}}, S("Authorize and continue"), {}}},
          {{S("m.pausada"), S("false")}, {S("m.espera"), S("")}, {S("m.operadorActual"), S("ana")}},
          {S("+eventosOperador"), S("+maquinas/M1"), S("+eventosOperador"), S("+usuarios/ana")},
-         {S("continuacion:ana:ana"), S("cambio:ana:boss")}, {}},
-        {"continue: takeover within the shift, cancelled", {S("pausaCorta"), S("directo")}, S("continuar"), S("Operator"),
-         {{S("dialogoCambioOperador"), {}, cancelar, {}}}, {{S("m.operadorActual"), S("luis")}}, {}, {}, {}},
-        {"continue: takeover from another shift needs no one", {S("pausaCorta"), S("otroTurno"), S("directo")}, S("continuar"),
-         S("Operator"), {}, {{S("m.pausaCorta"), S("false")}, {S("m.operadorActual"), S("ana")}},
+         {S("continuacion:ana:ana"), S("cambio:ana:boss")},
+         {}},
+        {"continue: takeover within the shift, cancelled",
+         {S("pausaCorta"), S("directo")},
+         S("continuar"),
+         S("Operator"),
+         {{S("dialogoCambioOperador"), {}, cancelar, {}}},
+         {{S("m.operadorActual"), S("luis")}},
+         {},
+         {},
+         {}},
+        {"continue: takeover from another shift needs no one",
+         {S("pausaCorta"), S("otroTurno"), S("directo")},
+         S("continuar"),
+         S("Operator"),
+         {},
+         {{S("m.pausaCorta"), S("false")}, {S("m.operadorActual"), S("ana")}},
          {S("+eventosOperador"), S("+maquinas/M1"), S("+eventosOperador"), S("+usuarios/ana")},
-         {S("continuacion:ana:ana"), S("cambio:ana:ana")}, {}},
-        {"continue: a mould repaired reactivates the machine", {S("moldeDanado"), S("usuarioEsOperador")},
-         S("continuar"), S("Operator"), {},
+         {S("continuacion:ana:ana"), S("cambio:ana:ana")},
+         {}},
+        {"continue: a mould repaired reactivates the machine",
+         {S("moldeDanado"), S("usuarioEsOperador")},
+         S("continuar"),
+         S("Operator"),
+         {},
          {{S("m.pausada"), S("false")}, {S("mo.estado"), S("On machine")}, {S("mo.maquina"), S("M1")}},
          // The continuation's own machine write changes nothing more and is not sent.
-         {S("+maquinas/M1"), S("+moldes/MO1"), S("+eventosMaquina"), S("+eventosOperador"), S("+usuarios/ana")},
-         {S("continuacion:ana:ana"),
-          S("reactivacion_registro|Mold released from repair; machine reactivated on operator registration|100|On "
-            "machine|0|")},
+         {S("+maquinas/M1"), S("+moldes/MO1"), S("+eventosMaquina"), S("+eventosOperador"),
+          S("+usuarios/ana")},
+         {S("continuacion:ana:ana"), S("reactivacion_registro|Mold released from repair; machine reactivated "
+                                       "on operator registration|100|On "
+                                       "machine|0|")},
          S("Machine reactivated and mold released from repair")},
-        {"continue: automatic machine without a watcher refuses an operator", {S("automatica"), S("pausaCorta"),
-         S("sinOperador")}, S("continuar"), S("Operator"), {candado}, {{S("m.operadorActual"), S("")}}, {}, {}, {}},
-        {"continue: the watcher of an automatic machine goes on", {S("automatica"), S("parada"),
-         S("usuarioEsOperador")}, S("continuar"), S("Operator"), {}, {{S("m.pausada"), S("false")}},
-         {S("+maquinas/M1"), S("+eventosOperador"), S("+usuarios/ana")}, {S("continuacion:ana:ana")}, {}},
+        {"continue: automatic machine without a watcher refuses an operator",
+         {S("automatica"), S("pausaCorta"), S("sinOperador")},
+         S("continuar"),
+         S("Operator"),
+         {candado},
+         {{S("m.operadorActual"), S("")}},
+         {},
+         {},
+         {}},
+        {"continue: the watcher of an automatic machine goes on",
+         {S("automatica"), S("parada"), S("usuarioEsOperador")},
+         S("continuar"),
+         S("Operator"),
+         {},
+         {{S("m.pausada"), S("false")}},
+         {S("+maquinas/M1"), S("+eventosOperador"), S("+usuarios/ana")},
+         {S("continuacion:ana:ana")},
+         {}},
     };
 }
+
+// clang-format on
 
 QString texto(bool b) {
     return b ? S("true") : S("false");
@@ -270,8 +480,9 @@ class TestParo : public QObject {
         listaUsuarios.append(m_u);
         listaUsuarios.append(std::make_shared<Usuario>(prueba::usuario(S("boss"), S("pw"), S("Admin"))));
 
-        m_m = std::make_shared<Maquina>(prueba::maquinaEnUso(S("M1"), f.contains(S("automatica")), S("luis"),
-                                                             escribirIso(FechaHora::local(2024, 3, 5, 7, 0))));
+        m_m =
+            std::make_shared<Maquina>(prueba::maquinaEnUso(S("M1"), f.contains(S("automatica")), S("luis"),
+                                                           escribirIso(FechaHora::local(2024, 3, 5, 7, 0))));
         Maquina& m = *m_m;
         m.modelo = S("X-200");
         m.capacidadToneladas = 200;
@@ -304,7 +515,8 @@ class TestParo : public QObject {
         if (f.contains(S("otroTurno"))) m.operadorDesde = escribirIso(FechaHora::local(2024, 3, 4, 23, 0));
         if (f.contains(S("parada"))) m.pausada = true, m.pausaMotivo = S("Other"), m.pausaDesde = S("x");
         if (f.contains(S("moldeDanado"))) m.pausada = true, m.pausaMotivo = S("Mold damaged");
-        if (f.contains(S("pausaCorta"))) m.pausaCorta = true, m.pausaCortaMotivo = S("Lunch"), m.pausaCortaDesde = S("y");
+        if (f.contains(S("pausaCorta")))
+            m.pausaCorta = true, m.pausaCortaMotivo = S("Lunch"), m.pausaCortaDesde = S("y");
         if (f.contains(S("esperando"))) m.esperaMotivo = S("Resin"), m.esperaNota = S("late");
         listaMaquinas.append(m_m);
 
@@ -392,7 +604,8 @@ class TestParo : public QObject {
         if (clave == S("u.ultima")) return m_u->ultimaMaquina;
         if (clave == S("mov")) {
             const Movimiento& v = *movimientos.first();
-            return QStringList{v.tipo, fmtNum(v.cantidad), v.maquinaId, v.orden, v.moldeCodigo, v.nota}.join(u' ');
+            return QStringList{v.tipo, fmtNum(v.cantidad), v.maquinaId, v.orden, v.moldeCodigo, v.nota}.join(
+                u' ');
         }
         return S("<unknown key ") + clave + u'>';
     }
@@ -408,9 +621,12 @@ class TestParo : public QObject {
         QStringList r;
         for (const docstore::DocumentSnapshot& d : m_e.leer("eventosMaquina")) {
             const docstore::Map& x = d.data;
-            r << QStringList{x.value(S("evento")).toString(), x.value(S("motivo")).toString(),
-                             x.value(S("orden")).toString(), x.value(S("moldeDestino")).toString(),
-                             fmtNum(x.value(S("sobranteLb")).toDouble()), x.value(S("sobranteUbicacion")).toString()}
+            r << QStringList{x.value(S("evento")).toString(),
+                             x.value(S("motivo")).toString(),
+                             x.value(S("orden")).toString(),
+                             x.value(S("moldeDestino")).toString(),
+                             fmtNum(x.value(S("sobranteLb")).toDouble()),
+                             x.value(S("sobranteUbicacion")).toString()}
                      .join(u'|');
         }
         return r;
@@ -534,18 +750,19 @@ private Q_SLOTS:
             QVERIFY(m.usoOrden.isEmpty() && m.usoMoldeCodigo.isEmpty() && m.usoMaterial.isEmpty() &&
                     m.usoMaterialCodigo.isEmpty() && m.usoNota.isEmpty() && m.usoDesde.isEmpty() &&
                     m.usoParteNumero.isEmpty() && m.usoParteNombre.isEmpty() && m.usoCliente.isEmpty() &&
-                    m.usoPO.isEmpty() && m.usoLote.isEmpty() && m.usoCiclo.isEmpty() && m.usoDisparo.isEmpty() &&
-                    m.usoWorkCenter.isEmpty() && m.usoOrdenAutorizadaPor.isEmpty() &&
-                    m.usoOrdenAutorizadaEn.isEmpty());
+                    m.usoPO.isEmpty() && m.usoLote.isEmpty() && m.usoCiclo.isEmpty() &&
+                    m.usoDisparo.isEmpty() && m.usoWorkCenter.isEmpty() &&
+                    m.usoOrdenAutorizadaPor.isEmpty() && m.usoOrdenAutorizadaEn.isEmpty());
             QVERIFY(!m.usoManual && !m.usoOrdenCompartida);
             QCOMPARE(m.usoPiezas, 0);
             QCOMPARE(m.usoCavidades, 0);
             QCOMPARE(m.usoRequerido, 0.0);
-            QVERIFY(!m.pausada && m.pausaMotivo.isEmpty() && m.pausaDetalle.isEmpty() && m.pausaDesde.isEmpty());
+            QVERIFY(!m.pausada && m.pausaMotivo.isEmpty() && m.pausaDetalle.isEmpty() &&
+                    m.pausaDesde.isEmpty());
             QVERIFY(!m.pausaCorta && m.pausaCortaMotivo.isEmpty() && m.pausaCortaDesde.isEmpty());
             QVERIFY(m.esperaMotivo.isEmpty() && m.esperaNota.isEmpty() && m.esperaDesde.isEmpty());
-            QVERIFY(m.operadorActual.isEmpty() && m.operadorDesde.isEmpty() && m.operadorAutorizado.isEmpty() &&
-                    m.operadorAutorizadoPor.isEmpty());
+            QVERIFY(m.operadorActual.isEmpty() && m.operadorDesde.isEmpty() &&
+                    m.operadorAutorizado.isEmpty() && m.operadorAutorizadoPor.isEmpty());
             QCOMPARE(m.modoTrabajo, f.inicio.contains(S("automatica")) ? S("automatica") : S("operador"));
             // The screen shows the idle machine.
             QTRY_VERIFY(!p->boton(AccionMaquina::Liberar));
@@ -588,9 +805,10 @@ private Q_SLOTS:
         QTest::mouseClick(p->boton(AccionMaquina::Liberar), Qt::LeftButton);
         Dialogo* d = nullptr;
         QTRY_VERIFY((d = dialogoAbierto(S("dialogoMotivoLiberacion"))) != nullptr);
-        QCOMPARE(d->findChild<QLabel*>(S("textoDialogo"))->text(),
-                 S("La orden 100 sigue activa en esta máquina: faltan 120 de 500 piezas. Liberar la máquina le "
-                   "quita la orden."));
+        QCOMPARE(
+            d->findChild<QLabel*>(S("textoDialogo"))->text(),
+            S("La orden 100 sigue activa en esta máquina: faltan 120 de 500 piezas. Liberar la máquina le "
+              "quita la orden."));
         auto* motivos = d->findChild<QComboBox*>(S("listaMotivoLiberacion"));
         QCOMPARE(motivos->currentData().toString(), S("Order change"));
         QCOMPARE(motivos->itemText(2), S("Máquina descompuesta"));
@@ -615,7 +833,8 @@ private Q_SLOTS:
         QTest::mouseClick(p->boton(AccionMaquina::Completar), Qt::LeftButton);
         QTRY_VERIFY((d = dialogoAbierto(S("dialogoCompletarManual"))) != nullptr);
         QCOMPARE(d->findChild<QLabel*>(S("textoFaltan"))->text(),
-                 S("La orden 100 aún no está completa: faltan 120 de 500 piezas. Completarla manualmente la termina "
+                 S("La orden 100 aún no está completa: faltan 120 de 500 piezas. Completarla manualmente la "
+                   "termina "
                    "de todos modos."));
         d->cerrarSinRespuesta();
         QTRY_COMPARE(barraAvisosKey->textoActual(), S("La orden no se completó — no se hizo ningún cambio"));
