@@ -590,6 +590,29 @@ private Q_SLOTS:
         QCOMPARE(documentos(), antes);
     }
 
+    // A material taken out of the catalogue while the dialog was open: the stop goes on and
+    // the user is told the leftover was not returned.
+    void sobranteSinMaterialSeAvisa() {
+        planta({}, S("Editor"));
+        PantallaDetalleMaquina* p = abrir();
+        QVERIFY(p);
+        QTest::mouseClick(p->boton(AccionMaquina::Detener), Qt::LeftButton);
+        Dialogo* d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto(S("dialogoParo"))) != nullptr);
+        materiales.clear();
+        d->findChild<QLineEdit*>(S("campoDetalle"))->setText(S("Heater"));
+        d->findChild<QLineEdit*>(S("campoSobrante"))->setText(S("5"));
+        d->findChild<QLineEdit*>(S("campoUbicacion"))->setText(S("B2"));
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            if (b->text() == S("Stop machine")) QTest::mouseClick(b, Qt::LeftButton);
+        QTRY_COMPARE(barraAvisosKey->textoActual(),
+                     S("The leftover was not returned: the material is no longer in the catalog"));
+        m_e.esperarEscrituras();
+        QCOMPARE(escritas(m_e.escrituras), QStringList{S("+maquinas/M1")});
+        QCOMPARE(m_mat->cantidad, 100.0);
+        QVERIFY(m_m->pausada);
+    }
+
     // The dialogs' texts follow the interface language and name the figures.
     void textosDeDialogos() {
         idiomaActual = S("es");
