@@ -1,10 +1,13 @@
 #include "liberacion.h"
 
+#include "paro.h"
+
 #include <materials/camposdialogo.h>
 #include <materials/reglascorrida.h>
 #include <model/consultas.h>
 #include <model/fechahora.h>
 #include <model/formato.h>
+#include <model/listas.h>
 #include <model/texto.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
@@ -214,7 +217,15 @@ QCoro::Task<bool> liberarMaquina(std::shared_ptr<Maquina> maquina, std::shared_p
         datos.sobrante = libras;
         datos.ubicacion = *ubicacion;
     }
+    // A material taken out of the catalogue meanwhile takes no leftover back.
+    const bool sinMaterial = datos.material && !materiales.contains(datos.material);
+    if (sinMaterial) {
+        datos.material.reset();
+        datos.sobrante = 0;
+        datos.ubicacion.clear();
+    }
     aplicarLiberacion(*maquina, *usuario, datos);
+    if (sinMaterial) avisarSobranteNoDevuelto();
     co_return true;
 }
 

@@ -45,6 +45,11 @@ QPushButton* accionEnColor(Dialogo* d, const QString& texto, const QColor& color
 
 } // namespace
 
+void avisarSobranteNoDevuelto() {
+    mostrarSnackBar(textoIdioma("The leftover was not returned: the material is no longer in the catalog",
+                                "El sobrante no se devolvió: el material ya no está en el catálogo"));
+}
+
 QCoro::Task<std::optional<QString>> dialogoCompletarManual73(std::shared_ptr<Maquina> maquina, double faltan,
                                                              double total) {
     if (!maquina) co_return std::nullopt;
@@ -180,8 +185,6 @@ QCoro::Task<bool> pararMaquina(std::shared_ptr<Maquina> maquina, std::shared_ptr
     if (!datos || !sigue()) co_return false;
     const ResultadoParo r = completar ? aplicarCompletar(*maquina, *usuario, *datos, motivoManual)
                                       : aplicarParo(*maquina, *usuario, *datos);
-    if (r.sobranteSinMaterial)
-        mostrarSnackBar(textoIdioma("The leftover was not returned: the material is no longer in the catalog",
-                                    "El sobrante no se devolvió: el material ya no está en el catálogo"));
+    if (r.sobranteSinMaterial) avisarSobranteNoDevuelto();
     co_return true;
 }

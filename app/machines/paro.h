@@ -20,6 +20,9 @@ QCoro::Task<std::optional<QString>> dialogoCompletarManual73(std::shared_ptr<Maq
 // for the run the leftover is not asked.
 QCoro::Task<std::optional<DatosParo>> dialogoParo(std::shared_ptr<Maquina> maquina, bool completar);
 
+// The snack bar of a leftover that found no material to go back to.
+void avisarSobranteNoDevuelto();
+
 // The whole stop or completion after the automatic-machine lock: every question first, then
 // the changes and writes. `sigue` tells after each dialog whether the screen is still shown;
 // when it is not, nothing is changed. True when the machine was changed.

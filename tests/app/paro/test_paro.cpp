@@ -613,6 +613,27 @@ private Q_SLOTS:
         QVERIFY(m_m->pausada);
     }
 
+    // The same during a release: the machine is released, with no leftover returned.
+    void sobranteSinMaterialEnLiberacion() {
+        planta({S("completa"), S("sinMolde")}, S("Editor"));
+        PantallaDetalleMaquina* p = abrir();
+        QVERIFY(p);
+        QTest::mouseClick(p->boton(AccionMaquina::Liberar), Qt::LeftButton);
+        Dialogo* d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto(S("dialogoSobranteLiberacion"))) != nullptr);
+        materiales.clear();
+        d->findChild<QLineEdit*>(S("campoUbicacion"))->setText(S("B2"));
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            if (b->text() == S("Continue")) QTest::mouseClick(b, Qt::LeftButton);
+        QTRY_COMPARE(barraAvisosKey->textoActual(),
+                     S("The leftover was not returned: the material is no longer in the catalog"));
+        m_e.esperarEscrituras();
+        QCOMPARE(escritas(m_e.escrituras), (QStringList{S("+eventosMaquina"), S("+ordenes/ORD-100"),
+                                                        S("+eventosOperador"), S("+maquinas/M1")}));
+        QCOMPARE(eventosMaquina(), QStringList{S("liberacion||100||0|")});
+        QVERIFY(!m_m->enUso);
+    }
+
     // The dialogs' texts follow the interface language and name the figures.
     void textosDeDialogos() {
         idiomaActual = S("es");
