@@ -7,6 +7,7 @@
 #include "marcarenuso.h"
 #include "operadores.h"
 #include "paro.h"
+#include "pausa.h"
 #include "registroturno.h"
 #include "resumenmaquina.h"
 
@@ -15,6 +16,7 @@
 #include <model/consultas.h>
 #include <model/formato.h>
 #include <model/listas.h>
+#include <model/texto.h>
 #include <shell/barra.h>
 #include <shell/confirmaradmin.h>
 #include <shell/dialogos.h>
@@ -466,15 +468,36 @@ QCoro::Task<void> _PantallaDetalleMaquinaState::_continuarTrabajo() {
     if (hecha.reactivada) avisarReactivacion79();
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_pausaRapida(std::shared_ptr<Maquina> maquina) {
+    if (!maquina) co_return;
     QPointer<PantallaDetalleMaquina> self(w);
     QCoro::Task<bool> candado = _pasarCandadoAutomatica78(maquina);
     const bool pasa = co_await std::move(candado);
-    if (!pasa || !sigue(self)) co_return;
-    self->m_estado._proximamente();
+    if (!pasa) co_return;
+    if (maquina->pausaCorta) {
+        terminarPausaCorta(*maquina);
+        Nube::guardarMaquina(*maquina);
+        if (sigue(self)) self->refrescar();
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> dialogo = dialogoPausaCorta(*maquina);
+    const std::optional<QString> motivo = co_await std::move(dialogo);
+    if (!motivo || !sigue(self)) co_return;
+    iniciarPausaCorta(*maquina, *motivo, fmtFechaHora(FechaHora::ahora()));
+    Nube::guardarMaquina(*maquina);
+    self->refrescar();
 }
-QCoro::Task<void> _PantallaDetalleMaquinaState::_esperaMaquina(std::shared_ptr<Maquina>) {
-    _proximamente();
-    co_return;
+QCoro::Task<void> _PantallaDetalleMaquinaState::_esperaMaquina(std::shared_ptr<Maquina> maquina) {
+    if (!maquina) co_return;
+    QPointer<PantallaDetalleMaquina> self(w);
+    QCoro::Task<std::optional<RespuestaEspera>> dialogo = dialogoEspera(*maquina);
+    const std::optional<RespuestaEspera> r = co_await std::move(dialogo);
+    if (!r) co_return;
+    if (r->quitar)
+        quitarEspera(*maquina);
+    else
+        ponerEspera(*maquina, r->motivo, recortar(r->nota), fmtFechaHora(FechaHora::ahora()));
+    Nube::guardarMaquina(*maquina);
+    if (sigue(self)) self->refrescar();
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_registrarOperador() {
     _proximamente();
