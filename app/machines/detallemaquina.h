@@ -115,7 +115,8 @@ public:
     // Deleted on another device.
     bool registroRetirado() const override { return Nube::_retirado(maquina.get()); }
     QString avisoRetirado() const override {
-        return textoIdioma("This machine was deleted on another device", "Esta máquina fue eliminada en otro dispositivo");
+        return textoIdioma("This machine was deleted on another device",
+                           "Esta máquina fue eliminada en otro dispositivo");
     }
 
     _PantallaDetalleMaquinaState& estado() { return m_estado; }

@@ -117,7 +117,8 @@ QVariant ModeloTarjetasMovimiento::data(const QModelIndex& i, int rol) const {
     const Movimiento& m = *m_lista.at(i.row());
     if (rol == rolFilas) {
         QStringList plano;
-        for (const auto& [e, v] : filas(i.row())) plano << e << v;
+        for (const auto& [e, v] : filas(i.row()))
+            plano << e << v;
         return plano;
     }
     if (rol == rolMovimiento) return forma == Forma::Movimiento;
@@ -385,7 +386,8 @@ bool PantallaDetalle::registroRetirado() const {
 }
 
 QString PantallaDetalle::avisoRetirado() const {
-    return textoIdioma("This material was deleted on another device", "Este material fue eliminado en otro dispositivo");
+    return textoIdioma("This material was deleted on another device",
+                       "Este material fue eliminado en otro dispositivo");
 }
 
 void PantallaDetalle::refrescar() {
@@ -472,9 +474,10 @@ QWidget* PantallaDetalle::construir() {
         col->addLayout(fila);
     }
     if (!planta.enMaquinas.isEmpty()) {
-        QLabel* total = partes::etiqueta(
-            QStringLiteral("Total available: ") + fmtNum(m.cantidad + planta.totalEnMaquinas) + QStringLiteral(" lb"), 14,
-            true);
+        QLabel* total =
+            partes::etiqueta(QStringLiteral("Total available: ") +
+                                 fmtNum(m.cantidad + planta.totalEnMaquinas) + QStringLiteral(" lb"),
+                             14, true);
         total->setObjectName(QStringLiteral("totalDisponible"));
         col->addWidget(total);
     }

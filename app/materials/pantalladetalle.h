@@ -10,11 +10,11 @@
 #include <shell/navegador.h>
 
 #include <QAbstractListModel>
-#include <QHash>
 #include <QCoro/QCoroTask>
+#include <QHash>
+#include <QListView>
 #include <QPointer>
 #include <QStyledItemDelegate>
-#include <QListView>
 #include <QWidget>
 #include <memory>
 

@@ -59,7 +59,9 @@ struct PartesUso {
     QStringView maquina, molde, orden;
     bool operator==(const PartesUso&) const = default;
 };
-size_t qHash(const PartesUso& p, size_t semilla = 0) { return qHashMulti(semilla, p.maquina, p.molde, p.orden); }
+size_t qHash(const PartesUso& p, size_t semilla = 0) {
+    return qHashMulti(semilla, p.maquina, p.molde, p.orden);
+}
 
 } // namespace
 
@@ -115,7 +117,9 @@ FilasTarjeta filasMovimiento(const Movimiento& m) {
     return f;
 }
 
-FilasTarjeta filasUso(const Movimiento& m) { return filasUso(m, textoMolde(m.moldeCodigo)); }
+FilasTarjeta filasUso(const Movimiento& m) {
+    return filasUso(m, textoMolde(m.moldeCodigo));
+}
 
 FilasTarjeta filasUso(const Movimiento& m, const QString& molde) {
     FilasTarjeta f;

@@ -163,10 +163,10 @@ struct DeSusOrdenes {
     QList<Salidas> salidas;
 };
 
-template <typename F>
-DeSusOrdenes deSusOrdenes(const QList<std::shared_ptr<Maquina>>& maquinas, F alSalir) {
+template <typename F> DeSusOrdenes deSusOrdenes(const QList<std::shared_ptr<Maquina>>& maquinas, F alSalir) {
     QHash<QString, QList<qsizetype>> porOrden; // usoOrden -> positions in `maquinas`
-    for (qsizetype i = 0; i < maquinas.size(); ++i) porOrden[maquinas.at(i)->usoOrden].append(i);
+    for (qsizetype i = 0; i < maquinas.size(); ++i)
+        porOrden[maquinas.at(i)->usoOrden].append(i);
     DeSusOrdenes r{QList<Registros>(maquinas.size()), QList<Salidas>(maquinas.size())};
     if (maquinas.isEmpty()) return r;
     // A handful of orders are told apart by comparing the texts (cheaper than hashing each).
@@ -214,7 +214,8 @@ QList<MaterialEnMaquina> enMaquinasDe(const EnUso& u, const QString& codigo) {
     for (qsizetype i = 0; i < u.maquinas.size(); ++i) {
         const double entregado = entregadoDe(u.de.salidas.at(i), &codigo);
         if (entregado > 0)
-            r.append(MaterialEnMaquina{u.maquinas.at(i), entregado - consumidoDeMaterial(u.de.registros.at(i), codigo)});
+            r.append(MaterialEnMaquina{u.maquinas.at(i),
+                                       entregado - consumidoDeMaterial(u.de.registros.at(i), codigo)});
     }
     return r;
 }
@@ -223,13 +224,15 @@ QList<MaterialEnMaquina> enMaquinasDe(const EnUso& u, const QString& codigo) {
 
 QList<std::shared_ptr<Maquina>> maquinasConMaterial(const MaterialDravont& material) {
     QList<std::shared_ptr<Maquina>> r;
-    for (const MaterialEnMaquina& e : enMaquinasDe(enUsoAhora(), material.codigo)) r.append(e.maquina);
+    for (const MaterialEnMaquina& e : enMaquinasDe(enUsoAhora(), material.codigo))
+        r.append(e.maquina);
     return r;
 }
 
 double totalEnMaquinas(const MaterialDravont& material) {
     double s = 0;
-    for (const MaterialEnMaquina& e : enMaquinasDe(enUsoAhora(), material.codigo)) s += e.restante;
+    for (const MaterialEnMaquina& e : enMaquinasDe(enUsoAhora(), material.codigo))
+        s += e.restante;
     return s;
 }
 
@@ -237,7 +240,8 @@ MaterialEnPlanta materialEnPlanta(const MaterialDravont& material) {
     const EnUso u = enUsoAhora();
     MaterialEnPlanta r;
     r.enMaquinas = enMaquinasDe(u, material.codigo);
-    for (const MaterialEnMaquina& e : std::as_const(r.enMaquinas)) r.totalEnMaquinas += e.restante;
+    for (const MaterialEnMaquina& e : std::as_const(r.enMaquinas))
+        r.totalEnMaquinas += e.restante;
     if (u.maquinas.isEmpty()) return r;
     const IndiceMateriales ix;
     for (qsizetype i = 0; i < u.maquinas.size(); ++i) {
@@ -259,7 +263,8 @@ QList<PendienteReposicion> materialesPorReponer() {
     using Clave = std::pair<QString, QString>;
     QHash<Clave, double> requiere; // (code, order): the newest stock-out's ordenRequiere
     DeSusOrdenes de = deSusOrdenes(maquinas, [&](const Movimiento& m) {
-        if (m.ordenRequiere && !requiere.contains({m.codigo, m.orden})) requiere.insert({m.codigo, m.orden}, *m.ordenRequiere);
+        if (m.ordenRequiere && !requiere.contains({m.codigo, m.orden}))
+            requiere.insert({m.codigo, m.orden}, *m.ordenRequiere);
     });
     QList<Registros>& registros = de.registros;
     const QList<Salidas>& salidas = de.salidas;

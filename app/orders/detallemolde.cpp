@@ -171,10 +171,13 @@ PantallaDetalleMolde::PantallaDetalleMolde(std::shared_ptr<Molde> m, std::shared
     refrescar();
 }
 
-bool PantallaDetalleMolde::registroRetirado() const { return Nube::_retirado(molde.get()); }
+bool PantallaDetalleMolde::registroRetirado() const {
+    return Nube::_retirado(molde.get());
+}
 
 QString PantallaDetalleMolde::avisoRetirado() const {
-    return textoIdioma("This mold was deleted on another device", "Este molde fue eliminado en otro dispositivo");
+    return textoIdioma("This mold was deleted on another device",
+                       "Este molde fue eliminado en otro dispositivo");
 }
 
 void PantallaDetalleMolde::refrescar() {

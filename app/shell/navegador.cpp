@@ -161,7 +161,8 @@ void Navegador::pop() {
 void Navegador::refrescarEncimaDe(const QWidget* base) {
     const qsizetype i = m_pila.indexOf(base);
     if (i < 0 || i == m_pila.size() - 1) return;
-    for (qsizetype j = i + 1; j < m_pila.size() - 1; ++j) m_desfasadas.insert(m_pila.at(j));
+    for (qsizetype j = i + 1; j < m_pila.size() - 1; ++j)
+        m_desfasadas.insert(m_pila.at(j));
     alVolverArriba(m_pila.constLast());
 }
 

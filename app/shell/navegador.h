@@ -16,9 +16,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
-#include <QSet>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 // The page route of every push and replacement: fade in and slide up from 4 % below

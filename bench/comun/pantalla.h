@@ -57,7 +57,8 @@ template <typename F, typename A> Tiempos medirTras(QMainWindow& w, int veces, A
 
 // Median and worst milliseconds of `veces` runs of f, each followed by painting the window.
 template <typename F> std::pair<double, double> medir(QMainWindow& w, int veces, F f) {
-    const Tiempos t = medirTras(w, veces, [](int) {}, std::move(f));
+    const Tiempos t = medirTras(
+        w, veces, [](int) {}, std::move(f));
     return {t.mediana, t.peor};
 }
 

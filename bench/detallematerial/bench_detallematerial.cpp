@@ -93,7 +93,8 @@ std::shared_ptr<MaterialDravont> llenar(int n) {
 void esperar(int ms) {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 void correr(const char* nombre, int n) {
@@ -112,24 +113,29 @@ void correr(const char* nombre, int n) {
             p = new PantallaDetalle(mat, usuario);
             navegador()->replaceAll(p);
         });
-    const bench::Tiempos redibujar = bench::medirTras(w, 30, [](int) {}, [&](int) {
-        mat->cantidad += 10; // a change the screen's own stock-in made
-        p->refrescar();
-    });
+    const bench::Tiempos redibujar = bench::medirTras(
+        w, 30, [](int) {},
+        [&](int) {
+            mat->cantidad += 10; // a change the screen's own stock-in made
+            p->refrescar();
+        });
     const int usos = p->listaUso() ? p->listaUso()->model()->rowCount() : 0;
 
     // Opened from the main screen; a change arrives from the store.
     navegador()->replaceAll(new PantallaInventario(usuario));
     navegador()->push(RutaAnimada(new PantallaDetalle(mat, usuario)));
     esperar(RutaAnimada::duracionIdaMs + 150);
-    const bench::Tiempos cambio = bench::medirTras(w, 30, [](int) {}, [&](int) {
-        mat->cantidad += 10;
-        alCambiar();
-    });
-    std::printf("%-6s %6d movements (%d usage cards): open %7.2f ms (cpu %6.2f, worst %7.2f), redraw after a "
-                "change %7.2f ms (cpu %6.2f, worst %7.2f), change with the main screen below %7.2f ms (cpu %6.2f)\n",
-                nombre, n, usos, abrir.mediana, abrir.cpu, abrir.peor, redibujar.mediana, redibujar.cpu,
-                redibujar.peor, cambio.mediana, cambio.cpu);
+    const bench::Tiempos cambio = bench::medirTras(
+        w, 30, [](int) {},
+        [&](int) {
+            mat->cantidad += 10;
+            alCambiar();
+        });
+    std::printf(
+        "%-6s %6d movements (%d usage cards): open %7.2f ms (cpu %6.2f, worst %7.2f), redraw after a "
+        "change %7.2f ms (cpu %6.2f, worst %7.2f), change with the main screen below %7.2f ms (cpu %6.2f)\n",
+        nombre, n, usos, abrir.mediana, abrir.cpu, abrir.peor, redibujar.mediana, redibujar.cpu,
+        redibujar.peor, cambio.mediana, cambio.cpu);
     navegador()->replaceAll(new QWidget);
     QCoreApplication::processEvents();
 }

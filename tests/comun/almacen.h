@@ -19,8 +19,8 @@ struct ServicioStore final : services::DocumentStoreService {
 
 // Opens "s.sqlite" in the folder, as one more client of that file (another device).
 inline std::shared_ptr<docstore::Store> abrirCliente(const QTemporaryDir& dir) {
-    return QCoro::waitFor(
-               docstore::Store::open(docstore::StoreOptions{docstore::Backend::Sqlite, dir.filePath(QStringLiteral("s.sqlite"))}))
+    return QCoro::waitFor(docstore::Store::open(docstore::StoreOptions{
+                              docstore::Backend::Sqlite, dir.filePath(QStringLiteral("s.sqlite"))}))
         .store;
 }
 

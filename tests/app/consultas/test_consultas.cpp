@@ -69,7 +69,8 @@ std::shared_ptr<MaterialDravont> material(const char* codigo, const char* nombre
 void plantaAlAzar(quint32 semilla) {
     QRandomGenerator rng(semilla);
     const char* codigos[] = {"PP-1", "PE-2", "AB-3"};
-    for (const char* c : codigos) material(c, c, rng.bounded(50));
+    for (const char* c : codigos)
+        material(c, c, rng.bounded(50));
     const char* ordenes[] = {"O1", "O2", "O3"};
     const char* nombres[] = {"M1", "M2", "M3", "M4", "M5", "M6"};
     for (const char* n : nombres) {
@@ -78,10 +79,11 @@ void plantaAlAzar(quint32 semilla) {
         m->usoRequerido = rng.bounded(3) * 100;
     }
     for (int i = 0; i < 200; ++i) {
-        salida(codigos[rng.bounded(3)], ordenes[rng.bounded(3)], rng.bounded(40), rng.bounded(2) ? nombres[rng.bounded(6)] : "",
-               nombres[rng.bounded(6)], rng.bounded(4) == 0 ? std::optional<double>(300) : std::nullopt);
-        registro(nombres[rng.bounded(6)], ordenes[rng.bounded(3)], 1 + rng.bounded(20), rng.bounded(200), rng.bounded(30),
-                 rng.bounded(2) ? codigos[rng.bounded(3)] : "");
+        salida(codigos[rng.bounded(3)], ordenes[rng.bounded(3)], rng.bounded(40),
+               rng.bounded(2) ? nombres[rng.bounded(6)] : "", nombres[rng.bounded(6)],
+               rng.bounded(4) == 0 ? std::optional<double>(300) : std::nullopt);
+        registro(nombres[rng.bounded(6)], ordenes[rng.bounded(3)], 1 + rng.bounded(20), rng.bounded(200),
+                 rng.bounded(30), rng.bounded(2) ? codigos[rng.bounded(3)] : "");
     }
 }
 
@@ -265,7 +267,8 @@ private Q_SLOTS:
                 }
                 const MaterialEnPlanta planta = materialEnPlanta(*mat);
                 QList<std::pair<QString, double>> hecho, hechoEntregado, hechoUsado;
-                for (const auto& e : planta.enMaquinas) hecho.append({e.maquina->nombre, e.restante});
+                for (const auto& e : planta.enMaquinas)
+                    hecho.append({e.maquina->nombre, e.restante});
                 for (const auto& u : planta.usandolo) {
                     hechoEntregado.append({u.maquina->nombre, u.entregado});
                     hechoUsado.append({u.maquina->nombre, u.usado});

@@ -70,7 +70,8 @@ class TestDetalleMaterial : public QObject {
 
     // The screen pushed above an empty screen, or above the main screen (whose change callback
     // then follows the store).
-    PantallaDetalle* abrir(std::shared_ptr<MaterialDravont> m, const QString& rol, bool sobrePrincipal = false) {
+    PantallaDetalle* abrir(std::shared_ptr<MaterialDravont> m, const QString& rol,
+                           bool sobrePrincipal = false) {
         if (!m_ventana) {
             m_ventana = std::make_unique<QMainWindow>();
             m_ventana->setCentralWidget(new MyApp);
@@ -79,7 +80,8 @@ class TestDetalleMaterial : public QObject {
             if (!QTest::qWaitForWindowExposed(m_ventana.get())) return nullptr;
         }
         auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), rol));
-        navegador()->replaceAll(sobrePrincipal ? static_cast<QWidget*>(new PantallaInventario(u)) : new QWidget);
+        navegador()->replaceAll(sobrePrincipal ? static_cast<QWidget*>(new PantallaInventario(u))
+                                               : new QWidget);
         auto* p = new PantallaDetalle(std::move(m), u);
         navegador()->push(RutaAnimada(p));
         if (!QTest::qWaitFor([p] { return navegador()->actual() == p && estaMostrada(p); })) return nullptr;
@@ -350,9 +352,11 @@ private Q_SLOTS:
         const std::shared_ptr<docstore::Store> otro = prueba::abrirCliente(m_e.dir);
         QVERIFY(otro);
         const auto ref = docstore::Store::doc(m_e.col("materiales"), S("PP-1"));
-        QVERIFY(QCoro::waitFor(otro->update(ref, docstore::Map{{S("tempSecado"), docstore::Value(180.0)}})).ok());
+        QVERIFY(
+            QCoro::waitFor(otro->update(ref, docstore::Map{{S("tempSecado"), docstore::Value(180.0)}})).ok());
         // The main screen's change callback redraws the screen on top.
-        QTRY_COMPARE(p->findChild<QPushButton*>(S("botonTemperatura"))->text(), S("Drying temp: 180 F - investigate"));
+        QTRY_COMPARE(p->findChild<QPushButton*>(S("botonTemperatura"))->text(),
+                     S("Drying temp: 180 F - investigate"));
         QCOMPARE(p->material, materiales.first());
         QCOMPARE(p->material->tempSecado, std::optional<double>(180.0));
         // A transfer out from this screen keeps the temperature in the store.

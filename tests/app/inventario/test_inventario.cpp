@@ -1,21 +1,21 @@
 #include <app/login/entorno.h>
 
 #include <general/ayuda.h>
+#include <general/usuarios.h>
 #include <machines/detallemaquina.h>
 #include <materials/pantalladetalle.h>
 #include <orders/detallemolde.h>
-#include <shell/snackbar.h>
 #include <shell/dialogos.h>
 #include <shell/empresa.h>
 #include <shell/idioma.h>
-#include <top/inventario.h>
-#include <top/muestra.h>
 #include <shell/myapp.h>
 #include <shell/navegador.h>
-#include <top/pestanas.h>
 #include <shell/sesion.h>
+#include <shell/snackbar.h>
 #include <shell/tema.h>
-#include <general/usuarios.h>
+#include <top/inventario.h>
+#include <top/muestra.h>
+#include <top/pestanas.h>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -463,7 +463,8 @@ private Q_SLOTS:
         QVERIFY(m_e.poner("moldes", S("MO1"), Nube::_moldeMap(molde)));
         PantallaInventario* p = abrir(S("Admin"));
         QVERIFY(p);
-        QTRY_VERIFY(escuchando && materiales.size() == 1 && listaMaquinas.size() == 1 && listaMoldes.size() == 1);
+        QTRY_VERIFY(escuchando && materiales.size() == 1 && listaMaquinas.size() == 1 &&
+                    listaMoldes.size() == 1);
         QWidget* encima = nullptr;
         QString id;
         if (coleccion == S("materiales")) {
@@ -479,7 +480,9 @@ private Q_SLOTS:
         navegador()->push(RutaAnimada(encima));
         const std::shared_ptr<docstore::Store> otro = prueba::abrirCliente(m_e.dir);
         QVERIFY(otro);
-        QVERIFY(QCoro::waitFor(otro->remove(docstore::Store::doc(m_e.col(coleccion.toUtf8().constData()), id))).ok());
+        QVERIFY(
+            QCoro::waitFor(otro->remove(docstore::Store::doc(m_e.col(coleccion.toUtf8().constData()), id)))
+                .ok());
         QTRY_COMPARE(navegador()->actual(), static_cast<QWidget*>(p));
         QVERIFY(barraAvisosKey);
         QCOMPARE(barraAvisosKey->textoActual(), aviso);
