@@ -283,6 +283,22 @@ private Q_SLOTS:
         foto(m_ventana.get(), S("detalle-material-foto.png"));
     }
 
+    // A redraw while the photo viewer is open (a change from the store) leaves its Remove working.
+    void quitarFotoTrasRedibujar() {
+        auto m = material();
+        *m->fotos = {png(Qt::red), png(Qt::blue)};
+        PantallaDetalle* p = abrir(m, S("Editor"));
+        QVERIFY(p);
+        QTest::mouseClick(p->findChildren<QToolButton*>(S("miniaturaFoto")).at(1), Qt::LeftButton);
+        QTRY_VERIFY(dialogoAbierto(S("visorFoto")));
+        QPointer<QWidget> seccion = p->findChild<QWidget*>(S("fotosMaterial"));
+        p->refrescar();
+        QTRY_VERIFY(!seccion); // the strip the viewer was opened from is gone
+        QTest::mouseClick(dialogoAbierto(S("visorFoto"))->findChild<QPushButton*>(S("quitarFoto")), Qt::LeftButton);
+        QTRY_COMPARE(*m->fotos, QList<QByteArray>{png(Qt::red)});
+        QTRY_COMPARE(p->findChildren<QToolButton*>(S("miniaturaFoto")).size(), 1);
+    }
+
     // ---- deletion
 
     void eliminar() {
