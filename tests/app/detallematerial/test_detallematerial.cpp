@@ -29,21 +29,12 @@
 
 using prueba::dialogoAbierto;
 using prueba::fotoEnorme;
+using prueba::png;
 using prueba::Entorno;
 
 namespace {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
-
-QByteArray png(Qt::GlobalColor color) {
-    QImage img(40, 30, QImage::Format_RGB32);
-    img.fill(color);
-    QByteArray b;
-    QBuffer buf(&b);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return b;
-}
 
 std::shared_ptr<Movimiento> mov(const QString& tipo, double lb, const QString& maquina, const QString& molde,
                                 const QString& orden, int dia, const QString& codigo = S("PP-1")) {
@@ -68,19 +59,9 @@ class TestDetalleMaterial : public QObject {
     std::shared_ptr<services::ScriptedImagePicker> m_picker;
 
     PantallaDetalle* abrir(std::shared_ptr<MaterialDravont> m, const QString& rol) {
-        if (!m_ventana) {
-            m_ventana = std::make_unique<QMainWindow>();
-            m_ventana->setCentralWidget(new MyApp);
-            m_ventana->resize(900, 1600);
-            m_ventana->show();
-            if (!QTest::qWaitForWindowExposed(m_ventana.get())) return nullptr;
-        }
-        navegador()->replaceAll(new QWidget);
-        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), rol));
-        auto* p = new PantallaDetalle(std::move(m), u);
-        navegador()->push(RutaAnimada(p));
-        if (!QTest::qWaitFor([p] { return navegador()->actual() == p && estaMostrada(p); })) return nullptr;
-        return p;
+        if (!m_ventana && !prueba::abrirVentanaApp(m_ventana, 900, 1600)) return nullptr;
+        auto* p = new PantallaDetalle(std::move(m), prueba::cuenta(S("ana"), rol));
+        return prueba::empujarPantalla(p) ? p : nullptr;
     }
     static std::shared_ptr<MaterialDravont> material(const QString& codigo = S("PP-1")) {
         auto m = std::make_shared<MaterialDravont>();

@@ -25,56 +25,22 @@
 #include <QPushButton>
 #include <QTest>
 
+using prueba::boton;
 using prueba::dialogoAbierto;
+using prueba::elegir;
 using prueba::Entorno;
+using prueba::maquina;
+using prueba::molde;
+using prueba::ultimoDialogo;
 
 namespace {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
 
-std::shared_ptr<Molde> molde(const QString& codigo, const QString& estado = kMoldeEnRack,
-                             const QString& maquina = QString(), const QString& rack = QString()) {
-    auto m = std::make_shared<Molde>();
-    m->codigo = codigo;
-    m->nombre = S("Parte ") + codigo;
-    m->estado = estado;
-    m->maquina = maquina;
-    m->rack = rack;
-    listaMoldes.append(m);
-    return m;
-}
-
-void maquina(const QString& nombre) {
-    auto m = std::make_shared<Maquina>();
-    m->nombre = nombre;
-    listaMaquinas.append(m);
-}
-
 QStringList codigos(const QList<std::shared_ptr<Molde>>& l) {
     QStringList r;
     for (const auto& m : l) r << m->codigo;
     return r;
-}
-
-// Clicks the option of a simple dialog showing `valor`.
-bool elegir(Dialogo* d, const QString& valor) {
-    for (QPushButton* b : d->findChildren<QPushButton*>(S("opcion")))
-        if (b->property("valor").toString() == valor) {
-            QTest::mouseClick(b, Qt::LeftButton);
-            return true;
-        }
-    return false;
-}
-
-Dialogo* ultimoDialogo() {
-    const auto abiertos = capaDialogosKey ? capaDialogosKey->abiertos() : QList<Dialogo*>();
-    return abiertos.isEmpty() ? nullptr : abiertos.constLast();
-}
-
-QPushButton* boton(Dialogo* d, const QString& texto) {
-    for (QPushButton* b : d->findChildren<QPushButton*>())
-        if (b->text() == texto) return b;
-    return nullptr;
 }
 
 } // namespace
@@ -85,13 +51,7 @@ class TestMoldes : public QObject {
     Entorno m_e;
     std::unique_ptr<QMainWindow> m_ventana;
 
-    bool abrirVentana() {
-        m_ventana = std::make_unique<QMainWindow>();
-        m_ventana->setCentralWidget(new MyApp);
-        m_ventana->resize(700, 800);
-        m_ventana->show();
-        return QTest::qWaitForWindowExposed(m_ventana.get());
-    }
+    bool abrirVentana() { return prueba::abrirVentanaApp(m_ventana, 700, 800); }
     QStringList escriturasDe(const char* c) const {
         const QString prefijo = S("+") + S(c) + u'/';
         const QString prefijoB = S("-") + S(c) + u'/';
@@ -116,7 +76,7 @@ class TestMoldes : public QObject {
     }
 
     PestanaMoldes* abrirPestana(const QString& rol) {
-        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), rol));
+        auto u = prueba::cuenta(S("ana"), rol);
         auto* t = new PestanaMoldes(u);
         navegador()->replaceAll(t);
         return t;
@@ -320,7 +280,7 @@ private Q_SLOTS:
         listaMaquinas.constFirst()->esperaMotivo = S("Mechanic");
         listaMaquinas.constFirst()->esperaNota = S("broken pin");
         auto m = molde(S("K1"), kMoldeEnMaquina, S(" p-1"));
-        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), rol));
+        auto u = prueba::cuenta(S("ana"), rol);
         auto* p = new PantallaDetalleMolde(m, u);
         navegador()->replaceAll(p);
         QCOMPARE(p->findChild<QToolButton*>(S("eliminarMolde")) != nullptr, borra);
@@ -343,7 +303,7 @@ private Q_SLOTS:
         listaMaquinas.constFirst()->usoMaterial = S("Resina");
         listaMaquinas.constFirst()->usoMaterialCodigo = S("RES-1");
         const auto m = molde(S("K1"), kMoldeEnMaquina, S("p-1"));
-        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), S("QC")));
+        auto u = prueba::cuenta(S("ana"), S("QC"));
         auto* p = new PantallaDetalleMolde(m, u);
         navegador()->replaceAll(p);
         QVERIFY(p->findChild<QPushButton*>(S("verMaterial")));
@@ -358,7 +318,7 @@ private Q_SLOTS:
 
     void detalleBotonesDeEstado() {
         const auto m = molde(S("K1"), kMoldeEnMaquina, S("P-1"));
-        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), S("Mechanic")));
+        auto u = prueba::cuenta(S("ana"), S("Mechanic"));
         auto* p = new PantallaDetalleMolde(m, u);
         navegador()->replaceAll(p);
         const auto boton = [p](const QString& e) -> QPushButton* {
@@ -397,7 +357,7 @@ private Q_SLOTS:
         Nube::guardarMolde(*m);
         m_e.esperarEscrituras();
         m_e.escrituras.clear();
-        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), S("Admin")));
+        auto u = prueba::cuenta(S("ana"), S("Admin"));
         navegador()->replaceAll(new QWidget);
         auto* p = new PantallaDetalleMolde(m, u);
         navegador()->push(RutaAnimada(p));
@@ -609,7 +569,7 @@ private Q_SLOTS:
     void estadoDesconocidoSeConserva() {
         auto m = molde(S("Z1"), S("Scrapped"));
         m->cavidades = 0;
-        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), S("Editor")));
+        auto u = prueba::cuenta(S("ana"), S("Editor"));
         auto listo = abrirDialogo(m, u);
         QTRY_VERIFY(dialogoAbierto(S("dialogoMolde")));
         Dialogo* d = dialogoAbierto(S("dialogoMolde"));
@@ -624,7 +584,7 @@ private Q_SLOTS:
     }
 
     void nuevoMoldeDesdeElDialogo() {
-        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), S("Admin")));
+        auto u = prueba::cuenta(S("ana"), S("Admin"));
         molde(S("TA0001"));
         auto listo = abrirDialogo(nullptr, u);
         QTRY_VERIFY(dialogoAbierto(S("dialogoMolde")));
