@@ -293,61 +293,18 @@ PestanaMaquinasRegistro::PestanaMaquinasRegistro(std::shared_ptr<Usuario> u, QWi
         fila->addWidget(m_botonOperador);
         col->addLayout(fila);
     } else {
-        auto* campo = new QLineEdit;
-        campo->setObjectName(QStringLiteral("busquedaMaquinas"));
-        campo->setPlaceholderText(
+        m_busqueda = new CampoBusqueda(
+            QStringLiteral("busquedaMaquinas"),
             textoIdioma("Search machine, brand, model, serial...", "Buscar máquina, marca, modelo, serie..."));
-        campo->addAction(tema::icono(QStringLiteral("search"), 18, tema::blanco(0.7)), QLineEdit::LeadingPosition);
-        m_estado._busquedaCtrl = campo;
-        m_borrar = new QToolButton(campo);
-        m_borrar->setObjectName(QStringLiteral("borrarBusqueda"));
-        m_borrar->setIcon(tema::icono(QStringLiteral("clear"), 18, tema::blanco(0.7)));
-        m_borrar->setToolTip(textoIdioma("Clear search", "Borrar búsqueda"));
-        m_borrar->setAutoRaise(true);
-        m_borrar->setCursor(Qt::ArrowCursor);
-        m_borrar->hide();
-        auto* dentro = new QHBoxLayout(campo);
-        dentro->setContentsMargins(0, 0, 4, 0);
-        dentro->addStretch(1);
-        dentro->addWidget(m_borrar);
-        auto* filaBusqueda = new QHBoxLayout;
-        filaBusqueda->setContentsMargins(12, 0, 12, 0);
-        filaBusqueda->addWidget(campo);
-        col->addLayout(filaBusqueda);
-        connect(campo, &QLineEdit::textChanged, this, [this](const QString& t) {
+        m_estado._busquedaCtrl = m_busqueda;
+        col->addLayout(partes::conMargenLateral(m_busqueda));
+        connect(m_busqueda, &QLineEdit::textChanged, this, [this](const QString& t) {
             m_estado.busqueda = t;
             mostrar(false);
         });
-        connect(m_borrar, &QToolButton::clicked, this, [this] { m_estado._busquedaCtrl->clear(); });
-
-        // The filter chips scroll sideways when the tab is narrow.
-        auto* chips = new QWidget;
-        chips->setObjectName(QStringLiteral("chipsMaquinas"));
-        chips->setStyleSheet(QStringLiteral("QPushButton { border-radius: 14px; padding: 5px 14px; }"
-                                            "QPushButton:checked { background: %1; color: %2; border-color: %1; }")
-                                 .arg(tema::css(tema::primario), tema::css(tema::navy)));
-        auto* filaChips = new QHBoxLayout(chips);
-        filaChips->setContentsMargins(12, 0, 12, 0);
-        filaChips->setSpacing(8);
-        for (const QString& f : filtrosMaquinas()) {
-            auto* b = new QPushButton(f);
-            b->setObjectName(QStringLiteral("chipFiltro"));
-            b->setProperty("filtro", f);
-            b->setCheckable(true);
-            b->setCursor(Qt::PointingHandCursor);
-            connect(b, &QPushButton::clicked, this, [this, f] { elegirFiltro(f); });
-            filaChips->addWidget(b);
-            m_chips.append(b);
-        }
-        filaChips->addStretch(1);
-        auto* desliza = new QScrollArea;
-        desliza->setWidget(chips);
-        desliza->setWidgetResizable(true);
-        desliza->setFrameShape(QFrame::NoFrame);
-        desliza->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        desliza->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        desliza->setFixedHeight(chips->sizeHint().height() + 4);
-        col->addWidget(desliza);
+        m_filtros = new FilaChips(QStringLiteral("chipsMaquinas"), filtrosMaquinas());
+        connect(m_filtros, &FilaChips::elegido, this, &PestanaMaquinasRegistro::elegirFiltro);
+        col->addWidget(m_filtros);
     }
 
     if (m_estado.puedeEditar()) {
@@ -414,15 +371,7 @@ void PestanaMaquinasRegistro::mostrar(bool recontar) {
     } else {
         m_cuerpo->setCurrentWidget(m_lista);
     }
-    if (!m_chips.isEmpty()) {
-        const QList<int> cuentas = conteosPorFiltro();
-        for (int i = 0; i < m_chips.size(); ++i) {
-            const QString f = filtrosMaquinas().at(i);
-            m_chips[i]->setText(f + QStringLiteral(" (") + QString::number(cuentas.value(i)) + u')');
-            m_chips[i]->setChecked(f == m_estado.filtro);
-        }
-    }
-    if (m_borrar) m_borrar->setVisible(!m_estado.busqueda.isEmpty());
+    if (m_filtros) m_filtros->mostrar(m_estado.filtro, conteosPorFiltro());
     if (m_lineaOperador) {
         m_lineaOperador->setText(QStringLiteral("Your machine today: ") +
                                  (maquinaOperador.isEmpty() ? QStringLiteral("No machine selected yet") : maquinaOperador));

@@ -218,63 +218,22 @@ PestanaMoldes::PestanaMoldes(std::shared_ptr<Usuario> u, QWidget* parent)
     col->setContentsMargins(0, 8, 0, 0);
     col->setSpacing(8);
 
-    auto* campo = new QLineEdit(this);
-    campo->setObjectName(QStringLiteral("busquedaMoldes"));
-    campo->setPlaceholderText(textoIdioma("Search code, mold #, part, client, machine, rack...",
-                                          "Buscar código, # de molde, parte, cliente, máquina, rack..."));
-    campo->addAction(tema::icono(QStringLiteral("search"), 18, tema::blanco(0.7)), QLineEdit::LeadingPosition);
-    m_estado._busquedaCtrl = campo;
-    m_borrar = new QToolButton(campo);
-    m_borrar->setObjectName(QStringLiteral("borrarBusqueda"));
-    m_borrar->setIcon(tema::icono(QStringLiteral("clear"), 18, tema::blanco(0.7)));
-    m_borrar->setToolTip(textoIdioma("Clear search", "Borrar búsqueda"));
-    m_borrar->setAutoRaise(true);
-    m_borrar->setCursor(Qt::ArrowCursor);
-    m_borrar->hide();
-    auto* dentro = new QHBoxLayout(campo);
-    dentro->setContentsMargins(0, 0, 4, 0);
-    dentro->addStretch(1);
-    dentro->addWidget(m_borrar);
-    auto* filaBusqueda = new QHBoxLayout;
-    filaBusqueda->setContentsMargins(12, 0, 12, 0);
-    filaBusqueda->addWidget(campo);
-    col->addLayout(filaBusqueda);
-    connect(campo, &QLineEdit::textChanged, this, [this](const QString& t) {
+    m_busqueda = new CampoBusqueda(QStringLiteral("busquedaMoldes"),
+                                   textoIdioma("Search code, mold #, part, client, machine, rack...",
+                                               "Buscar código, # de molde, parte, cliente, máquina, rack..."),
+                                   this);
+    m_estado._busquedaCtrl = m_busqueda;
+    col->addLayout(partes::conMargenLateral(m_busqueda));
+    connect(m_busqueda, &QLineEdit::textChanged, this, [this](const QString& t) {
         m_estado.busqueda = t;
         refrescar();
     });
-    connect(m_borrar, &QToolButton::clicked, this, [this] { m_estado._busquedaCtrl->clear(); });
-
-    auto* chips = new QWidget;
-    chips->setObjectName(QStringLiteral("chipsMoldes"));
-    chips->setStyleSheet(QStringLiteral("QPushButton { border-radius: 14px; padding: 5px 14px; }"
-                                        "QPushButton:checked { background: %1; color: %2; border-color: %1; }")
-                             .arg(tema::css(tema::primario), tema::css(tema::navy)));
-    auto* filaChips = new QHBoxLayout(chips);
-    filaChips->setContentsMargins(12, 0, 12, 0);
-    filaChips->setSpacing(8);
-    for (const QString& f : filtrosMoldes()) {
-        auto* b = new QPushButton(f);
-        b->setObjectName(QStringLiteral("chipFiltro"));
-        b->setProperty("filtro", f);
-        b->setCheckable(true);
-        b->setCursor(Qt::PointingHandCursor);
-        connect(b, &QPushButton::clicked, this, [this, f] {
-            m_estado.filtro = f;
-            refrescar();
-        });
-        filaChips->addWidget(b);
-        m_chips.append(b);
-    }
-    filaChips->addStretch(1);
-    auto* desliza = new QScrollArea;
-    desliza->setWidget(chips);
-    desliza->setWidgetResizable(true);
-    desliza->setFrameShape(QFrame::NoFrame);
-    desliza->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    desliza->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    desliza->setFixedHeight(chips->sizeHint().height() + 4);
-    col->addWidget(desliza);
+    m_filtros = new FilaChips(QStringLiteral("chipsMoldes"), filtrosMoldes());
+    connect(m_filtros, &FilaChips::elegido, this, [this](const QString& f) {
+        m_estado.filtro = f;
+        refrescar();
+    });
+    col->addWidget(m_filtros);
 
     auto* fila = new QHBoxLayout;
     fila->setContentsMargins(12, 0, 12, 0);
@@ -355,6 +314,5 @@ void PestanaMoldes::refrescar() {
     } else {
         m_cuerpo->setCurrentWidget(m_lista);
     }
-    for (QPushButton* b : std::as_const(m_chips)) b->setChecked(b->property("filtro").toString() == m_estado.filtro);
-    m_borrar->setVisible(!m_estado.busqueda.isEmpty());
+    m_filtros->mostrar(m_estado.filtro);
 }

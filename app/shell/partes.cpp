@@ -1,11 +1,14 @@
 #include "partes.h"
 
+#include "idioma.h"
 #include "tema.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOption>
+#include <QToolButton>
 
 EtiquetaRecortada::EtiquetaRecortada(const QString& texto, QWidget* parent) : QLabel(texto, parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -123,4 +126,71 @@ QWidget* chipUsuarioActual(const QString& nombre) {
     n->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(tema::casiNegro.name()));
     l->addWidget(n);
     return chip;
+}
+
+CampoBusqueda::CampoBusqueda(const QString& nombreObjeto, const QString& indicacion, QWidget* parent)
+    : QLineEdit(parent) {
+    setObjectName(nombreObjeto);
+    setPlaceholderText(indicacion);
+    addAction(tema::icono(QStringLiteral("search"), 18, tema::blanco(0.7)), QLineEdit::LeadingPosition);
+    m_borrar = new QToolButton(this);
+    m_borrar->setObjectName(QStringLiteral("borrarBusqueda"));
+    m_borrar->setIcon(tema::icono(QStringLiteral("clear"), 18, tema::blanco(0.7)));
+    m_borrar->setToolTip(textoIdioma("Clear search", "Borrar búsqueda"));
+    m_borrar->setAutoRaise(true);
+    m_borrar->setCursor(Qt::ArrowCursor);
+    m_borrar->hide();
+    // The clear button sits at the field's right end.
+    auto* dentro = new QHBoxLayout(this);
+    dentro->setContentsMargins(0, 0, 4, 0);
+    dentro->addStretch(1);
+    dentro->addWidget(m_borrar);
+    connect(this, &QLineEdit::textChanged, m_borrar, [this](const QString& t) { m_borrar->setVisible(!t.isEmpty()); });
+    connect(m_borrar, &QToolButton::clicked, this, &QLineEdit::clear);
+}
+
+FilaChips::FilaChips(const QString& nombreObjeto, const QStringList& filtros, QWidget* parent)
+    : QScrollArea(parent)
+    , m_filtros(filtros) {
+    auto* fila = new QWidget;
+    fila->setObjectName(nombreObjeto);
+    fila->setStyleSheet(QStringLiteral("QPushButton { border-radius: 14px; padding: 5px 14px; }"
+                                       "QPushButton:checked { background: %1; color: %2; border-color: %1; }")
+                            .arg(tema::css(tema::primario), tema::css(tema::navy)));
+    auto* caja = new QHBoxLayout(fila);
+    caja->setContentsMargins(12, 0, 12, 0);
+    caja->setSpacing(8);
+    for (const QString& f : filtros) {
+        auto* b = new QPushButton(f);
+        b->setObjectName(QStringLiteral("chipFiltro"));
+        b->setProperty("filtro", f);
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        connect(b, &QPushButton::clicked, this, [this, f] { Q_EMIT elegido(f); });
+        caja->addWidget(b);
+        m_chips.append(b);
+    }
+    caja->addStretch(1);
+    setWidget(fila);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFixedHeight(fila->sizeHint().height() + 4);
+}
+
+void FilaChips::mostrar(const QString& elegido, const QList<int>& cuentas) {
+    for (int i = 0; i < m_chips.size(); ++i) {
+        const QString& f = m_filtros.at(i);
+        if (!cuentas.isEmpty())
+            m_chips[i]->setText(f + QStringLiteral(" (") + QString::number(cuentas.value(i)) + u')');
+        m_chips[i]->setChecked(f == elegido);
+    }
+}
+
+QHBoxLayout* partes::conMargenLateral(QWidget* w) {
+    auto* fila = new QHBoxLayout;
+    fila->setContentsMargins(12, 0, 12, 0);
+    fila->addWidget(w);
+    return fila;
 }
