@@ -2,6 +2,7 @@
 // question answered or cancelled, the mould dialog's checks, and the writes of a rename.
 
 #include <app/login/entorno.h>
+#include <comun/imagen.h>
 
 #include <orders/detallemolde.h>
 #include <orders/dialogomolde.h>
@@ -14,6 +15,8 @@
 #include <shell/myapp.h>
 #include <shell/navegador.h>
 #include <shell/snackbar.h>
+
+#include <services/imagepicker.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -601,6 +604,42 @@ private Q_SLOTS:
         QCOMPARE(listaMoldes.constLast()->creadoPor, S("ana"));
         m_e.esperarEscrituras();
         QCOMPARE(escriturasDe("moldes"), QStringList{S("+TA0002")});
+    }
+
+    // ---- the photos of the detail screen
+
+    // A picked photo is added and stored; none when the three places filled while the picker was
+    // open; the viewer's "Remove photo" takes out the photo it showed.
+    void fotosDelDetalle() {
+        auto picker = std::make_shared<services::ScriptedImagePicker>();
+        services::registry().registerImagePicker(picker);
+        auto m = molde(S("MO1"));
+        auto* p = new PantallaDetalleMolde(m, prueba::cuenta(S("ana"), S("Editor")));
+        QVERIFY(prueba::empujarPantalla(p));
+        m_e.escrituras.clear();
+        const QByteArray a = prueba::png(Qt::red), b = prueba::png(Qt::blue), c = prueba::png(Qt::green);
+        picker->answers = {a};
+        QTest::mouseClick(p->findChild<QPushButton*>(S("agregarFoto")), Qt::LeftButton);
+        QTRY_COMPARE(*m->fotos, QList<QByteArray>{a});
+        QTRY_COMPARE(p->findChildren<QToolButton*>(S("miniaturaFoto")).size(), 1);
+        m_e.esperarEscrituras();
+        QCOMPARE(escriturasDe("fotos"), (QStringList{S("+mol_MO1_0"), S("-mol_MO1_1"), S("-mol_MO1_2")}));
+
+        // Another device filled the places: the screen still offers Add until it redraws.
+        *m->fotos = {a, b, c};
+        m_e.escrituras.clear();
+        picker->answers = {prueba::png(Qt::yellow)};
+        QTest::mouseClick(p->findChild<QPushButton*>(S("agregarFoto")), Qt::LeftButton);
+        QTRY_VERIFY(!p->findChild<QPushButton*>(S("agregarFoto")));
+        QCOMPARE(*m->fotos, (QList<QByteArray>{a, b, c}));
+        QCOMPARE(p->findChildren<QToolButton*>(S("miniaturaFoto")).size(), 3);
+
+        QTest::mouseClick(p->findChildren<QToolButton*>(S("miniaturaFoto")).at(1), Qt::LeftButton);
+        QTRY_VERIFY(dialogoAbierto(S("visorFoto")));
+        QTest::mouseClick(dialogoAbierto(S("visorFoto"))->findChild<QPushButton*>(S("quitarFoto")), Qt::LeftButton);
+        QTRY_COMPARE(*m->fotos, (QList<QByteArray>{a, c}));
+        m_e.esperarEscrituras();
+        QCOMPARE(escriturasDe("fotos"), (QStringList{S("+mol_MO1_0"), S("+mol_MO1_1"), S("-mol_MO1_2")}));
     }
 
     // ---- the rename's writes
