@@ -2,7 +2,7 @@
 
 #include "reglasenuso.h"
 
-#include <materials/camposdialogo.h>
+#include <shell/camposdialogo.h>
 #include <materials/configuracionsalida.h>
 #include <materials/reglasstock.h>
 #include <materials/selectores.h>

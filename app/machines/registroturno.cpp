@@ -3,7 +3,7 @@
 #include "reglasturno.h"
 
 #include <cloud/nube.h>
-#include <materials/camposdialogo.h>
+#include <shell/camposdialogo.h>
 #include <model/disparo.h>
 #include <model/formato.h>
 #include <model/listas.h>

@@ -1,6 +1,6 @@
 #include "configuracionsalida.h"
 
-#include "camposdialogo.h"
+#include <shell/camposdialogo.h>
 #include "corrida.h"
 #include "montajesalida.h"
 #include "reglascorrida.h"

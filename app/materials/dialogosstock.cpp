@@ -1,6 +1,6 @@
 #include "dialogosstock.h"
 
-#include "camposdialogo.h"
+#include <shell/camposdialogo.h>
 #include "configuracionsalida.h"
 #include "reglasstock.h"
 #include "selectores.h"

@@ -1,6 +1,6 @@
 #include "temperatura.h"
 
-#include "camposdialogo.h"
+#include <shell/camposdialogo.h>
 
 #include <cloud/nube.h>
 #include <cloud/plazo.h>
