@@ -14,13 +14,11 @@
 #include <shell/sesion.h>
 #include <shell/tema.h>
 
-#include <QCache>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -69,22 +67,6 @@ QColor colorLineas(const Maquina& m) {
     if (m.enUso) return tema::rojo;
     if (!m.esperaMotivo.isEmpty()) return kAmbar;
     return tema::blanco(0.6);
-}
-
-// The first photo of a machine, decoded and cropped once: the entry keeps the bytes it was
-// made from, so the key (their address) cannot stand for other bytes while it lives.
-struct Miniatura {
-    QByteArray bytes;
-    QPixmap imagen;
-};
-QPixmap miniatura(const QByteArray& bytes) {
-    static QCache<quintptr, Miniatura> cache(300);
-    const auto clave = reinterpret_cast<quintptr>(bytes.constData());
-    if (Miniatura* m = cache.object(clave); m && m->bytes.size() == bytes.size()) return m->imagen;
-    auto* m = new Miniatura{bytes, imagen::cubrir(imagen::decodificar(bytes), QSize(kLadoFoto, kLadoFoto), 10)};
-    const QPixmap r = m->imagen;
-    cache.insert(clave, m);
-    return r;
 }
 
 // A small rounded chip with its text in white, right-aligned at `derecha`; gives its rect.
@@ -154,24 +136,12 @@ void TarjetaMaquina::paint(QPainter* p, const QStyleOptionViewItem& op, const QM
     if (!m) return;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    const QRect tarjeta = op.rect.adjusted(12, 4, -12, -4);
-    QPainterPath forma;
-    forma.addRoundedRect(QRectF(tarjeta), 12, 12);
-    p->fillPath(forma, (op.state & QStyle::State_MouseOver) ? tema::tarjeta.lighter(115) : tema::tarjeta);
+    const QRect tarjeta = partes::pintarTarjeta(p, op);
 
     // Leading: the first photo, else a tile with a machine icon.
     const QRect foto(tarjeta.left() + kRelleno, tarjeta.center().y() - kLadoFoto / 2, kLadoFoto, kLadoFoto);
-    const QPixmap imagen = m->fotos && !m->fotos->isEmpty() ? miniatura(m->fotos->constFirst()) : QPixmap();
-    if (!imagen.isNull()) {
-        p->drawPixmap(foto, imagen);
-    } else {
-        p->setPen(Qt::NoPen);
-        p->setBrush(tema::blanco(0.1));
-        p->drawRoundedRect(foto, 10, 10);
-        p->setFont(tema::fuenteIconos(28));
-        p->setPen(tema::primario);
-        p->drawText(foto, Qt::AlignCenter, QStringLiteral("precision_manufacturing"));
-    }
+    partes::pintarFotoTarjeta(p, foto, m->fotos && !m->fotos->isEmpty() ? &m->fotos->constFirst() : nullptr,
+                              QStringLiteral("precision_manufacturing"));
 
     // Trailing: the state chip and, for an automatic machine, the work-mode chip under it.
     const QFont chip = fuenteChip(op.font);

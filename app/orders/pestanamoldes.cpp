@@ -11,7 +11,6 @@
 #include <shell/navegador.h>
 #include <shell/tema.h>
 
-#include <QCache>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +18,6 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -36,23 +34,6 @@ QFont fuente(const QFont& base, int puntos, bool negrita) {
     f.setPointSize(puntos);
     f.setBold(negrita);
     return f;
-}
-
-// A mould's first photo, cropped once per photo bytes (the entry keeps the bytes it was made
-// from, so an address reused by other bytes is not taken for them).
-QPixmap fotoTarjeta(const QByteArray& bytes) {
-    struct Entrada {
-        QByteArray bytes;
-        QPixmap imagen;
-    };
-    static QCache<quintptr, Entrada> cache(300);
-    const auto clave = reinterpret_cast<quintptr>(bytes.constData());
-    Entrada* e = cache.object(clave);
-    if (!e || e->bytes != bytes) {
-        e = new Entrada{bytes, imagen::cubrir(imagen::decodificar(bytes), QSize(kFoto, kFoto), 10)};
-        cache.insert(clave, e);
-    }
-    return e->imagen;
 }
 
 } // namespace
@@ -128,23 +109,11 @@ void TarjetaMolde::paint(QPainter* p, const QStyleOptionViewItem& op, const QMod
         p->restore();
         return;
     }
-    const QRect tarjeta = op.rect.adjusted(12, 4, -12, -4);
-    QPainterPath forma;
-    forma.addRoundedRect(QRectF(tarjeta), 12, 12);
-    p->fillPath(forma, (op.state & QStyle::State_MouseOver) ? tema::tarjeta.lighter(115) : tema::tarjeta);
+    const QRect tarjeta = partes::pintarTarjeta(p, op);
 
     const QRect foto(tarjeta.left() + kMargen, tarjeta.center().y() - kFoto / 2, kFoto, kFoto);
-    const QPixmap imagen = m->fotos && !m->fotos->isEmpty() ? fotoTarjeta(m->fotos->constFirst()) : QPixmap();
-    if (!imagen.isNull()) {
-        p->drawPixmap(foto, imagen);
-    } else {
-        p->setPen(Qt::NoPen);
-        p->setBrush(tema::blanco(0.1));
-        p->drawRoundedRect(foto, 10, 10);
-        p->setFont(tema::fuenteIconos(28));
-        p->setPen(tema::primario);
-        p->drawText(foto, Qt::AlignCenter, QStringLiteral("view_in_ar"));
-    }
+    partes::pintarFotoTarjeta(p, foto, m->fotos && !m->fotos->isEmpty() ? &m->fotos->constFirst() : nullptr,
+                              QStringLiteral("view_in_ar"));
 
     const QRect chip = rectChip(op.rect, op.font, m->estado);
     p->setPen(Qt::NoPen);

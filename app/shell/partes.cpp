@@ -1,13 +1,17 @@
 #include "partes.h"
 
 #include "idioma.h"
+#include "imagen.h"
 #include "tema.h"
 
+#include <QCache>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOption>
+#include <QStyleOptionViewItem>
 #include <QToolButton>
 
 EtiquetaRecortada::EtiquetaRecortada(const QString& texto, QWidget* parent) : QLabel(texto, parent) {
@@ -193,4 +197,48 @@ QHBoxLayout* partes::conMargenLateral(QWidget* w) {
     fila->setContentsMargins(12, 0, 12, 0);
     fila->addWidget(w);
     return fila;
+}
+
+QRect partes::pintarTarjeta(QPainter* p, const QStyleOptionViewItem& opcion) {
+    const QRect tarjeta = opcion.rect.adjusted(12, 4, -12, -4);
+    QPainterPath forma;
+    forma.addRoundedRect(QRectF(tarjeta), 12, 12);
+    p->fillPath(forma, (opcion.state & QStyle::State_MouseOver) ? tema::tarjeta.lighter(115) : tema::tarjeta);
+    return tarjeta;
+}
+
+namespace {
+
+// A photo cropped for a card, made once per photo bytes and size: the entry keeps the bytes it
+// was made from, so an address reused by other bytes is not taken for them.
+QPixmap fotoRecortada(const QByteArray& bytes, QSize tam) {
+    struct Entrada {
+        QByteArray bytes;
+        QSize tam;
+        QPixmap imagen;
+    };
+    static QCache<quintptr, Entrada> cache(300);
+    const auto clave = reinterpret_cast<quintptr>(bytes.constData());
+    Entrada* e = cache.object(clave);
+    if (!e || e->tam != tam || e->bytes != bytes) {
+        e = new Entrada{bytes, tam, imagen::cubrir(imagen::decodificar(bytes), tam, 10)};
+        cache.insert(clave, e);
+    }
+    return e->imagen;
+}
+
+} // namespace
+
+void partes::pintarFotoTarjeta(QPainter* p, const QRect& r, const QByteArray* foto, const QString& icono) {
+    const QPixmap imagen = foto ? fotoRecortada(*foto, r.size()) : QPixmap();
+    if (!imagen.isNull()) {
+        p->drawPixmap(r, imagen);
+        return;
+    }
+    p->setPen(Qt::NoPen);
+    p->setBrush(tema::blanco(0.1));
+    p->drawRoundedRect(r, 10, 10);
+    p->setFont(tema::fuenteIconos(28));
+    p->setPen(tema::primario);
+    p->drawText(r, Qt::AlignCenter, icono);
 }

@@ -13,6 +13,8 @@
 #include <QStringList>
 
 class QHBoxLayout;
+class QPainter;
+class QStyleOptionViewItem;
 class QPushButton;
 class QToolButton;
 
@@ -80,6 +82,12 @@ private:
 };
 
 namespace partes {
+
+// The plate of a card in a list: rounded, lighter under the mouse. Gives the card's rect.
+QRect pintarTarjeta(QPainter* p, const QStyleOptionViewItem& opcion);
+// The leading square of a card at `r`: a record's first photo (`foto`, cropped to the square),
+// or, without one, a plain tile with the icon of that ligature name.
+void pintarFotoTarjeta(QPainter* p, const QRect& r, const QByteArray* foto, const QString& icono);
 
 // A row holding the widget with the side margins of the list tabs (12 px).
 QHBoxLayout* conMargenLateral(QWidget* w);
