@@ -490,15 +490,16 @@ QCoro::Task<void> _PantallaDetalleMaquinaState::_editarMaquina() {
 
 QCoro::Task<void> _PantallaDetalleMaquinaState::_agregarFoto() {
     PantallaDetalleMaquina* p = w;
-    QCoro::Task<void> agregar = agregarFotoRegistro(FotosRegistro::de(w->maquina, QStringLiteral("maq"), &Maquina::nombre),
-                                                    p, [p] { p->refrescar(); });
+    QCoro::Task<void> agregar = agregarFotoRegistro(
+        FotosRegistro::de(w->maquina, QStringLiteral("maq"), &Maquina::nombre), p, [p] { p->refrescar(); });
     co_await std::move(agregar);
 }
 
 QCoro::Task<void> _PantallaDetalleMaquinaState::_verFotoMaquina(int posicion) {
     PantallaDetalleMaquina* p = w;
-    QCoro::Task<void> ver = verFotoRegistro(FotosRegistro::de(w->maquina, QStringLiteral("maq"), &Maquina::nombre),
-                                            posicion, puedeEditar(), p, [p] { p->refrescar(); });
+    QCoro::Task<void> ver =
+        verFotoRegistro(FotosRegistro::de(w->maquina, QStringLiteral("maq"), &Maquina::nombre), posicion,
+                        puedeEditar(), p, [p] { p->refrescar(); });
     co_await std::move(ver);
 }
 

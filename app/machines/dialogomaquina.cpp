@@ -105,8 +105,10 @@ QCoro::Task<void> dialogoMaquina(std::shared_ptr<Maquina> maquina, std::shared_p
         datos.anio = anio->text();
         datos.numeroSerie = serie->text();
         datos.notas = notas->text();
-        if (modo) datos.modoTrabajo = modo->currentData().toString();
-        else if (editada) datos.modoTrabajo = editada->modoTrabajo;
+        if (modo)
+            datos.modoTrabajo = modo->currentData().toString();
+        else if (editada)
+            datos.modoTrabajo = editada->modoTrabajo;
         RevisionMaquina r = revisarMaquina(datos, editada);
         const QString error = r.error;
         if (error.isEmpty()) *valores = std::move(r);

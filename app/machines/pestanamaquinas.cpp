@@ -263,9 +263,9 @@ PestanaMaquinasRegistro::PestanaMaquinasRegistro(std::shared_ptr<Usuario> u, QWi
         fila->addWidget(m_botonOperador);
         col->addLayout(fila);
     } else {
-        m_busqueda = new CampoBusqueda(
-            QStringLiteral("busquedaMaquinas"),
-            textoIdioma("Search machine, brand, model, serial...", "Buscar máquina, marca, modelo, serie..."));
+        m_busqueda = new CampoBusqueda(QStringLiteral("busquedaMaquinas"),
+                                       textoIdioma("Search machine, brand, model, serial...",
+                                                   "Buscar máquina, marca, modelo, serie..."));
         m_estado._busquedaCtrl = m_busqueda;
         col->addLayout(partes::conMargenLateral(m_busqueda));
         connect(m_busqueda, &QLineEdit::textChanged, this, [this](const QString& t) {

@@ -18,11 +18,9 @@
 #include <memory>
 
 class QLabel;
-class QLineEdit;
 class QListView;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
 class PestanaMaquinasRegistro;
 
 // The tab's state: it lives as long as the main screen keeps the tab page.

@@ -55,7 +55,8 @@ QCoro::Task<void> dialogoMaterial(QWidget* pantalla, std::shared_ptr<MaterialDra
     col->addWidget(quien);
 
     // One labelled input; the number fields ask for a numeric keyboard where there is one.
-    const auto campo = [col](const char* nombreObjeto, const QString& etiqueta, const QString& valor, bool numero) {
+    const auto campo = [col](const char* nombreObjeto, const QString& etiqueta, const QString& valor,
+                             bool numero) {
         return camposdialogo::campo(col, QString::fromLatin1(nombreObjeto), etiqueta, valor, numero);
     };
     QLineEdit* codigo = campo("campoCodigo", QStringLiteral("Code (empty = automatic)"), inicial.codigo, false);

@@ -13,7 +13,8 @@ struct Usuario;
 class Verificacion {
 public:
     enum Valor { Correcta, Incorrecta, NoComprobada };
-    constexpr Verificacion(Valor v) : m_valor(v) {}
+    constexpr Verificacion(Valor v)
+        : m_valor(v) {}
     constexpr bool esCorrecta() const { return m_valor == Correcta; }
     friend constexpr bool operator==(Verificacion, Verificacion) = default;
 

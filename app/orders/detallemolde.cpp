@@ -49,7 +49,9 @@ namespace {
 
 bool sigue(const QPointer<PantallaDetalleMolde>& p) { return p && estaMostrada(p); }
 
-FotosRegistro fotosDe(const std::shared_ptr<Molde>& m) { return FotosRegistro::de(m, QStringLiteral("mol"), &Molde::codigo); }
+FotosRegistro fotosDe(const std::shared_ptr<Molde>& m) {
+    return FotosRegistro::de(m, QStringLiteral("mol"), &Molde::codigo);
+}
 
 } // namespace
 

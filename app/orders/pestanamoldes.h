@@ -17,11 +17,9 @@
 
 class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QListView;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
 class PestanaMoldes;
 
 // The tab's state: it lives as long as the main screen keeps the tab page; nothing is stored.

@@ -96,14 +96,15 @@ void ponerDesplazable(Dialogo* d, QWidget* contenido) {
 
 QPushButton* accionesGuardar(Dialogo* d, std::function<QString()> revisar) {
     d->agregarAccion(textoIdioma("Cancel", "Cancelar"), [d] { d->cerrarSinRespuesta(); });
-    QPushButton* guardar = d->agregarAccion(textoIdioma("Save", "Guardar"), [d, revisar = std::move(revisar)] {
-        const QString error = revisar();
-        if (!error.isEmpty()) {
-            d->mostrarError(error);
-            return;
-        }
-        d->responder(true);
-    });
+    QPushButton* guardar =
+        d->agregarAccion(textoIdioma("Save", "Guardar"), [d, revisar = std::move(revisar)] {
+            const QString error = revisar();
+            if (!error.isEmpty()) {
+                d->mostrarError(error);
+                return;
+            }
+            d->responder(true);
+        });
     guardar->setObjectName(QStringLiteral("botonGuardar"));
     return guardar;
 }

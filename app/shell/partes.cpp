@@ -149,7 +149,8 @@ CampoBusqueda::CampoBusqueda(const QString& nombreObjeto, const QString& indicac
     dentro->setContentsMargins(0, 0, 4, 0);
     dentro->addStretch(1);
     dentro->addWidget(m_borrar);
-    connect(this, &QLineEdit::textChanged, m_borrar, [this](const QString& t) { m_borrar->setVisible(!t.isEmpty()); });
+    connect(this, &QLineEdit::textChanged, m_borrar,
+            [this](const QString& t) { m_borrar->setVisible(!t.isEmpty()); });
     connect(m_borrar, &QToolButton::clicked, this, &QLineEdit::clear);
 }
 

@@ -155,11 +155,14 @@ QCoro::Task<std::optional<QByteArray>> elegirFotoRegistro() {
 
 namespace {
 
-bool mostrada(const QPointer<QWidget>& p) { return p && estaMostrada(p); }
+bool mostrada(const QPointer<QWidget>& p) {
+    return p && estaMostrada(p);
+}
 
 } // namespace
 
-QCoro::Task<void> agregarFotoRegistro(FotosRegistro fotos, QPointer<QWidget> pantalla, std::function<void()> redibujar) {
+QCoro::Task<void> agregarFotoRegistro(FotosRegistro fotos, QPointer<QWidget> pantalla,
+                                      std::function<void()> redibujar) {
     QCoro::Task<std::optional<QByteArray>> eleccion = elegirFotoRegistro();
     const std::optional<QByteArray> foto = co_await std::move(eleccion);
     if (!foto || !mostrada(pantalla)) co_return;
@@ -184,8 +187,8 @@ void quitarFotoRegistro(const FotosRegistro& fotos, int posicion, const std::fun
     Nube::sincronizarFotos(fotos.tipo, clave, *lista);
 }
 
-QCoro::Task<void> verFotoRegistro(FotosRegistro fotos, int posicion, bool conQuitar, QPointer<QWidget> pantalla,
-                                  std::function<void()> redibujar) {
+QCoro::Task<void> verFotoRegistro(FotosRegistro fotos, int posicion, bool conQuitar,
+                                  QPointer<QWidget> pantalla, std::function<void()> redibujar) {
     const std::shared_ptr<QList<QByteArray>> antes = fotos.lista();
     if (posicion < 0 || posicion >= antes->size()) co_return;
     const QByteArray foto = antes->at(posicion);

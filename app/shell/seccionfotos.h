@@ -59,7 +59,8 @@ struct FotosRegistro {
     std::function<std::shared_ptr<QList<QByteArray>>()> lista;
     std::function<QString()> clave;
 
-    template <typename R> static FotosRegistro de(std::shared_ptr<R> registro, QString tipo, QString R::*clave) {
+    template <typename R>
+    static FotosRegistro de(std::shared_ptr<R> registro, QString tipo, QString R::*clave) {
         return {std::move(tipo), [registro] { return registro->fotos; },
                 [registro, clave] { return (*registro).*clave; }};
     }
@@ -71,10 +72,11 @@ struct FotosRegistro {
 
 // A photo the user picks (elegirFotoRegistro) is added while the record has fewer than three
 // (another device may have filled the places meanwhile).
-QCoro::Task<void> agregarFotoRegistro(FotosRegistro fotos, QPointer<QWidget> pantalla, std::function<void()> redibujar);
+QCoro::Task<void> agregarFotoRegistro(FotosRegistro fotos, QPointer<QWidget> pantalla,
+                                      std::function<void()> redibujar);
 // Removes the photo at `posicion`; nothing when there is none there.
 void quitarFotoRegistro(const FotosRegistro& fotos, int posicion, const std::function<void()>& redibujar);
 // The viewer of the photo at `posicion`, with "Remove photo" when `conQuitar`; removing takes
 // away the photo that was shown, wherever it now stands, or nothing when it is gone.
-QCoro::Task<void> verFotoRegistro(FotosRegistro fotos, int posicion, bool conQuitar, QPointer<QWidget> pantalla,
-                                  std::function<void()> redibujar);
+QCoro::Task<void> verFotoRegistro(FotosRegistro fotos, int posicion, bool conQuitar,
+                                  QPointer<QWidget> pantalla, std::function<void()> redibujar);

@@ -14,8 +14,8 @@
 #include <QList>
 #include <QMainWindow>
 #include <algorithm>
-#include <memory>
 #include <ctime>
+#include <memory>
 #include <utility>
 
 namespace bench {

@@ -122,8 +122,8 @@ void correr(const char* nombre, int n, int eventos) {
     std::printf(
         "%-6s %6d shift records %6d operator events: open %7.2f ms (cpu %6.2f), redraw after a change "
         "%7.2f ms (cpu %6.2f)\n",
-        nombre, n, eventos, bench::mediana(abrir.pared), bench::mediana(abrir.cpu), bench::mediana(redibujar.pared),
-        bench::mediana(redibujar.cpu));
+        nombre, n, eventos, bench::mediana(abrir.pared), bench::mediana(abrir.cpu),
+        bench::mediana(redibujar.pared), bench::mediana(redibujar.cpu));
     navegador()->replaceAll(new QWidget);
     QCoreApplication::processEvents();
 }

@@ -58,18 +58,18 @@ void correr(const char* nombre, int nMat, int nMaq, int nMov) {
     PantallaInventario* p = bench::abrirInventario(w, QStringLiteral("Viewer"));
 
     const double redibujo = bench::medir(w, 30, [&](int i) {
-        materiales.first()->cantidad = i; // a change arrives
-        if (alCambiar)
-            alCambiar();
-        else
-            p->refrescar();
-    }).first;
-    const double cambio = bench::medir(w, 30, [&](int i) { p->pestanas()->setCurrentIndex(i % 2 ? 1 : 0); }).first;
+                                materiales.first()->cantidad = i; // a change arrives
+                                if (alCambiar)
+                                    alCambiar();
+                                else
+                                    p->refrescar();
+                            }).first;
+    const double cambio =
+        bench::medir(w, 30, [&](int i) { p->pestanas()->setCurrentIndex(i % 2 ? 1 : 0); }).first;
     p->pestanas()->setCurrentIndex(0);
-    const double tecla =
-        bench::medir(w, 30, [&](int i) {
-            p->campoBusqueda()->setText(i % 2 ? QStringLiteral("resina 1") : QString());
-        }).first;
+    const double tecla = bench::medir(w, 30, [&](int i) {
+                             p->campoBusqueda()->setText(i % 2 ? QStringLiteral("resina 1") : QString());
+                         }).first;
     std::printf("%-6s %6d materials %5d machines %7d movements: redraw %7.2f ms, tab switch %7.2f ms, search "
                 "key %7.2f ms\n",
                 nombre, nMat, nMaq, nMov, redibujo, cambio, tecla);

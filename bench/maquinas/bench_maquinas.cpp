@@ -69,12 +69,12 @@ void correr(const char* nombre, int nMaq, int nReg) {
     auto* t = p->findChild<PestanaMaquinasRegistro*>();
 
     const double redibujo = bench::medir(w, 30, [&](int i) {
-        listaMaquinas.at(i % nMaq)->pausaCorta = i % 2; // a change arrives
-        if (alCambiar)
-            alCambiar();
-        else
-            p->refrescar();
-    }).first;
+                                listaMaquinas.at(i % nMaq)->pausaCorta = i % 2; // a change arrives
+                                if (alCambiar)
+                                    alCambiar();
+                                else
+                                    p->refrescar();
+                            }).first;
     const double tecla = bench::medir(w, 30, [&](int i) {
                              t->campoBusqueda()->setText(i % 2 ? QStringLiteral("engel x1") : QString());
                          }).first;

@@ -67,15 +67,16 @@ inline std::shared_ptr<Usuario> cuenta(const QString& nombre, const QString& rol
 }
 
 // An account whose password is stored as a salted hash, as the store keeps it.
-inline std::shared_ptr<Usuario> cuentaConClave(const QString& nombre, const QString& clave, const QString& rol) {
+inline std::shared_ptr<Usuario> cuentaConClave(const QString& nombre, const QString& clave,
+                                               const QString& rol) {
     auto u = std::make_shared<Usuario>(usuario(nombre, QString(), rol));
     if (!fijarContrasena(*u, clave)) qFatal("no password hash");
     return u;
 }
 
 // A machine with a loaded run (mould and material), in operator or automatic mode.
-inline Maquina maquinaEnUso(const QString& nombre, bool automatica = false, const QString& operador = QString(),
-                            const QString& desde = QString()) {
+inline Maquina maquinaEnUso(const QString& nombre, bool automatica = false,
+                            const QString& operador = QString(), const QString& desde = QString()) {
     Maquina m;
     m.nombre = nombre;
     m.enUso = true;

@@ -92,9 +92,7 @@ class TestCorreccion : public QObject {
     int m_lecturas = 0;
 
     bool abrirVentana() { return prueba::abrirVentanaApp(m_ventana, 900, 1400); }
-    std::shared_ptr<Usuario> usuario(const QString& rol) {
-        return prueba::cuenta(S("jefe"), rol);
-    }
+    std::shared_ptr<Usuario> usuario(const QString& rol) { return prueba::cuenta(S("jefe"), rol); }
     // The record saved in the store and held in the list, as a registration leaves it.
     std::shared_ptr<RegistroProduccion> guardado() {
         auto r = std::make_shared<RegistroProduccion>(registroBase());

@@ -35,9 +35,9 @@
 #include <QToolButton>
 
 using prueba::dialogoAbierto;
+using prueba::Entorno;
 using prueba::fotoEnorme;
 using prueba::png;
-using prueba::Entorno;
 
 namespace {
 

@@ -27,7 +27,10 @@ namespace {
 
 // A password check is not a truth value: QVERIFY(verificarContrasena(...)) would read a right
 // password as false, so it must not compile.
-template <typename T> concept ComoVerdad = requires(T t) { static_cast<bool>(t); };
+template <typename T>
+concept ComoVerdad = requires(T t) {
+    static_cast<bool>(t);
+};
 static_assert(!ComoVerdad<Verificacion>);
 
 // Microseconds since the epoch of a UTC date-time written as yyyy-MM-ddTHH:mm:ss.

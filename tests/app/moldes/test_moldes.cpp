@@ -636,7 +636,8 @@ private Q_SLOTS:
 
         QTest::mouseClick(p->findChildren<QToolButton*>(S("miniaturaFoto")).at(1), Qt::LeftButton);
         QTRY_VERIFY(dialogoAbierto(S("visorFoto")));
-        QTest::mouseClick(dialogoAbierto(S("visorFoto"))->findChild<QPushButton*>(S("quitarFoto")), Qt::LeftButton);
+        QTest::mouseClick(dialogoAbierto(S("visorFoto"))->findChild<QPushButton*>(S("quitarFoto")),
+                          Qt::LeftButton);
         QTRY_COMPARE(*m->fotos, (QList<QByteArray>{a, c}));
         m_e.esperarEscrituras();
         QCOMPARE(escriturasDe("fotos"), (QStringList{S("+mol_MO1_0"), S("+mol_MO1_1"), S("-mol_MO1_2")}));

@@ -44,7 +44,9 @@ namespace {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
 
-std::shared_ptr<Maquina> agregar(const QString& nombre) { return prueba::maquina(nombre); }
+std::shared_ptr<Maquina> agregar(const QString& nombre) {
+    return prueba::maquina(nombre);
+}
 
 // Machines in every state the register tells apart (the letters give the display order).
 void plantaDeEstados() {
@@ -151,7 +153,9 @@ class TestRegistroMaquinas : public QObject {
         correr(std::move(m), std::move(u), listo);
         return listo;
     }
-    static void guardarDialogo(Dialogo* d) { QTest::mouseClick(d->findChild<QPushButton*>(S("botonGuardar")), Qt::LeftButton); }
+    static void guardarDialogo(Dialogo* d) {
+        QTest::mouseClick(d->findChild<QPushButton*>(S("botonGuardar")), Qt::LeftButton);
+    }
 
 private Q_SLOTS:
     void initTestCase() {

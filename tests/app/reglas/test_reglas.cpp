@@ -343,8 +343,10 @@ private Q_SLOTS:
         QFETCH(QString, nombre);
         QFETCH(QString, clave);
         QFETCH(QString, admin);
-        listaUsuarios << prueba::cuentaConClave(S("Pepe"), S("k1"), S("Editor")) << prueba::cuentaConClave(S("PEPE"), S("k1"), S("Admin"))
-                      << prueba::cuentaConClave(S("jefe"), S("k2"), S("Admin")) << prueba::cuentaConClave(S("luis"), S("k3"), S("Admin"))
+        listaUsuarios << prueba::cuentaConClave(S("Pepe"), S("k1"), S("Editor"))
+                      << prueba::cuentaConClave(S("PEPE"), S("k1"), S("Admin"))
+                      << prueba::cuentaConClave(S("jefe"), S("k2"), S("Admin"))
+                      << prueba::cuentaConClave(S("luis"), S("k3"), S("Admin"))
                       << prueba::cuentaConClave(S("Luis"), S("k4"), S("Admin"))
                       << prueba::cuentaConClave(S("root"), S("k5"), S("Super Admin"))
                       << prueba::cuentaConClave(S("op"), S("k7"), S("Operator"));
@@ -517,9 +519,12 @@ private Q_SLOTS:
     // ---- the watcher
 
     void vigilante() {
-        listaUsuarios << prueba::cuentaConClave(S("zoe"), S("k"), S("Operator")) << prueba::cuentaConClave(S("Bob"), S("k"), S("Operator"))
-                      << prueba::cuentaConClave(S("ana"), S("k"), S("operator")) << prueba::cuentaConClave(S("Zed"), S("k"), S("Operator"))
-                      << prueba::cuentaConClave(S("eva"), S("k"), S(" Operator")) << prueba::cuentaConClave(S("Al"), S("k"), S("Admin"));
+        listaUsuarios << prueba::cuentaConClave(S("zoe"), S("k"), S("Operator"))
+                      << prueba::cuentaConClave(S("Bob"), S("k"), S("Operator"))
+                      << prueba::cuentaConClave(S("ana"), S("k"), S("operator"))
+                      << prueba::cuentaConClave(S("Zed"), S("k"), S("Operator"))
+                      << prueba::cuentaConClave(S("eva"), S("k"), S(" Operator"))
+                      << prueba::cuentaConClave(S("Al"), S("k"), S("Admin"));
         QStringList nombres;
         for (const auto& u : candidatosVigilante())
             nombres << u->nombre;

@@ -665,7 +665,8 @@ private Q_SLOTS:
         QCOMPARE(fila.chips().size(), 5);
         const auto textos = [&] {
             QStringList r;
-            for (QPushButton* b : fila.chips()) r << b->text() + (b->isChecked() ? QStringLiteral("*") : QString());
+            for (QPushButton* b : fila.chips())
+                r << b->text() + (b->isChecked() ? QStringLiteral("*") : QString());
             return r;
         };
         fila.mostrar(QStringLiteral("Running"), {7, 2, 4, 1, 0});
