@@ -5,6 +5,7 @@
 // the action tiles of the run's life cycle offered by role and state.
 
 #include "accionesmaquina.h"
+#include "reglasparo.h"
 
 #include <model/registros.h>
 
@@ -17,6 +18,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class PantallaDetalleMaquina;
 class QAbstractButton;
@@ -60,7 +62,15 @@ struct _PantallaDetalleMaquinaState {
     QCoro::Task<void> _marcarEnUso();
     QCoro::Task<void> _registrarTurno(std::shared_ptr<Maquina> maquina);
     QCoro::Task<void> _paroMaquina(bool completar);
+    QCoro::Task<std::optional<QString>> _dialogoCompletarManual73(std::shared_ptr<Maquina> maquina, double faltan,
+                                                                  double total);
     QCoro::Task<void> _liberar();
+    QCoro::Task<std::optional<QString>> _dialogoMotivoLiberacion73(std::shared_ptr<Maquina> maquina, double faltan,
+                                                                   double total);
+    QCoro::Task<std::optional<DestinoMolde>> _dialogoDestinoMolde73(std::shared_ptr<Maquina> maquina,
+                                                                    std::shared_ptr<Molde> molde);
+    QCoro::Task<std::optional<QString>> _dialogoSobranteLiberacion73(std::shared_ptr<MaterialDravont> material,
+                                                                     double libras);
     QCoro::Task<void> _reanudar();
     QCoro::Task<void> _continuarTrabajo();
     QCoro::Task<void> _pausaRapida(std::shared_ptr<Maquina> maquina);

@@ -376,7 +376,7 @@ private Q_SLOTS:
         PantallaDetalleMaquina* q = abrir(m, usuario(S("jefe"), S("Admin")));
         QVERIFY(q);
         QTest::mouseClick(q->boton(AccionMaquina::Pausar), Qt::LeftButton);
-        QTRY_COMPARE(snack(), S("Coming soon"));
+        QTRY_VERIFY(dialogoAbierto(S("dialogoPausaCorta")));
         QVERIFY(!dialogoAbierto(S("candadoAutomatica")));
     }
 
