@@ -40,6 +40,7 @@ inline Dialogo* esperarDialogo(const char* nombre) {
 
 // The push button with that text, or null.
 inline QPushButton* boton(QWidget* en, const QString& texto) {
+    if (!en) return nullptr;
     for (QPushButton* b : en->findChildren<QPushButton*>())
         if (b->text() == texto) return b;
     return nullptr;
