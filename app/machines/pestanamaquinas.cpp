@@ -292,16 +292,8 @@ PestanaMaquinasRegistro::PestanaMaquinasRegistro(std::shared_ptr<Usuario> u, QWi
 
     m_cuerpo = new QStackedWidget;
     m_modelo = new ModeloMaquinas(this);
-    m_lista = new QListView;
-    m_lista->setObjectName(QStringLiteral("listaMaquinas"));
-    m_lista->setModel(m_modelo);
+    m_lista = partes::listaTarjetas(QStringLiteral("listaMaquinas"), m_modelo);
     m_lista->setItemDelegate(new TarjetaMaquina(m_lista));
-    m_lista->setFrameShape(QFrame::NoFrame);
-    m_lista->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_lista->setSelectionMode(QAbstractItemView::NoSelection);
-    m_lista->setMouseTracking(true);
-    m_lista->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    m_lista->viewport()->setAutoFillBackground(false);
     m_lista->viewport()->setCursor(Qt::PointingHandCursor);
     connect(m_lista, &QListView::clicked, this, [this](const QModelIndex& i) {
         if (std::shared_ptr<Maquina> m = m_modelo->maquina(i.row())) m_estado._abrirMaquina(m);

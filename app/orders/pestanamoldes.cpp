@@ -226,16 +226,8 @@ PestanaMoldes::PestanaMoldes(std::shared_ptr<Usuario> u, QWidget* parent)
 
     m_cuerpo = new QStackedWidget;
     m_modelo = new ModeloMoldes(this);
-    m_lista = new QListView;
-    m_lista->setObjectName(QStringLiteral("listaMoldes"));
-    m_lista->setModel(m_modelo);
+    m_lista = partes::listaTarjetas(QStringLiteral("listaMoldes"), m_modelo);
     m_lista->setItemDelegate(new TarjetaMolde(m_lista));
-    m_lista->setFrameShape(QFrame::NoFrame);
-    m_lista->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_lista->setSelectionMode(QAbstractItemView::NoSelection);
-    m_lista->setMouseTracking(true);
-    m_lista->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    m_lista->viewport()->setAutoFillBackground(false);
     m_lista->viewport()->installEventFilter(this);
     m_vacio = new QLabel;
     m_vacio->setObjectName(QStringLiteral("sinMoldes"));

@@ -6,6 +6,7 @@
 
 #include <QCache>
 #include <QHBoxLayout>
+#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -198,6 +199,19 @@ QHBoxLayout* partes::conMargenLateral(QWidget* w) {
     fila->setContentsMargins(12, 0, 12, 0);
     fila->addWidget(w);
     return fila;
+}
+
+QListView* partes::listaTarjetas(const QString& nombreObjeto, QAbstractItemModel* modelo) {
+    auto* v = new QListView;
+    v->setObjectName(nombreObjeto);
+    v->setModel(modelo);
+    v->setFrameShape(QFrame::NoFrame);
+    v->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    v->setSelectionMode(QAbstractItemView::NoSelection);
+    v->setMouseTracking(true);
+    v->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    v->viewport()->setAutoFillBackground(false);
+    return v;
 }
 
 QRect partes::pintarTarjeta(QPainter* p, const QStyleOptionViewItem& opcion) {

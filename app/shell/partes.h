@@ -12,7 +12,9 @@
 #include <QString>
 #include <QStringList>
 
+class QAbstractItemModel;
 class QHBoxLayout;
+class QListView;
 class QPainter;
 class QStyleOptionViewItem;
 class QPushButton;
@@ -83,6 +85,9 @@ private:
 
 namespace partes {
 
+// The list of a tab or screen whose rows are cards painted by a delegate: no frame, no selection,
+// scrolled by pixel, hover tracked, on a clear background. The caller sets the delegate.
+QListView* listaTarjetas(const QString& nombreObjeto, QAbstractItemModel* modelo);
 // The plate of a card in a list: rounded, lighter under the mouse. Gives the card's rect.
 QRect pintarTarjeta(QPainter* p, const QStyleOptionViewItem& opcion);
 // The leading square of a card at `r`: a record's first photo (`foto`, cropped to the square),
