@@ -119,19 +119,13 @@ void DelegadoTarjeta::paint(QPainter* p, const QStyleOptionViewItem& opcion, con
 }
 
 QListView* listaDeTarjetas(ModeloTarjetas* modelo, QWidget* parent) {
-    auto* v = new QListView(parent);
+    QListView* v = partes::listaTarjetas(QString(), modelo);
+    v->setParent(parent);
     modelo->setParent(v);
-    v->setModel(modelo);
     v->setItemDelegate(new DelegadoTarjeta(v));
     v->setUniformItemSizes(true);
-    v->setSelectionMode(QAbstractItemView::NoSelection);
-    v->setFrameShape(QFrame::NoFrame);
-    v->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     v->setResizeMode(QListView::Adjust);
-    v->setMouseTracking(true);
-    v->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    v->viewport()->setAutoFillBackground(false);
     return v;
 }
 
