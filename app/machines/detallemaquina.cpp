@@ -554,38 +554,18 @@ QCoro::Task<void> _PantallaDetalleMaquinaState::_editarMaquina() {
 }
 
 QCoro::Task<void> _PantallaDetalleMaquinaState::_agregarFoto() {
-    QPointer<PantallaDetalleMaquina> self(w);
-    const std::shared_ptr<Maquina> maquina = w->maquina;
-    QCoro::Task<std::optional<QByteArray>> eleccion = elegirFotoRegistro();
-    const std::optional<QByteArray> foto = co_await std::move(eleccion);
-    if (!foto || !sigue(self)) co_return;
-    // Another device may have filled the three places meanwhile.
-    if (maquina->fotos->size() >= SeccionFotos::maximoFotos) {
-        self->refrescar();
-        co_return;
-    }
-    maquina->fotos->append(*foto);
-    self->refrescar();
-    Nube::sincronizarFotos(QStringLiteral("maq"), maquina->nombre, *maquina->fotos);
+    PantallaDetalleMaquina* p = w;
+    QCoro::Task<void> agregar = agregarFotoRegistro(
+        FotosRegistro::de(w->maquina, QStringLiteral("maq"), &Maquina::nombre), p, [p] { p->refrescar(); });
+    co_await std::move(agregar);
 }
 
 QCoro::Task<void> _PantallaDetalleMaquinaState::_verFotoMaquina(int posicion) {
-    QPointer<PantallaDetalleMaquina> self(w);
-    const std::shared_ptr<Maquina> maquina = w->maquina;
-    if (posicion < 0 || posicion >= maquina->fotos->size()) co_return;
-    const QByteArray foto = maquina->fotos->at(posicion);
-    QCoro::Task<bool> visor = visorFoto(foto, puedeEditar(), w);
-    const bool quitar = co_await std::move(visor);
-    if (!quitar || !sigue(self)) co_return;
-    // The list may have changed while the viewer was open: remove the photo that was shown.
-    const int donde = posicionDeFotoMostrada(*maquina->fotos, posicion, foto);
-    if (donde < 0) {
-        self->refrescar();
-        co_return;
-    }
-    maquina->fotos->removeAt(donde);
-    self->refrescar();
-    Nube::sincronizarFotos(QStringLiteral("maq"), maquina->nombre, *maquina->fotos);
+    PantallaDetalleMaquina* p = w;
+    QCoro::Task<void> ver =
+        verFotoRegistro(FotosRegistro::de(w->maquina, QStringLiteral("maq"), &Maquina::nombre), posicion,
+                        puedeEditar(), p, [p] { p->refrescar(); });
+    co_await std::move(ver);
 }
 
 QCoro::Task<void> _PantallaDetalleMaquinaState::_eliminarMaquina() {

@@ -2,13 +2,13 @@
 
 #include "paro.h"
 
-#include <materials/camposdialogo.h>
 #include <materials/reglascorrida.h>
 #include <model/consultas.h>
 #include <model/fechahora.h>
 #include <model/formato.h>
 #include <model/listas.h>
 #include <model/texto.h>
+#include <shell/camposdialogo.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
 #include <shell/partes.h>

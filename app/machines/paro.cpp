@@ -1,9 +1,9 @@
 #include "paro.h"
 
-#include <materials/camposdialogo.h>
 #include <model/consultas.h>
 #include <model/formato.h>
 #include <model/texto.h>
+#include <shell/camposdialogo.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
 #include <shell/partes.h>

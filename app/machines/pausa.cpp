@@ -1,7 +1,7 @@
 #include "pausa.h"
 
-#include <materials/camposdialogo.h>
 #include <model/texto.h>
+#include <shell/camposdialogo.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
 #include <shell/partes.h>

@@ -63,6 +63,12 @@ void fila(QVBoxLayout* col, const QString& etiqueta, const QString& valor) {
 
 bool sigue(const QPointer<PantallaDetalle>& p) { return p && estaMostrada(p); }
 
+// The photos of the material the screen shows when they are used (a redraw may follow a new
+// record for the same code).
+FotosRegistro fotosDe(PantallaDetalle* p) {
+    return {QStringLiteral("mat"), [p] { return p->material->fotos; }, [p] { return p->material->codigo; }};
+}
+
 QListView* vistaTarjetas(ModeloTarjetasMovimiento* modelo) {
     auto* v = new QListView;
     v->setModel(modelo);
@@ -230,27 +236,14 @@ QCoro::Task<void> _PantallaDetalleState::_salida() {
 }
 
 QCoro::Task<void> _PantallaDetalleState::_agregarFoto() {
-    QPointer<PantallaDetalle> self(w);
-    QCoro::Task<std::optional<QByteArray>> eleccion = elegirFotoRegistro();
-    const std::optional<QByteArray> foto = co_await std::move(eleccion);
-    if (!foto || !sigue(self)) co_return;
-    const std::shared_ptr<MaterialDravont> material = self->material;
-    // Another device may have filled the three places meanwhile.
-    if (material->fotos->size() >= SeccionFotos::maximoFotos) {
-        self->refrescar();
-        co_return;
-    }
-    material->fotos->append(*foto);
-    self->refrescar();
-    Nube::sincronizarFotos(QStringLiteral("mat"), material->codigo, *material->fotos);
+    PantallaDetalle* p = w;
+    QCoro::Task<void> agregar = agregarFotoRegistro(fotosDe(p), p, [p] { p->refrescar(); });
+    co_await std::move(agregar);
 }
 
 void _PantallaDetalleState::_quitarFoto(int posicion) {
-    const std::shared_ptr<MaterialDravont> material = w->material;
-    if (posicion < 0 || posicion >= material->fotos->size()) return;
-    material->fotos->removeAt(posicion);
-    w->refrescar();
-    Nube::sincronizarFotos(QStringLiteral("mat"), material->codigo, *material->fotos);
+    PantallaDetalle* p = w;
+    quitarFotoRegistro(fotosDe(p), posicion, [p] { p->refrescar(); });
 }
 
 QCoro::Task<void> _PantallaDetalleState::_verFotoDetalle(QByteArray foto) {

@@ -9,6 +9,8 @@
 #include "snackbar.h"
 #include "tema.h"
 
+#include <cloud/nube.h>
+
 #include <services/imagepicker.h>
 #include <services/registry.h>
 
@@ -159,4 +161,54 @@ QCoro::Task<std::optional<QByteArray>> elegirFotoRegistro() {
         co_return std::nullopt;
     }
     co_return foto;
+}
+
+namespace {
+
+bool mostrada(const QPointer<QWidget>& p) {
+    return p && estaMostrada(p);
+}
+
+} // namespace
+
+QCoro::Task<void> agregarFotoRegistro(FotosRegistro fotos, QPointer<QWidget> pantalla,
+                                      std::function<void()> redibujar) {
+    QCoro::Task<std::optional<QByteArray>> eleccion = elegirFotoRegistro();
+    const std::optional<QByteArray> foto = co_await std::move(eleccion);
+    if (!foto || !mostrada(pantalla)) co_return;
+    // The record's list and key as they are now: the redraw may move the screen to another record.
+    const std::shared_ptr<QList<QByteArray>> lista = fotos.lista();
+    const QString clave = fotos.clave();
+    if (lista->size() >= SeccionFotos::maximoFotos) {
+        redibujar();
+        co_return;
+    }
+    lista->append(*foto);
+    redibujar();
+    Nube::sincronizarFotos(fotos.tipo, clave, *lista);
+}
+
+void quitarFotoRegistro(const FotosRegistro& fotos, int posicion, const std::function<void()>& redibujar) {
+    const std::shared_ptr<QList<QByteArray>> lista = fotos.lista();
+    const QString clave = fotos.clave();
+    if (posicion < 0 || posicion >= lista->size()) return;
+    lista->removeAt(posicion);
+    redibujar();
+    Nube::sincronizarFotos(fotos.tipo, clave, *lista);
+}
+
+QCoro::Task<void> verFotoRegistro(FotosRegistro fotos, int posicion, bool conQuitar,
+                                  QPointer<QWidget> pantalla, std::function<void()> redibujar) {
+    const std::shared_ptr<QList<QByteArray>> antes = fotos.lista();
+    if (posicion < 0 || posicion >= antes->size()) co_return;
+    const QByteArray foto = antes->at(posicion);
+    QCoro::Task<bool> visor = visorFoto(foto, conQuitar, pantalla);
+    const bool quitar = co_await std::move(visor);
+    if (!quitar || !mostrada(pantalla)) co_return;
+    const int donde = posicionDeFotoMostrada(*fotos.lista(), posicion, foto);
+    if (donde < 0) {
+        redibujar();
+        co_return;
+    }
+    quitarFotoRegistro(fotos, donde, redibujar);
 }

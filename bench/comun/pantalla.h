@@ -62,6 +62,25 @@ template <typename F> std::pair<double, double> medir(QMainWindow& w, int veces,
     return {t.mediana, t.peor};
 }
 
+// Wall and CPU milliseconds of the runs of a step, gathered one run at a time (for benchmarks
+// that alternate two cases round by round).
+struct Muestras {
+    QList<double> pared;
+    QList<double> cpu;
+};
+
+// Runs f once, then paints the window; adds its wall and CPU time to m.
+template <typename F> void cronometrar(QMainWindow& w, Muestras& m, F f) {
+    QElapsedTimer r;
+    r.start();
+    const double c = cpuMs();
+    f();
+    w.repaint();
+    QCoreApplication::processEvents();
+    m.pared.append(double(r.nsecsElapsed()) / 1e6);
+    m.cpu.append(cpuMs() - c);
+}
+
 // The window shown at the size given (the application's parts in it), events handled.
 inline void mostrarVentana(QMainWindow& w, QSize tamano = QSize(1000, 720)) {
     w.setCentralWidget(new MyApp);
@@ -70,6 +89,7 @@ inline void mostrarVentana(QMainWindow& w, QSize tamano = QSize(1000, 720)) {
     QCoreApplication::processEvents();
 }
 
+// The signed-in user of the benchmarks, of that role.
 inline std::shared_ptr<Usuario> usuarioDeRol(const QString& rol) {
     Usuario u;
     u.nombre = QStringLiteral("bench");

@@ -29,22 +29,13 @@
 #include <QToolButton>
 
 using prueba::dialogoAbierto;
-using prueba::fotoEnorme;
 using prueba::Entorno;
+using prueba::fotoEnorme;
+using prueba::png;
 
 namespace {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
-
-QByteArray png(Qt::GlobalColor color) {
-    QImage img(40, 30, QImage::Format_RGB32);
-    img.fill(color);
-    QByteArray b;
-    QBuffer buf(&b);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return b;
-}
 
 std::shared_ptr<Movimiento> mov(const QString& tipo, double lb, const QString& maquina, const QString& molde,
                                 const QString& orden, int dia, const QString& codigo = S("PP-1")) {
@@ -72,20 +63,11 @@ class TestDetalleMaterial : public QObject {
     // then follows the store).
     PantallaDetalle* abrir(std::shared_ptr<MaterialDravont> m, const QString& rol,
                            bool sobrePrincipal = false) {
-        if (!m_ventana) {
-            m_ventana = std::make_unique<QMainWindow>();
-            m_ventana->setCentralWidget(new MyApp);
-            m_ventana->resize(900, 1600);
-            m_ventana->show();
-            if (!QTest::qWaitForWindowExposed(m_ventana.get())) return nullptr;
-        }
-        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), rol));
-        navegador()->replaceAll(sobrePrincipal ? static_cast<QWidget*>(new PantallaInventario(u))
-                                               : new QWidget);
+        if (!m_ventana && !prueba::abrirVentanaApp(m_ventana, 900, 1600)) return nullptr;
+        const std::shared_ptr<Usuario> u = prueba::cuenta(S("ana"), rol);
+        QWidget* debajo = sobrePrincipal ? new PantallaInventario(u) : nullptr;
         auto* p = new PantallaDetalle(std::move(m), u);
-        navegador()->push(RutaAnimada(p));
-        if (!QTest::qWaitFor([p] { return navegador()->actual() == p && estaMostrada(p); })) return nullptr;
-        return p;
+        return prueba::empujarPantalla(p, debajo) ? p : nullptr;
     }
     static std::shared_ptr<MaterialDravont> material(const QString& codigo = S("PP-1")) {
         auto m = std::make_shared<MaterialDravont>();

@@ -250,20 +250,10 @@ class TestParo : public QObject {
     std::shared_ptr<MaterialDravont> m_mat;
     std::shared_ptr<Usuario> m_u;
 
-    bool abrirVentana() {
-        m_ventana = std::make_unique<QMainWindow>();
-        m_ventana->setCentralWidget(new MyApp);
-        m_ventana->resize(900, 1200);
-        m_ventana->show();
-        return QTest::qWaitForWindowExposed(m_ventana.get());
-    }
     PantallaDetalleMaquina* abrir() {
-        if (!m_ventana && !abrirVentana()) return nullptr;
-        navegador()->replaceAll(new QWidget);
+        if (!m_ventana && !prueba::abrirVentanaApp(m_ventana, 900, 1200)) return nullptr;
         auto* p = new PantallaDetalleMaquina(m_m, m_u);
-        navegador()->push(RutaAnimada(p));
-        if (!QTest::qWaitFor([p] { return navegador()->actual() == p && estaMostrada(p); })) return nullptr;
-        return p;
+        return prueba::empujarPantalla(p) ? p : nullptr;
     }
 
     // M1 runs order 100 (500 pieces, 380 made, so 120 missing) with mould MO1 on it and

@@ -20,6 +20,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 
+using prueba::boton;
 using prueba::dialogoAbierto;
 using prueba::Entorno;
 
@@ -69,13 +70,6 @@ std::shared_ptr<Maquina> parada(const QString& nombre, const QString& motivo, co
     return m;
 }
 
-QPushButton* boton(Dialogo* d, const QString& texto) {
-    if (!d) return nullptr;
-    for (QPushButton* b : d->findChildren<QPushButton*>())
-        if (b->text() == texto) return b;
-    return nullptr;
-}
-
 const QString kAhora = S("2024-03-05 10:00 AM"); // the fixed clock of every case
 
 } // namespace
@@ -88,29 +82,12 @@ class TestPausa : public QObject {
 
     // The screen pushed above a plain screen, once it is shown.
     PantallaDetalleMaquina* abrir(std::shared_ptr<Maquina> m, const QString& nombre, const QString& rol) {
-        if (!m_ventana) {
-            m_ventana = std::make_unique<QMainWindow>();
-            m_ventana->setCentralWidget(new MyApp);
-            m_ventana->resize(900, 1400);
-            m_ventana->show();
-            if (!QTest::qWaitForWindowExposed(m_ventana.get())) return nullptr;
-        }
-        navegador()->replaceAll(new QWidget);
-        auto u = std::make_shared<Usuario>(prueba::usuario(nombre, S("x"), rol));
-        auto* p = new PantallaDetalleMaquina(std::move(m), std::move(u));
-        navegador()->push(RutaAnimada(p));
-        if (!QTest::qWaitFor([p] { return navegador()->actual() == p && estaMostrada(p); })) return nullptr;
-        return p;
+        if (!m_ventana && !prueba::abrirVentanaApp(m_ventana, 900, 1400)) return nullptr;
+        auto* p = new PantallaDetalleMaquina(std::move(m), prueba::cuenta(nombre, rol));
+        return prueba::empujarPantalla(p) ? p : nullptr;
     }
-    static Dialogo* esperarDialogo(const char* nombre) {
-        if (!QTest::qWaitFor([nombre] { return dialogoAbierto(S(nombre)) != nullptr; })) return nullptr;
-        return dialogoAbierto(S(nombre));
-    }
-    static void pulsar(Dialogo* d, const QString& texto) {
-        QPushButton* b = boton(d, texto);
-        QVERIFY2(b, qPrintable(texto));
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
+    static Dialogo* esperarDialogo(const char* nombre) { return prueba::esperarDialogo(nombre); }
+    static void pulsar(Dialogo* d, const QString& texto) { prueba::clic(d, texto); }
 
 private Q_SLOTS:
     void initTestCase() {
