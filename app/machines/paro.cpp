@@ -31,15 +31,11 @@ QLabel* tenue(QVBoxLayout* col, const char* nombre, const QString& t) {
     return l;
 }
 
-// The confirming button in the colour of its action, white text.
+// The confirming button in the colour of its action.
 QPushButton* accionEnColor(Dialogo* d, const QString& texto, const QColor& color,
                            std::function<void()> alPulsar) {
-    QPushButton* b = d->agregarAccion(texto, std::move(alPulsar));
+    QPushButton* b = d->agregarAccionEnColor(texto, color, std::move(alPulsar));
     b->setObjectName(QStringLiteral("botonConfirmar"));
-    b->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 8px 14px; "
-                       "border-radius: 6px; font-weight: bold; }")
-            .arg(tema::css(color)));
     return b;
 }
 

@@ -103,22 +103,20 @@ QCoro::Task<std::optional<QString>> dialogoPausaCorta(const Maquina& m) {
         camposdialogo::quitarFoco();
         d->cerrarSinRespuesta();
     });
-    QPushButton* pausar = d->agregarAccion(textoIdioma("Pause", "Pausa"), [d, motivos, causa, motivo] {
-        const QString elegido =
-            motivos->currentIndex() < 0 ? motivosPausaCorta().first() : motivos->currentText();
-        const std::optional<QString> r = motivoPausaCorta(elegido, causa->text());
-        if (!r) {
-            d->mostrarError(QStringLiteral("Write the cause, or pick one from the list"));
-            return;
-        }
-        *motivo = *r;
-        camposdialogo::quitarFoco();
-        d->responder(true);
-    });
+    QPushButton* pausar =
+        d->agregarAccionEnColor(textoIdioma("Pause", "Pausa"), kAmbarBoton, [d, motivos, causa, motivo] {
+            const QString elegido =
+                motivos->currentIndex() < 0 ? motivosPausaCorta().first() : motivos->currentText();
+            const std::optional<QString> r = motivoPausaCorta(elegido, causa->text());
+            if (!r) {
+                d->mostrarError(QStringLiteral("Write the cause, or pick one from the list"));
+                return;
+            }
+            *motivo = *r;
+            camposdialogo::quitarFoco();
+            d->responder(true);
+        });
     pausar->setObjectName(QStringLiteral("botonPausar"));
-    pausar->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 14px;"
-                                         " padding: 10px 18px; }")
-                              .arg(tema::css(kAmbarBoton)));
 
     QCoro::Task<std::optional<QVariant>> espera = mostrarDialogo(d);
     const std::optional<QVariant> r = co_await std::move(espera);

@@ -1,6 +1,7 @@
 #include "dialogos.h"
 
 #include "idioma.h"
+#include "tema.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,7 +20,9 @@ namespace {
 // of characters) ends in an ellipsis, with the whole title in the tooltip.
 class TituloDialogo final : public QLabel {
 public:
-    explicit TituloDialogo(const QString& titulo) : QLabel(titulo), m_completo(titulo) {
+    explicit TituloDialogo(const QString& titulo)
+        : QLabel(titulo)
+        , m_completo(titulo) {
         setObjectName(QStringLiteral("tituloDialogo"));
         setWordWrap(true);
     }
@@ -60,7 +63,8 @@ private:
 // ---- the card
 
 Dialogo::Dialogo(const QString& titulo, bool descartable, QWidget* parent)
-    : QFrame(parent), m_descartable(descartable) {
+    : QFrame(parent)
+    , m_descartable(descartable) {
     setAttribute(Qt::WA_StyledBackground);
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(24, 20, 24, 16);
@@ -93,25 +97,41 @@ QPushButton* Dialogo::agregarAccion(const QString& texto, std::function<void()> 
     return b;
 }
 
+QPushButton* Dialogo::agregarAccionEnColor(const QString& texto, const QColor& fondo,
+                                           std::function<void()> alPulsar) {
+    QPushButton* b = agregarAccion(texto, std::move(alPulsar));
+    b->setFlat(false);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %2;"
+                                    " border-radius: 8px; padding: 8px 16px; font-weight: bold; }")
+                         .arg(tema::css(fondo), tema::css(tema::blanco(0.35))));
+    return b;
+}
+
 void Dialogo::mostrarError(const QString& texto) {
     m_error->setText(texto);
     m_error->setVisible(!texto.isEmpty());
 }
 
-QString Dialogo::error() const { return m_error->isHidden() ? QString() : m_error->text(); }
+QString Dialogo::error() const {
+    return m_error->isHidden() ? QString() : m_error->text();
+}
 
 void Dialogo::responder(QVariant valor) {
     if (m_aviso->dado()) return;
     m_aviso->dar(std::move(valor));
 }
 
-void Dialogo::cerrarSinRespuesta() { m_aviso->dar(); }
+void Dialogo::cerrarSinRespuesta() {
+    m_aviso->dar();
+}
 
 // ---- the barrier that holds one card
 
 class CapaDialogos::Barrera : public QWidget {
 public:
-    Barrera(Dialogo* tarjeta, QWidget* parent) : QWidget(parent), m_tarjeta(tarjeta) {
+    Barrera(Dialogo* tarjeta, QWidget* parent)
+        : QWidget(parent)
+        , m_tarjeta(tarjeta) {
         setFocusPolicy(Qt::StrongFocus);
         auto* l = new QGridLayout(this);
         l->setContentsMargins(24, 24, 24, 24);
@@ -143,7 +163,9 @@ private:
 
 // ---- the layer
 
-CapaDialogos::CapaDialogos(QWidget* cubierta, QWidget* parent) : QWidget(parent), m_cubierta(cubierta) {
+CapaDialogos::CapaDialogos(QWidget* cubierta, QWidget* parent)
+    : QWidget(parent)
+    , m_cubierta(cubierta) {
     hide();
 }
 
@@ -158,7 +180,8 @@ CapaDialogos::~CapaDialogos() {
 
 void CapaDialogos::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    for (Barrera* b : m_barreras) b->setGeometry(rect());
+    for (Barrera* b : m_barreras)
+        b->setGeometry(rect());
 }
 
 QList<Dialogo*> CapaDialogos::abiertos() const {
@@ -197,7 +220,8 @@ void CapaDialogos::alCerrar(Barrera* barrera) {
 void CapaDialogos::actualizar() {
     const bool hay = !m_barreras.isEmpty();
     if (m_cubierta) m_cubierta->setEnabled(!hay);
-    for (Barrera* b : m_barreras) b->setEnabled(b == m_barreras.constLast());
+    for (Barrera* b : m_barreras)
+        b->setEnabled(b == m_barreras.constLast());
     setVisible(hay);
     if (hay) {
         raise();
@@ -210,7 +234,8 @@ void CapaDialogos::cerrarTodos() {
     for (auto it = todas.crbegin(); it != todas.crend(); ++it)
         if ((*it)->tarjeta()) (*it)->tarjeta()->cerrarSinRespuesta();
     // Answers are heard through the event loop; the barriers go now.
-    for (Barrera* b : todas) alCerrar(b);
+    for (Barrera* b : todas)
+        alCerrar(b);
 }
 
 void cerrarTodosLosDialogos() {
@@ -220,8 +245,10 @@ void cerrarTodosLosDialogos() {
 QCoro::Task<std::optional<QVariant>> mostrarDialogo(Dialogo* dialogo) {
     QPointer<Dialogo> guarda(dialogo);
     const std::shared_ptr<Aviso> aviso = dialogo->aviso();
-    if (capaDialogosKey) capaDialogosKey->abrir(dialogo);
-    else aviso->dar();
+    if (capaDialogosKey)
+        capaDialogosKey->abrir(dialogo);
+    else
+        aviso->dar();
     QCoro::Task<std::optional<QVariant>> espera = Aviso::esperar(aviso);
     const std::optional<QVariant> r = co_await std::move(espera);
     delete guarda.data();

@@ -23,6 +23,7 @@
 #include <functional>
 #include <optional>
 
+class QColor;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -38,6 +39,10 @@ public:
     // A button of the action row, right-aligned, in call order; `peligro` shows it in red
     // (Remove actions).
     QPushButton* agregarAccion(const QString& texto, std::function<void()> alPulsar, bool peligro = false);
+    // A confirming button filled with the colour of its action, white text, with a light edge so
+    // that a dark fill still stands out on the card.
+    QPushButton* agregarAccionEnColor(const QString& texto, const QColor& fondo,
+                                      std::function<void()> alPulsar);
     // The one red line of a rejected input; the dialog stays open. Empty text hides it.
     void mostrarError(const QString& texto);
     QString error() const;
@@ -84,8 +89,7 @@ extern QPointer<CapaDialogos> capaDialogosKey;
 // Shows the dialog over the window and waits for its answer (none without a window).
 QCoro::Task<std::optional<QVariant>> mostrarDialogo(Dialogo* dialogo);
 // A typed answer: none when there is no answer or it is not a T.
-template <typename T>
-QCoro::Task<std::optional<T>> mostrarDialogoDe(Dialogo* dialogo) {
+template <typename T> QCoro::Task<std::optional<T>> mostrarDialogoDe(Dialogo* dialogo) {
     const std::optional<QVariant> r = co_await mostrarDialogo(dialogo);
     if (!r || !r->canConvert<T>()) co_return std::nullopt;
     co_return r->value<T>();
