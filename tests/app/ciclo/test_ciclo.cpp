@@ -342,14 +342,15 @@ QList<Fila> filas() {
          {{S("m.autorizado"), S(":")}}, {S("+maquinas/M1"), S("+eventosOperador")}, {S("retiro:eva:ana")}, {}},
 
         // ---- edit order data
-        {"edit order data: numbers that do not read give 0, the material stays", {}, S("editarOrden"), S("Editor"),
+        {"edit order data: numbers that do not read give 0, the material stays", {S("materialEscrito")}, S("editarOrden"),
+         S("Editor"),
          {{S("dialogoDatosOrden"),
            {{S("campoMaterial"), S("<texto>PP-1 - PP H1")}, {S("campoPiezas"), S("1,000")},
             {S("campoCavidades"), S(" -2 ")}, {S("campoRequerido"), S("")}, {S("campoCliente"), S(" Zeta ")},
             {S("campoCiclo"), S("<texto>12")}},
            S("Save"), {}}},
          {{S("m.usoPiezas"), S("0")}, {S("m.usoCavidades"), S("-2")}, {S("m.usoRequerido"), S("0")},
-          {S("m.usoCliente"), S("Zeta")}, {S("m.material"), S("PP H1|PP-1")}, {S("o.cantidadPiezas"), S("500")}},
+          {S("m.usoCliente"), S("Zeta")}, {S("m.material"), S("Polypropylene H1|PP-1")}, {S("o.cantidadPiezas"), S("500")}},
          {S("+maquinas/M1")}, {}, {}},
         {"edit order data: a fraction gives 0, a cleared material empties it", {}, S("editarOrden"), S("Admin"),
          {{S("dialogoDatosOrden"), {{S("campoPiezas"), S("12.5")}, {S("!limpiarMaterial"), {}},
@@ -502,6 +503,8 @@ class TestCiclo : public QObject {
             m.usoMaterialCodigo = S("XX-9");
             m.usoMaterial = S("Unknown resin");
         }
+        // The run names its material in its own words; the catalogue finds it by code.
+        if (f.contains(S("materialEscrito"))) m.usoMaterial = S("Polypropylene H1");
         materiales.append(m_mat);
 
         if (!f.contains(S("sinEntrega"))) {
