@@ -767,6 +767,48 @@ private Q_SLOTS:
         }
     }
 
+    // What the operator dialogs tell: the refusal on a free machine, and the users offered to
+    // an administrator, every one in list order with its role.
+    void textosDeOperador() {
+        planta({S("libre")}, S("Operator"));
+        PantallaDetalleMaquina* p = abrir();
+        QVERIFY(p);
+        QTest::mouseClick(p->boton(AccionMaquina::RegistrarLibre), Qt::LeftButton);
+        Dialogo* d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto(S("dialogoSinOrden"))) != nullptr);
+        QCOMPARE(d->findChild<QLabel*>(S("textoDialogo"))->text(),
+                 S("M1 has no order loaded, so you cannot register on it yet. Ask your supervisor or an "
+                   "administrator to load an order on this machine first."));
+        d->cerrarSinRespuesta();
+
+        m_u->rol = S("Admin");
+        p->refrescar();
+        QTRY_VERIFY(p->boton(AccionMaquina::QuitarAutorizacion));
+        m_m->operadorAutorizado.clear();
+        p->refrescar();
+        QTest::mouseClick(p->boton(AccionMaquina::AutorizarOperador), Qt::LeftButton);
+        QTRY_VERIFY((d = dialogoAbierto(S("dialogoAutorizarOperador"))) != nullptr);
+        QCOMPARE(d->findChild<QLabel*>(S("textoDialogo"))->text(),
+                 S("The authorized operator will be able to register on this machine and load the run data "
+                   "himself."));
+        QStringList filas;
+        for (QPushButton* b : d->findChildren<QPushButton*>(S("filaUsuario"))) {
+            QStringList textos;
+            for (QLabel* l : b->findChildren<QLabel*>())
+                if (!l->text().isEmpty() && l->text() != S("person")) textos << l->text();
+            filas << textos.join(u'/');
+        }
+        // The built-in accounts first, then those of the plant.
+        QStringList usuarios;
+        for (const auto& u : std::as_const(listaUsuarios))
+            usuarios << u->nombre + u'/' + u->rol;
+        QCOMPARE(filas, usuarios);
+        QCOMPARE(filas.mid(filas.size() - 3), (QStringList{S("ana/Admin"), S("boss/Admin"), S("luis/Operator")}));
+        d->cerrarSinRespuesta();
+        m_e.esperarEscrituras();
+        QCOMPARE(escritas(m_e.escrituras), QStringList());
+    }
+
     // A stop or completion whose screen was closed while its dialog was open changes nothing.
     void pantallaCerradaNoCambiaNada() {
         planta({}, S("Editor"));
