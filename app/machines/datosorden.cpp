@@ -28,8 +28,8 @@ int entero(const QString& texto) {
 
 // The dialog's inputs and what it holds besides them.
 struct CamposDatosOrden {
-    QLineEdit *parteNumero, *parteNombre, *cliente, *po, *lote, *piezas, *ciclo, *cavidades, *disparo, *requerido,
-        *workCenter;
+    QLineEdit *parteNumero, *parteNombre, *cliente, *po, *lote, *piezas, *ciclo, *cavidades, *disparo,
+        *requerido, *workCenter;
 };
 struct EleccionMaterial {
     std::shared_ptr<MaterialDravont> actual;
@@ -106,8 +106,8 @@ QCoro::Task<bool> editarDatosOrden(std::shared_ptr<Maquina> maquina, std::functi
         campo(col, QStringLiteral("campoCiclo"), QStringLiteral("Cycle time"), inicial.ciclo),
         campo(col, QStringLiteral("campoCavidades"), QStringLiteral("Cavities"), inicial.cavidades, true),
         campo(col, QStringLiteral("campoDisparo"), QStringLiteral("Shot weight"), inicial.disparo),
-        campo(col, QStringLiteral("campoRequerido"), QStringLiteral("Material required (lb)"), inicial.requerido,
-              true),
+        campo(col, QStringLiteral("campoRequerido"), QStringLiteral("Material required (lb)"),
+              inicial.requerido, true),
         campo(col, QStringLiteral("campoWorkCenter"), QStringLiteral("Work center"), inicial.workCenter),
     };
     camposdialogo::linea(col, QStringLiteral("etiquetaMaterial"), QStringLiteral("Material"));
@@ -116,8 +116,8 @@ QCoro::Task<bool> editarDatosOrden(std::shared_ptr<Maquina> maquina, std::functi
                                            [campoMat, eleccion] { elegirMaterial(*campoMat, eleccion); });
     *campoMat = mat;
     mat->setText(eleccion->actual ? textoMaterialCatalogo(eleccion->actual.get()) : maquina->usoMaterial);
-    QAction* limpiar =
-        mat->addAction(tema::icono(QStringLiteral("clear"), 18, tema::blanco(0.7)), QLineEdit::TrailingPosition);
+    QAction* limpiar = mat->addAction(tema::icono(QStringLiteral("clear"), 18, tema::blanco(0.7)),
+                                      QLineEdit::TrailingPosition);
     limpiar->setObjectName(QStringLiteral("limpiarMaterial"));
     QObject::connect(limpiar, &QAction::triggered, mat, [mat, eleccion] {
         eleccion->actual.reset();

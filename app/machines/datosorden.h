@@ -13,7 +13,8 @@
 
 // The dialog's texts, as shown at first or as typed.
 struct FormularioDatosOrden {
-    QString parteNumero, parteNombre, cliente, po, lote, piezas, ciclo, cavidades, disparo, requerido, workCenter;
+    QString parteNumero, parteNombre, cliente, po, lote, piezas, ciclo, cavidades, disparo, requerido,
+        workCenter;
 };
 // What the dialog shows at first: the fields, a count of 1 or more, required pounds above 0.
 FormularioDatosOrden formularioDatosOrden(const Maquina& maquina);

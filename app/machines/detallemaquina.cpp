@@ -556,8 +556,9 @@ QCoro::Task<void> _PantallaDetalleMaquinaState::_cambiarOperador() {
     QPointer<PantallaDetalleMaquina> self(w);
     const std::shared_ptr<Maquina> maquina = w->maquina;
     const QString admin = w->usuario->nombre;
-    QCoro::Task<std::optional<QString>> eleccion = elegirUsuarioDeLista(
-        QStringLiteral("dialogoCambiarOperador"), QStringLiteral("Change operator - ") + maquina->nombre, QString());
+    QCoro::Task<std::optional<QString>> eleccion =
+        elegirUsuarioDeLista(QStringLiteral("dialogoCambiarOperador"),
+                             QStringLiteral("Change operator - ") + maquina->nombre, QString());
     const std::optional<QString> elegido = co_await std::move(eleccion);
     if (!elegido || !sigue(self)) co_return;
     cambiarOperador(*maquina, *elegido, admin);
@@ -569,8 +570,9 @@ QCoro::Task<void> _PantallaDetalleMaquinaState::_autorizarOperador() {
     const QString admin = w->usuario->nombre;
     QCoro::Task<std::optional<QString>> eleccion = elegirUsuarioDeLista(
         QStringLiteral("dialogoAutorizarOperador"), QStringLiteral("Authorize operator - ") + maquina->nombre,
-        QStringLiteral("The authorized operator will be able to register on this machine and load the run data "
-                       "himself."));
+        QStringLiteral(
+            "The authorized operator will be able to register on this machine and load the run data "
+            "himself."));
     const std::optional<QString> elegido = co_await std::move(eleccion);
     if (!elegido || !sigue(self)) co_return;
     autorizarOperador(*maquina, *elegido, admin);

@@ -21,11 +21,11 @@ namespace {
 
 const QColor kVerde = QColor::fromRgba(0xFF4CAF50);
 
-constexpr int kMargen = 14;    // around the list
-constexpr int kRelleno = 14;   // inside a card
-constexpr int kEntre = 10;     // between cards
-constexpr int kColumna = 110;  // the label column
-constexpr int kAireLinea = 2;  // above and below a row
+constexpr int kMargen = 14;   // around the list
+constexpr int kRelleno = 14;  // inside a card
+constexpr int kEntre = 10;    // between cards
+constexpr int kColumna = 110; // the label column
+constexpr int kAireLinea = 2; // above and below a row
 
 QFont fuente(const QFont& base, int puntos, QFont::Weight peso) {
     QFont f = base;
@@ -42,8 +42,8 @@ QRect rectChip(const QRect& tarjeta, const QFont& base, int altoEncabezado) {
     const QFontMetrics fm(fuente(base, 9, QFont::Bold));
     const int ancho = fm.horizontalAdvance(textoIdioma("Current run", "Corrida actual")) + 20;
     const int alto = fm.height() + 6;
-    return QRect(tarjeta.right() - kRelleno - ancho, tarjeta.top() + kRelleno + (altoEncabezado - alto) / 2, ancho,
-                 alto);
+    return QRect(tarjeta.right() - kRelleno - ancho, tarjeta.top() + kRelleno + (altoEncabezado - alto) / 2,
+                 ancho, alto);
 }
 
 } // namespace
@@ -53,8 +53,8 @@ QString fmtFechaDia(const FechaHora& fecha) {
     return QString::number(c.mes) + u'/' + QString::number(c.dia) + u'/' + QString::number(c.anio);
 }
 
-PantallaHistorial::PantallaHistorial(QString t, QList<CorridaHistorial> c, bool pm, QString maq, QString orden,
-                                     QWidget* parent)
+PantallaHistorial::PantallaHistorial(QString t, QList<CorridaHistorial> c, bool pm, QString maq,
+                                     QString orden, QWidget* parent)
     : QWidget(parent)
     , titulo(std::move(t))
     , corridas(std::move(c))
@@ -77,8 +77,9 @@ PantallaHistorial::PantallaHistorial(QString t, QList<CorridaHistorial> c, bool 
     barra->agregarDerecha(chipUsuarioActual(usuarioActual));
     col->addWidget(barra);
     if (corridas.isEmpty()) {
-        auto* vacio = new QLabel(porMolde ? textoIdioma("This mold has not run yet", "Este molde aún no ha corrido")
-                                          : textoIdioma("No production recorded yet", "Aún no hay producción registrada"));
+        auto* vacio = new QLabel(
+            porMolde ? textoIdioma("This mold has not run yet", "Este molde aún no ha corrido")
+                     : textoIdioma("No production recorded yet", "Aún no hay producción registrada"));
         vacio->setObjectName(QStringLiteral("sinCorridas"));
         vacio->setAlignment(Qt::AlignCenter);
         vacio->setWordWrap(true);
@@ -102,7 +103,8 @@ PantallaHistorial::PantallaHistorial(QString t, QList<CorridaHistorial> c, bool 
     col->addLayout(marco, 1);
 }
 
-std::optional<PantallaHistorial::Linea> PantallaHistorial::_linea(const QString& etiqueta, const QString& valor) {
+std::optional<PantallaHistorial::Linea> PantallaHistorial::_linea(const QString& etiqueta,
+                                                                  const QString& valor) {
     if (valor.isEmpty()) return std::nullopt;
     return Linea{etiqueta, valor};
 }
@@ -134,7 +136,8 @@ PantallaHistorial::Tarjeta PantallaHistorial::tarjeta(const CorridaHistorial& c)
     }
     agregar(_linea(textoIdioma("Mold", "Molde"), molde));
     QString material = c.materialCodigo;
-    if (const std::shared_ptr<MaterialDravont> m = m_materiales.value(c.materialCodigo); m && !material.isEmpty())
+    if (const std::shared_ptr<MaterialDravont> m = m_materiales.value(c.materialCodigo);
+        m && !material.isEmpty())
         material += QStringLiteral(" - ") + m->nombreCompleto();
     agregar(_linea(QStringLiteral("Material"), material));
     agregar(_linea(textoIdioma("Shifts", "Turnos"), QString::number(c.registros)));
@@ -179,8 +182,8 @@ QSize TarjetaHistorial::sizeHint(const QStyleOptionViewItem& op, const QModelInd
     const PantallaHistorial::Tarjeta& t = modelo->tarjeta(i.row());
     const QFontMetrics fmT(fuente(op.font, 16, QFont::Bold));
     const QFontMetrics fmL(fuente(op.font, 10, QFont::Normal));
-    const int alto = kRelleno + fmT.height() + 6 + int(t.lineas.size()) * (fmL.lineSpacing() + 2 * kAireLinea) +
-                     kRelleno + kEntre;
+    const int alto = kRelleno + fmT.height() + 6 +
+                     int(t.lineas.size()) * (fmL.lineSpacing() + 2 * kAireLinea) + kRelleno + kEntre;
     return QSize(op.rect.width(), alto);
 }
 
@@ -212,7 +215,8 @@ void TarjetaHistorial::paint(QPainter* p, const QStyleOptionViewItem& op, const 
     int y = tarjeta.top() + kRelleno;
     p->setFont(fTitulo);
     p->setPen(Qt::white);
-    p->drawText(QRect(izquierda, y, qMax(0, derecha - izquierda), fmT.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    p->drawText(QRect(izquierda, y, qMax(0, derecha - izquierda), fmT.height()),
+                Qt::AlignLeft | Qt::AlignVCenter,
                 fmT.elidedText(t.encabezado, Qt::ElideRight, qMax(0, derecha - izquierda)));
     y += fmT.height() + 6;
 
@@ -228,8 +232,8 @@ void TarjetaHistorial::paint(QPainter* p, const QStyleOptionViewItem& op, const 
                     QFontMetrics(fEtiqueta).elidedText(l.etiqueta, Qt::ElideRight, kColumna - 4));
         p->setFont(fValor);
         p->setPen(Qt::white);
-        p->drawText(QRect(izquierda + kColumna, y, anchoValor, fmL.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
-                    fmL.elidedText(l.valor, Qt::ElideRight, anchoValor));
+        p->drawText(QRect(izquierda + kColumna, y, anchoValor, fmL.lineSpacing()),
+                    Qt::AlignLeft | Qt::AlignVCenter, fmL.elidedText(l.valor, Qt::ElideRight, anchoValor));
         y += fmL.lineSpacing() + kAireLinea;
     }
     p->restore();

@@ -27,8 +27,8 @@ public:
 
     const QString titulo;
     const QList<CorridaHistorial> corridas;
-    const bool porMolde;      // the history of a mould, else of a machine
-    const QString maquina;    // for a mould: the machine it is on
+    const bool porMolde;       // the history of a mould, else of a machine
+    const QString maquina;     // for a mould: the machine it is on
     const QString ordenActual; // the order running now, empty for none
 
     // A label-and-value row of a card; none when the value is empty.

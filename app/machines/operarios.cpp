@@ -42,7 +42,8 @@ QPushButton* filaUsuario(const Usuario& u, Dialogo* d) {
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> elegirUsuarioDeLista(QString nombreObjeto, QString titulo, QString texto) {
+QCoro::Task<std::optional<QString>> elegirUsuarioDeLista(QString nombreObjeto, QString titulo,
+                                                         QString texto) {
     auto* d = new Dialogo(titulo);
     d->setObjectName(nombreObjeto);
     if (!texto.isEmpty()) {
@@ -75,7 +76,8 @@ QCoro::Task<bool> confirmarQuitarOperador(const Maquina& maquina) {
     QCoro::Task<bool> pregunta = camposdialogo::confirmarConBoton(
         QStringLiteral("dialogoQuitarOperador"), textoIdioma("Remove operator", "Quitar operador"),
         QStringLiteral("Remove ") + maquina.operadorActual + QStringLiteral(" as the operator of ") +
-            maquina.nombre + QStringLiteral("? The machine keeps running its order, with no operator registered."),
+            maquina.nombre +
+            QStringLiteral("? The machine keeps running its order, with no operator registered."),
         textoIdioma("Remove", "Quitar"));
     co_return co_await std::move(pregunta);
 }
@@ -83,11 +85,11 @@ QCoro::Task<bool> confirmarQuitarOperador(const Maquina& maquina) {
 QCoro::Task<void> avisarSinOrdenCargada(const Maquina& maquina) {
     auto* d = new Dialogo(textoIdioma("No order loaded", "Sin orden cargada"));
     d->setObjectName(QStringLiteral("dialogoSinOrden"));
-    QLabel* t = partes::etiqueta(maquina.nombre +
-                                     QStringLiteral(" has no order loaded, so you cannot register on it yet. Ask "
-                                                    "your supervisor or an administrator to load an order on this "
-                                                    "machine first."),
-                                 10, false);
+    QLabel* t = partes::etiqueta(
+        maquina.nombre + QStringLiteral(" has no order loaded, so you cannot register on it yet. Ask "
+                                        "your supervisor or an administrator to load an order on this "
+                                        "machine first."),
+        10, false);
     t->setObjectName(QStringLiteral("textoDialogo"));
     t->setTextFormat(Qt::PlainText);
     d->cuerpo()->addWidget(t);

@@ -28,8 +28,8 @@ QString S(const char* s) {
     return QString::fromUtf8(s);
 }
 
-void registro(const QString& orden, const QString& molde, const QString& material, FechaHora cuando, double piezas,
-              double scrap, const QString& maquina = QStringLiteral("M1")) {
+void registro(const QString& orden, const QString& molde, const QString& material, FechaHora cuando,
+              double piezas, double scrap, const QString& maquina = QStringLiteral("M1")) {
     auto r = std::make_shared<RegistroProduccion>();
     r->maquina = maquina;
     r->orden = orden;
@@ -134,7 +134,8 @@ private Q_SLOTS:
         const std::shared_ptr<Maquina> m = planta();
         QVERIFY(abrirVentana());
         navegador()->replaceAll(new QWidget);
-        auto* p = new PantallaDetalleMaquina(m, std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), S("QC"))));
+        auto* p = new PantallaDetalleMaquina(
+            m, std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), S("QC"))));
         navegador()->push(RutaAnimada(p));
         QTRY_VERIFY(navegador()->actual() == p && estaMostrada(p));
         QAbstractButton* tile = p->boton(AccionMaquina::Historial);
@@ -146,11 +147,12 @@ private Q_SLOTS:
         QVERIFY(!h->porMolde);
         QCOMPARE(h->ordenActual, S("100"));
         QCOMPARE(tarjetas(h),
-                 (QStringList{S("Order 100 | Current run | Dates: 3/5/2024 | Mold: MO1 (7) | Material: PP-1 - PP H1 | "
-                                "Shifts: 2 | Pieces: 150 | Scrap: 3"),
-                              S("Order 100 | Current run | Dates: 3/1/2024 - 3/3/2024 | Mold: MO2 | Material: XX-9 | "
-                                "Shifts: 2 | Pieces: 25.5 | Scrap: 1"),
-                              S("Order 90 | Dates: 2/1/2024 | Shifts: 1 | Pieces: 10 | Scrap: 0")}));
+                 (QStringList{
+                     S("Order 100 | Current run | Dates: 3/5/2024 | Mold: MO1 (7) | Material: PP-1 - PP H1 | "
+                       "Shifts: 2 | Pieces: 150 | Scrap: 3"),
+                     S("Order 100 | Current run | Dates: 3/1/2024 - 3/3/2024 | Mold: MO2 | Material: XX-9 | "
+                       "Shifts: 2 | Pieces: 25.5 | Scrap: 1"),
+                     S("Order 90 | Dates: 2/1/2024 | Shifts: 1 | Pieces: 10 | Scrap: 0")}));
         // A run recorded now shows only when the screen is opened again.
         registro(S("100"), S("MO3"), S("PP-1"), FechaHora::local(2024, 3, 5, 9, 0), 1, 0);
         QCOMPARE(h->lista()->model()->rowCount(), 3);
@@ -173,11 +175,13 @@ private Q_SLOTS:
             if (r->moldeCodigo == S("MO1")) deMolde << r;
         idiomaActual = S("es");
         PantallaHistorial h(S("Historial de corridas"), _agruparCorridas(deMolde), true, S("M1"), S("100"));
-        QCOMPARE(tarjetas(&h),
-                 (QStringList{S("M1 | Corrida actual | Fechas: 3/5/2024 | Orden: 100 | Molde: MO1 (7) | Material: PP-1 - "
-                                "PP H1 | Turnos: 2 | Piezas: 150 | Scrap: 3"),
-                              S("M2 | Fechas: 3/4/2024 | Orden: 100 | Molde: MO1 (7) | Material: PP-1 - PP H1 | "
-                                "Turnos: 1 | Piezas: 8 | Scrap: 0")}));
+        QCOMPARE(
+            tarjetas(&h),
+            (QStringList{
+                S("M1 | Corrida actual | Fechas: 3/5/2024 | Orden: 100 | Molde: MO1 (7) | Material: PP-1 - "
+                  "PP H1 | Turnos: 2 | Piezas: 150 | Scrap: 3"),
+                S("M2 | Fechas: 3/4/2024 | Orden: 100 | Molde: MO1 (7) | Material: PP-1 - PP H1 | "
+                  "Turnos: 1 | Piezas: 8 | Scrap: 0")}));
     }
 
     void sinCorridas_data() {
