@@ -340,6 +340,8 @@ QList<Fila> filas() {
          {{S("dialogoQuitarOperador"), {}, cancelar, {}}}, {{S("m.operadorActual"), S("luis")}}, {}, {}, {}},
         {"remove authorisation: logs the authorised operator", {S("libre")}, S("quitarAutorizacion"), S("Admin"), {},
          {{S("m.autorizado"), S(":")}}, {S("+maquinas/M1"), S("+eventosOperador")}, {S("retiro:eva:ana")}, {}},
+        {"remove authorisation: already gone logs no one", {S("libre"), S("sinAutorizado"), S("directo")},
+         S("quitarAutorizacion"), S("Admin"), {}, {{S("m.autorizado"), S(":")}}, {}, {}, {}},
 
         // ---- edit order data
         {"edit order data: numbers that do not read give 0, the material stays", {S("materialEscrito")}, S("editarOrden"),
@@ -694,11 +696,13 @@ private Q_SLOTS:
         QVERIFY2(tiles.contains(f.accion), qPrintable(f.accion));
         QAbstractButton* tile = p->boton(tiles.value(f.accion));
         if (f.inicio.contains(S("directo"))) {
-            // The takeover rules, for a caller that does not go through the tile (offered only
-            // while nobody else is registered).
+            // For a caller that does not go through the tile: the takeover rules (the tiles are
+            // offered only while nobody else is registered), a removal with nothing to remove.
             QVERIFY(!tile);
             if (f.accion == S("registrar"))
                 p->estado()._registrarOperador();
+            else if (f.accion == S("quitarAutorizacion"))
+                p->estado()._quitarAutorizacion();
             else
                 p->estado()._continuarTrabajo();
         } else {
