@@ -7,7 +7,10 @@
 #include "accionesmaquina.h"
 #include "reglasparo.h"
 
+#include <cloud/nube.h>
 #include <model/registros.h>
+#include <shell/idioma.h>
+#include <shell/navegador.h>
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -100,7 +103,7 @@ struct _PantallaDetalleMaquinaState {
     void _proximamente();
 };
 
-class PantallaDetalleMaquina : public QWidget {
+class PantallaDetalleMaquina : public QWidget, public PantallaDeRegistro {
     Q_OBJECT
 public:
     PantallaDetalleMaquina(std::shared_ptr<Maquina> maquina, std::shared_ptr<Usuario> usuario,
@@ -108,6 +111,13 @@ public:
 
     const std::shared_ptr<Maquina> maquina;
     const std::shared_ptr<Usuario> usuario;
+
+    // Deleted on another device.
+    bool registroRetirado() const override { return Nube::_retirado(maquina.get()); }
+    QString avisoRetirado() const override {
+        return textoIdioma("This machine was deleted on another device",
+                           "Esta máquina fue eliminada en otro dispositivo");
+    }
 
     _PantallaDetalleMaquinaState& estado() { return m_estado; }
     // The tile of an action (object name "accion_" and codigoAccion), null when not offered.

@@ -184,6 +184,15 @@ PantallaDetalleMolde::PantallaDetalleMolde(std::shared_ptr<Molde> m, std::shared
     refrescar();
 }
 
+bool PantallaDetalleMolde::registroRetirado() const {
+    return Nube::_retirado(molde.get());
+}
+
+QString PantallaDetalleMolde::avisoRetirado() const {
+    return textoIdioma("This mold was deleted on another device",
+                       "Este molde fue eliminado en otro dispositivo");
+}
+
 void PantallaDetalleMolde::refrescar() {
     // The old content may hold the button whose press led here: it goes once the event is over.
     if (m_contenido) {

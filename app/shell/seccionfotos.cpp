@@ -5,6 +5,7 @@
 #include "flujo.h"
 #include "idioma.h"
 #include "imagen.h"
+#include "navegador.h"
 #include "snackbar.h"
 #include "tema.h"
 
@@ -88,14 +89,24 @@ SeccionFotos::SeccionFotos(std::shared_ptr<QList<QByteArray>> fotos_, bool edita
 
 QCoro::Task<void> SeccionFotos::abrirVisor(int posicion) {
     if (posicion < 0 || posicion >= fotos->size()) co_return;
-    QPointer<SeccionFotos> self(this);
+    // The screen may redraw while the viewer is open and put a new strip in place of this one:
+    // the removal then still goes to the screen, while it is shown.
+    QWidget* suya = this; // the screen it stands on (itself when on none)
+    for (QWidget* w = this; w; w = w->parentWidget())
+        if (w->property("mostrada").isValid()) {
+            suya = w;
+            break;
+        }
+    const QPointer<QWidget> pantalla(suya);
+    const std::shared_ptr<QList<QByteArray>> lista = fotos;
+    const std::function<void(int)> quitarFoto = alQuitar;
     const QByteArray foto = fotos->at(posicion);
     QCoro::Task<bool> visor = visorFoto(foto, editable, window());
     const bool quitar = co_await std::move(visor);
-    if (!quitar || !self || !self->alQuitar) co_return;
+    if (!quitar || !quitarFoto || !enPantallaMostrada(pantalla)) co_return;
     // The list may have changed while the viewer was open: remove this very photo.
-    const int donde = posicionDeFotoMostrada(*self->fotos, posicion, foto);
-    if (donde >= 0) self->alQuitar(donde);
+    const int donde = posicionDeFotoMostrada(*lista, posicion, foto);
+    if (donde >= 0) quitarFoto(donde);
 }
 
 int posicionDeFotoMostrada(const QList<QByteArray>& fotos, int posicion, const QByteArray& mostrada) {

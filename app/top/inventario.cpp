@@ -217,7 +217,9 @@ struct PantallaInventario::Cambio {
         PantallaInventario* p = pantalla.data();
         if (!p || !estaMostrada(p)) return;
         p->refrescar();
-        p->m_estado._revisarReposicion();
+        // The screens pushed above this one follow the change too.
+        if (Navegador* nav = navegador()) nav->refrescarEncimaDe(p);
+        if (estaMostrada(p)) p->m_estado._revisarReposicion();
     }
 };
 
@@ -423,8 +425,7 @@ void PantallaInventario::refrescar() {
 
 void PantallaInventario::refrescarPagina(int indice) {
     m_pendientes[indice] = false;
-    QWidget* p = m_pestanas->widget(indice);
-    if (p && p->metaObject()->indexOfMethod("refrescar()") >= 0) QMetaObject::invokeMethod(p, "refrescar");
+    refrescarPantalla(m_pestanas->widget(indice));
 }
 
 void PantallaInventario::alCambiarPestana(int indice) {
