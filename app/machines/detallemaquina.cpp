@@ -1,11 +1,14 @@
 #include "detallemaquina.h"
 
+#include "datosorden.h"
 #include "dialogomaquina.h"
 #include "edicionesturno.h"
 #include "formulariocorreccion.h"
+#include "historial.h"
 #include "liberacion.h"
 #include "marcarenuso.h"
 #include "operadores.h"
+#include "operarios.h"
 #include "paro.h"
 #include "pausa.h"
 #include "registroturno.h"
@@ -500,28 +503,102 @@ QCoro::Task<void> _PantallaDetalleMaquinaState::_esperaMaquina(std::shared_ptr<M
     if (sigue(self)) self->refrescar();
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_registrarOperador() {
-    _proximamente();
-    co_return;
+    QPointer<PantallaDetalleMaquina> self(w);
+    const std::shared_ptr<Maquina> maquina = w->maquina;
+    const std::shared_ptr<Usuario> usuario = w->usuario;
+    Maquina& m = *maquina;
+    const QString u = usuario->nombre;
+    if (m.enUso) {
+        // Taking over from an operator of this same shift needs an administrator.
+        QString autorizador;
+        if (cambioPideAutorizacion72(m, u, FechaHora::ahora())) {
+            QCoro::Task<std::optional<QString>> pregunta = autorizarCambioOperador72(maquina);
+            const std::optional<QString> admin = co_await std::move(pregunta);
+            if (!admin || !sigue(self)) co_return;
+            autorizador = *admin;
+        }
+        const bool reactivada = registrarOperadorAhora(m, *usuario, autorizador, true);
+        self->refrescar();
+        if (reactivada) avisarReactivacion79();
+        co_return;
+    }
+    // A free machine: only its authorised operator registers, and then loads the run himself.
+    if (m.operadorAutorizado.isEmpty() || m.operadorAutorizado != u) {
+        QCoro::Task<void> aviso = avisarSinOrdenCargada(m);
+        co_await std::move(aviso);
+        co_return;
+    }
+    ponerOperador(m, u);
+    Nube::guardarMaquina(m);
+    registrarEventoOperador(m, QStringLiteral("registro"), u, u);
+    const bool reparacion = pausaPorReparacionDeMolde79(m);
+    self->refrescar();
+    QCoro::Task<void> carga = _marcarEnUso();
+    co_await std::move(carga);
+    if (m.enUso) {
+        m.operadorAutorizado.clear();
+        m.operadorAutorizadoPor.clear();
+        Nube::guardarMaquina(m);
+        recordarUltimaMaquina(*usuario, m.nombre);
+        if (reparacion) {
+            liberarMoldeReparado79(m, u);
+            if (sigue(self)) avisarReactivacion79();
+        }
+    } else {
+        // No run was loaded: the registration is undone, its event stays in the log.
+        m.operadorActual.clear();
+        m.operadorDesde.clear();
+        Nube::guardarMaquina(m);
+    }
+    if (sigue(self)) self->refrescar();
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_cambiarOperador() {
-    _proximamente();
-    co_return;
+    QPointer<PantallaDetalleMaquina> self(w);
+    const std::shared_ptr<Maquina> maquina = w->maquina;
+    const QString admin = w->usuario->nombre;
+    QCoro::Task<std::optional<QString>> eleccion =
+        elegirUsuarioDeLista(QStringLiteral("dialogoCambiarOperador"),
+                             QStringLiteral("Change operator - ") + maquina->nombre, QString());
+    const std::optional<QString> elegido = co_await std::move(eleccion);
+    if (!elegido || !sigue(self)) co_return;
+    cambiarOperador(*maquina, *elegido, admin);
+    self->refrescar();
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_autorizarOperador() {
-    _proximamente();
-    co_return;
+    QPointer<PantallaDetalleMaquina> self(w);
+    const std::shared_ptr<Maquina> maquina = w->maquina;
+    const QString admin = w->usuario->nombre;
+    QCoro::Task<std::optional<QString>> eleccion = elegirUsuarioDeLista(
+        QStringLiteral("dialogoAutorizarOperador"), QStringLiteral("Authorize operator - ") + maquina->nombre,
+        QStringLiteral(
+            "The authorized operator will be able to register on this machine and load the run data "
+            "himself."));
+    const std::optional<QString> elegido = co_await std::move(eleccion);
+    if (!elegido || !sigue(self)) co_return;
+    autorizarOperador(*maquina, *elegido, admin);
+    self->refrescar();
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_quitarOperador() {
-    _proximamente();
-    co_return;
+    QPointer<PantallaDetalleMaquina> self(w);
+    const std::shared_ptr<Maquina> maquina = w->maquina;
+    const QString admin = w->usuario->nombre;
+    QCoro::Task<bool> pregunta = confirmarQuitarOperador(*maquina);
+    const bool si = co_await std::move(pregunta);
+    if (!si || !sigue(self)) co_return;
+    quitarOperador(*maquina, admin);
+    self->refrescar();
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_quitarAutorizacion() {
-    _proximamente();
+    quitarAutorizacion(*w->maquina, w->usuario->nombre);
+    if (sigue(w)) w->refrescar();
     co_return;
 }
-QCoro::Task<void> _PantallaDetalleMaquinaState::_editarDatosOrden(std::shared_ptr<Maquina>) {
-    _proximamente();
-    co_return;
+QCoro::Task<void> _PantallaDetalleMaquinaState::_editarDatosOrden(std::shared_ptr<Maquina> maquina) {
+    QPointer<PantallaDetalleMaquina> self(w);
+    std::function<bool()> mostrada = [self] { return sigue(self); };
+    QCoro::Task<bool> dialogo = editarDatosOrden(std::move(maquina), mostrada);
+    const bool guardado = co_await std::move(dialogo);
+    if (guardado && sigue(self)) self->refrescar();
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_editarTurno(std::shared_ptr<RegistroProduccion> registro) {
     QPointer<PantallaDetalleMaquina> self(w);
@@ -530,8 +607,14 @@ QCoro::Task<void> _PantallaDetalleMaquinaState::_editarTurno(std::shared_ptr<Reg
     if (sigue(self)) self->refrescar();
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_abrirHistorial() {
-    _proximamente();
-    co_return;
+    const Maquina& m = *w->maquina;
+    Navegador* nav = navegador();
+    if (!nav) co_return;
+    auto* p = new PantallaHistorial(textoIdioma("History", "Historial") + QStringLiteral(" - ") + m.nombre,
+                                    historialDeMaquina(m.nombre), false, QString(),
+                                    m.enUso ? m.usoOrden : QString());
+    QCoro::Task<void> abierta = nav->pushAndWait(RutaAnimada(p));
+    co_await std::move(abierta);
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_abrirHojaProduccion() {
     _proximamente();

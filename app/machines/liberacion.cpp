@@ -1,5 +1,6 @@
 #include "liberacion.h"
 
+#include "operadores.h"
 #include "paro.h"
 
 #include <materials/reglascorrida.h>
@@ -252,7 +253,7 @@ QCoro::Task<ContinuacionHecha> continuarTrabajoEn(std::shared_ptr<Maquina> maqui
     if (!maquina || !usuario) co_return ContinuacionHecha{};
     if (!maquina->operadorActual.isEmpty() && maquina->operadorActual != usuario->nombre) {
         QString autorizador = usuario->nombre;
-        if (continuarPideAutorizacion(*maquina, *usuario, FechaHora::ahora())) {
+        if (cambioPideAutorizacion72(*maquina, usuario->nombre, FechaHora::ahora())) {
             QCoro::Task<std::optional<QString>> pregunta = autorizarCambioOperador72(maquina);
             const std::optional<QString> admin = co_await std::move(pregunta);
             if (!admin || !sigue()) co_return ContinuacionHecha{};

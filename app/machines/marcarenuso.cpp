@@ -2,6 +2,7 @@
 
 #include "reglasenuso.h"
 
+#include <materials/campomaterial.h>
 #include <materials/configuracionsalida.h>
 #include <materials/reglasstock.h>
 #include <materials/selectores.h>
@@ -32,35 +33,13 @@ struct Elegido {
     std::shared_ptr<MaterialDravont> material;
 };
 
-QString textoMaterial(const MaterialDravont* m) {
-    return m ? m->codigo + QStringLiteral(" - ") + m->nombreCompleto() : QString();
-}
-
-// Opens the catalogue on a click of the read-only material input.
-class ClicMaterial : public QObject {
-public:
-    ClicMaterial(QObject* padre, std::function<void()> alPulsar) : QObject(padre), m_alPulsar(std::move(alPulsar)) {}
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonRelease) {
-            m_alPulsar();
-            return true;
-        }
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    std::function<void()> m_alPulsar;
-};
-
 QCoro::Task<void> elegirMaterial(QPointer<Dialogo> d, std::shared_ptr<Elegido> e) {
     QCoro::Task<std::shared_ptr<MaterialDravont>> eleccion = elegirMaterialCatalogo(e->material);
     std::shared_ptr<MaterialDravont> m = co_await std::move(eleccion);
     if (!d || !m) co_return;
     e->material = m;
     if (auto* campoMat = d->findChild<QLineEdit*>(QStringLiteral("campoMaterial")))
-        campoMat->setText(textoMaterial(m.get()));
+        campoMat->setText(textoMaterialCatalogo(m.get()));
 }
 
 QCoro::Task<void> buscarOrden(QPointer<Dialogo> d, std::shared_ptr<Elegido> e) {
@@ -74,7 +53,7 @@ QCoro::Task<void> buscarOrden(QPointer<Dialogo> d, std::shared_ptr<Elegido> e) {
         lista->setCurrentIndex(de.molde ? int(e->moldes.indexOf(de.molde)) + 1 : 0);
     e->material = de.material;
     if (auto* campoMat = d->findChild<QLineEdit*>(QStringLiteral("campoMaterial")))
-        campoMat->setText(textoMaterial(de.material.get()));
+        campoMat->setText(textoMaterialCatalogo(de.material.get()));
 }
 
 // What "Mark in use" took from the dialog.
@@ -134,16 +113,11 @@ QCoro::Task<void> marcarMaquinaEnUso(std::shared_ptr<Maquina> maquina, std::shar
 
     // 3. The material, picked from the catalogue.
     etiquetaCampoMarcar(col, textoIdioma("Material / product running", "Material / producto en curso"));
-    auto* mat = new QLineEdit;
-    mat->setObjectName(QStringLiteral("campoMaterial"));
-    mat->setReadOnly(true);
-    mat->setCursor(Qt::PointingHandCursor);
-    mat->setPlaceholderText(textoIdioma("Tap to pick from the catalog", "Toca para elegir del catálogo"));
+    const auto abrirCatalogo = [dp, elegido] { elegirMaterial(dp, elegido); };
+    QLineEdit* mat = campoMaterialCatalogo(QStringLiteral("campoMaterial"), abrirCatalogo);
     QAction* lupa = mat->addAction(tema::icono(QStringLiteral("search"), 18, tema::blanco(0.7)),
                                    QLineEdit::TrailingPosition);
-    const auto abrirCatalogo = [dp, elegido] { elegirMaterial(dp, elegido); };
     QObject::connect(lupa, &QAction::triggered, d, abrirCatalogo);
-    mat->installEventFilter(new ClicMaterial(mat, abrirCatalogo));
     col->addWidget(mat);
 
     // 4.-5. The order sheet.

@@ -33,6 +33,60 @@ bool operadorEsDeOtroTurno72(const Maquina& maquina, const FechaHora& momento) {
     return turnoSegunHora(*desde) != turnoSegunHora(momento);
 }
 
+bool cambioPideAutorizacion72(const Maquina& maquina, const QString& usuario, const FechaHora& ahora) {
+    if (maquina.operadorActual.isEmpty() || maquina.operadorActual == usuario) return false;
+    return !operadorEsDeOtroTurno72(maquina, ahora);
+}
+
+void ponerOperador(Maquina& maquina, const QString& nombre) {
+    maquina.operadorActual = nombre;
+    maquina.operadorDesde = escribirIso(FechaHora::ahora());
+}
+
+bool registrarOperadorAhora(Maquina& maquina, Usuario& usuario, const QString& autorizador, bool recordar) {
+    const bool otro = !maquina.operadorActual.isEmpty() && maquina.operadorActual != usuario.nombre;
+    ponerOperador(maquina, usuario.nombre);
+    Nube::guardarMaquina(maquina);
+    if (otro)
+        registrarEventoOperador(maquina, QStringLiteral("cambio"), usuario.nombre,
+                                autorizador.isEmpty() ? usuario.nombre : autorizador);
+    else
+        registrarEventoOperador(maquina, QStringLiteral("registro"), usuario.nombre, usuario.nombre);
+    if (recordar) recordarUltimaMaquina(usuario, maquina.nombre);
+    return reactivarSiMoldeReparado79(maquina, usuario.nombre);
+}
+
+void cambiarOperador(Maquina& maquina, const QString& elegido, const QString& admin) {
+    ponerOperador(maquina, elegido);
+    Nube::guardarMaquina(maquina);
+    registrarEventoOperador(maquina, QStringLiteral("cambio"), elegido, admin);
+}
+
+void autorizarOperador(Maquina& maquina, const QString& elegido, const QString& admin) {
+    maquina.operadorAutorizado = elegido;
+    maquina.operadorAutorizadoPor = admin;
+    Nube::guardarMaquina(maquina);
+    registrarEventoOperador(maquina, QStringLiteral("autorizacion"), elegido, admin);
+}
+
+void quitarOperador(Maquina& maquina, const QString& admin) {
+    const QString quitado = maquina.operadorActual;
+    if (quitado.isEmpty()) return;
+    maquina.operadorActual.clear();
+    maquina.operadorDesde.clear();
+    Nube::guardarMaquina(maquina);
+    registrarEventoOperador(maquina, QStringLiteral("retiro"), quitado, admin);
+}
+
+void quitarAutorizacion(Maquina& maquina, const QString& admin) {
+    const QString quitado = maquina.operadorAutorizado;
+    if (quitado.isEmpty()) return;
+    maquina.operadorAutorizado.clear();
+    maquina.operadorAutorizadoPor.clear();
+    Nube::guardarMaquina(maquina);
+    registrarEventoOperador(maquina, QStringLiteral("retiro"), quitado, admin);
+}
+
 void registrarEventoOperador(const Maquina& maquina, const QString& evento, const QString& operador,
                              const QString& hechoPor) {
     auto e = std::make_shared<EventoOperador>();

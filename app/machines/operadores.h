@@ -16,6 +16,26 @@ QString turnoSegunHora(const FechaHora& momento);
 // only, whatever the day); false when operadorDesde is empty or unreadable.
 bool operadorEsDeOtroTurno72(const Maquina& maquina, const FechaHora& momento);
 
+// Taking over from the machine's registered operator needs an administrator, unless that
+// operator registered in another shift than `ahora`; no operator, or the user himself, needs none.
+bool cambioPideAutorizacion72(const Maquina& maquina, const QString& usuario, const FechaHora& ahora);
+
+// The name becomes the machine's operator from now; nothing is written.
+void ponerOperador(Maquina& maquina, const QString& nombre);
+
+// The user registers as the machine's operator now: the machine written, then "cambio" when he
+// takes over from another operator (done by `autorizador`, or by him when that is empty), else
+// "registro"; the machine remembered as his last one when `recordar`; a machine stopped for a
+// damaged mould reactivated. True when it was reactivated.
+bool registrarOperadorAhora(Maquina& maquina, Usuario& usuario, const QString& autorizador, bool recordar);
+
+// An administrator's changes of who operates or may take a machine: each writes the machine,
+// then logs its event done by `admin`. A removal whose operator is already gone does nothing.
+void cambiarOperador(Maquina& maquina, const QString& elegido, const QString& admin);   // "cambio"
+void autorizarOperador(Maquina& maquina, const QString& elegido, const QString& admin); // "autorizacion"
+void quitarOperador(Maquina& maquina, const QString& admin);     // "retiro"; run and authorisation stay
+void quitarAutorizacion(Maquina& maquina, const QString& admin); // "retiro" of the authorised operator
+
 // Logs an operator event now: at the head of listaEventosOperador, then written.
 void registrarEventoOperador(const Maquina& maquina, const QString& evento, const QString& operador,
                              const QString& hechoPor);

@@ -273,24 +273,15 @@ void reanudarParo(Maquina& m) {
     Nube::guardarMaquina(m);
 }
 
-bool continuarPideAutorizacion(const Maquina& m, const Usuario& usuario, const FechaHora& ahora) {
-    if (m.operadorActual.isEmpty() || m.operadorActual == usuario.nombre) return false;
-    return !operadorEsDeOtroTurno72(m, ahora);
-}
-
 void tomarMaquina(Maquina& m, const Usuario& usuario, const QString& autorizador) {
-    m.operadorActual = usuario.nombre;
-    m.operadorDesde = ahoraIso();
+    ponerOperador(m, usuario.nombre);
     registrarEventoOperador(m, QStringLiteral("cambio"), usuario.nombre, autorizador);
 }
 
 bool continuarTrabajo(Maquina& m, Usuario& usuario) {
     const bool reactivada = reactivarSiMoldeReparado79(m, usuario.nombre);
     limpiarPausaYEspera70(m);
-    if (m.operadorActual.isEmpty()) {
-        m.operadorActual = usuario.nombre;
-        m.operadorDesde = ahoraIso();
-    }
+    if (m.operadorActual.isEmpty()) ponerOperador(m, usuario.nombre);
     if (!m.enUso) {
         m.enUso = true;
         m.usoManual = true;

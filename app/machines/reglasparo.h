@@ -118,9 +118,6 @@ void aplicarLiberacion(Maquina& maquina, const Usuario& usuario, const DatosLibe
 // The stop ended; the short pause and the waiting stay. Writes the machine.
 void reanudarParo(Maquina& maquina);
 
-// Continuing on a machine whose registered operator is someone else needs an administrator
-// unless that operator registered in another shift than `ahora`.
-bool continuarPideAutorizacion(const Maquina& maquina, const Usuario& usuario, const FechaHora& ahora);
 // The user takes over from the registered operator: "cambio" done by `autorizador`.
 void tomarMaquina(Maquina& maquina, const Usuario& usuario, const QString& autorizador);
 // The work continues with the user as operator: a damaged mould's stop reactivated, stop,

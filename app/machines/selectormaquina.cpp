@@ -111,14 +111,7 @@ QCoro::Task<std::optional<QString>> elegirMaquinaOperador() {
 
 bool registrarOperadorDesdePicker76(Maquina& maquina, Usuario& usuario) {
     if (usuario.rol != QLatin1String("Operator")) return false;
-    const bool otro = !maquina.operadorActual.isEmpty() && maquina.operadorActual != usuario.nombre;
-    const QString evento = otro ? QStringLiteral("cambio") : QStringLiteral("registro");
-    maquina.operadorActual = usuario.nombre;
-    maquina.operadorDesde = escribirIso(FechaHora::ahora());
-    Nube::guardarMaquina(maquina);
-    registrarEventoOperador(maquina, evento, usuario.nombre, usuario.nombre);
-    if (!maquina.esAutomatica78()) recordarUltimaMaquina(usuario, maquina.nombre);
-    return reactivarSiMoldeReparado79(maquina, usuario.nombre);
+    return registrarOperadorAhora(maquina, usuario, usuario.nombre, !maquina.esAutomatica78());
 }
 
 namespace {

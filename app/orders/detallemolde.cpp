@@ -6,6 +6,7 @@
 
 #include <cloud/nube.h>
 #include <machines/detallemaquina.h>
+#include <machines/historial.h>
 #include <model/busquedas.h>
 #include <model/consultas.h>
 #include <model/listas.h>
@@ -84,9 +85,21 @@ QCoro::Task<void> _PantallaDetalleMoldeState::_verMaterial() {
     if (sigue(self)) self->refrescar();
 }
 
+QList<CorridaHistorial> historialDeMolde(const QString& codigo) {
+    Registros r;
+    for (const auto& p : std::as_const(produccion))
+        if (p->moldeCodigo == codigo) r.append(p);
+    return _agruparCorridas(r);
+}
+
 void _PantallaDetalleMoldeState::_abrirHistorial() {
-    // The run history screen is not part of this version yet.
-    mostrarSnackBar(textoIdioma("Coming soon", "Próximamente"));
+    const Molde& m = *w->molde;
+    const std::shared_ptr<Maquina> maq = maquinaDelMolde(m);
+    Navegador* nav = navegador();
+    if (!nav) return;
+    nav->push(RutaAnimada(new PantallaHistorial(textoIdioma("Run history", "Historial de corridas"),
+                                                historialDeMolde(m.codigo), true, m.maquina,
+                                                maq && maq->enUso ? maq->usoOrden : QString())));
 }
 
 QCoro::Task<void> _PantallaDetalleMoldeState::_agregarFoto() {

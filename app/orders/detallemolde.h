@@ -23,6 +23,10 @@ std::shared_ptr<Maquina> maquinaDelMolde(const Molde& molde);
 QString textoEsperaMolde(const Molde& molde);
 std::shared_ptr<Maquina> maquinaConMaterialDelMolde(const Molde& molde);
 
+// The mould's runs: the shift records of exactly its code, one run per machine, order and
+// mould code, the latest first.
+QList<CorridaHistorial> historialDeMolde(const QString& codigo);
+
 struct _PantallaDetalleMoldeState {
     PantallaDetalleMolde* w = nullptr;
 

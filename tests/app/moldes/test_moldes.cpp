@@ -4,6 +4,7 @@
 #include <app/login/entorno.h>
 #include <comun/imagen.h>
 
+#include <machines/historial.h>
 #include <orders/detallemolde.h>
 #include <orders/dialogomolde.h>
 #include <orders/pestanamoldes.h>
@@ -311,8 +312,33 @@ private Q_SLOTS:
         navegador()->replaceAll(p);
         QVERIFY(p->findChild<QPushButton*>(S("verMaterial")));
         QVERIFY(!p->findChild<QLabel*>(S("bannerEspera")));
+        // The run history: this mould's records only (exact code), the machine text as the
+        // mould writes it, and the order its machine runs now.
+        listaMaquinas.constFirst()->usoOrden = S("100");
+        const auto registro = [](const QString& molde, const QString& maq, const QString& orden, int dia) {
+            auto r = std::make_shared<RegistroProduccion>();
+            r->moldeCodigo = molde;
+            r->maquina = maq;
+            r->orden = orden;
+            r->fechaHora = FechaHora::local(2024, 3, dia, 8, 0);
+            produccion.append(r);
+        };
+        registro(S("K1"), S("p-1"), S("100"), 5);
+        registro(S("K1"), S("P-2"), S("100"), 4);
+        registro(S("k1"), S("p-1"), S("100"), 6);
         QTest::mouseClick(p->findChild<QPushButton*>(S("historialCorridas")), Qt::LeftButton);
-        QCOMPARE(barraAvisosKey->textoActual(), S("Coming soon"));
+        PantallaHistorial* h = nullptr;
+        QTRY_VERIFY((h = qobject_cast<PantallaHistorial*>(navegador()->actual())) != nullptr);
+        QCOMPARE(h->titulo, S("Run history"));
+        QVERIFY(h->porMolde);
+        QCOMPARE(h->maquina, S("p-1"));
+        QCOMPARE(h->ordenActual, S("100"));
+        QCOMPARE(h->corridas.size(), 2);
+        QCOMPARE(h->corridas.at(0).maquina, S("p-1"));
+        QVERIFY(h->_esActual(h->corridas.at(0)));
+        QVERIFY(!h->_esActual(h->corridas.at(1)));
+        navegador()->pop();
+        QTRY_COMPARE(navegador()->actual(), p);
         // Not on a machine any more: no way to the machine's material.
         m->estado = kMoldeMantenimiento;
         p->refrescar();

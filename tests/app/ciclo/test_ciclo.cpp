@@ -1,7 +1,11 @@
 // The run life cycle of a machine on its detail screen, one table: from a start state, an
 // action by a user of a role, with the dialogs answered as a person would, to the end state,
-// the store writes in order and the events logged. After every row: an ended run leaves every
-// run field and the operator empty, and a cancelled or refused action has changed nothing.
+// the store writes in order and the events logged. The actions: load a run by hand, stop,
+// complete, release, resume, continue, short pause and waiting, the operator's registration,
+// change, authorisation and removal, and the correction of the run's order data. After every
+// row: an idle machine holds no run fields, no stop, pause or waiting and no registered
+// operator (an ended run also no authorisation), and a cancelled or refused action has changed
+// nothing.
 
 #include <app/login/entorno.h>
 
@@ -31,8 +35,9 @@ QString S(const char* s) {
 }
 
 // One dialog answered: the inputs set (a drop-down by its stored value; "<none>" says the
-// input must not be offered), then the button pressed. With `error` the dialog must stay open
-// showing it.
+// input must not be offered; a key "!name" triggers the input's action of that name), then the
+// button pressed (by its text, or the row of the user of that name). With `error` the dialog
+// must stay open showing it.
 struct Paso {
     QString dialogo;
     QMap<QString, QString> campos;
@@ -45,7 +50,7 @@ struct Fila {
     const char* nombre;
     QStringList inicio; // flags of the start state (see planta()); "directo": the action is run by
                         // its method, its tile not being offered in that state
-    QString accion;     // "detener", "completar", "liberar", "reanudar", "continuar"
+    QString accion;     // a key of acciones()
     QString rol;        // the signed-in user "ana"'s role
     QList<Paso> pasos;
     QMap<QString, QString> fin; // expected values (see valor())
@@ -63,7 +68,21 @@ QList<Fila> filas() {
     const Paso candado{S("candadoAutomatica"), {}, S("OK"), {}};
     const QString noHecho = S("The order was not completed — no changes were made");
     const QString liberacionCancelada = S("Release cancelled — the machine was not modified");
+    const QString reactivada = S("Machine reactivated and mold released from repair");
+    const QString autorizar = S("Authorize and continue");
+    const QString rechazo = S("Wrong user or password, or that user is not an administrator");
+    const Paso cargar100{S("dialogoMarcarEnUso"), {{S("campoOrden"), S(" 100 ")}}, S("Mark in use"), {}};
     return {
+        // ---- mark in use
+        {"mark in use: a pending order loads, after an empty number", {S("libre")}, S("marcar"), S("Admin"),
+         {{S("dialogoMarcarEnUso"), {}, S("Mark in use"), S("Order # is required")}, cargar100},
+         {{S("m.enUso"), S("true")}, {S("m.usoOrden"), S("100")}, {S("m.autorizado"), S(":")},
+          {S("m.operadorActual"), S("")}, {S("o.estado"), S("Running")}, {S("o.cargadaPor"), S("ana")},
+          {S("o.maquina"), S("M1")}},
+         {S("+maquinas/M1"), S("+ordenes/ORD-100")}, {}, {}},
+        {"mark in use: cancelled", {S("libre")}, S("marcar"), S("Admin"),
+         {{S("dialogoMarcarEnUso"), {{S("campoOrden"), S("100")}}, cancelar, {}}}, {}, {}, {}, {}},
+
         // ---- stop
         {"stop: breakdown with a leftover", {}, S("detener"), S("Editor"),
          {{S("dialogoParo"), {{S("listaMotivoParo"), S("Breakdown")}}, S("Stop machine"),
@@ -218,6 +237,131 @@ QList<Fila> filas() {
         {"continue: the watcher of an automatic machine goes on", {S("automatica"), S("parada"),
          S("usuarioEsOperador")}, S("continuar"), S("Operator"), {}, {{S("m.pausada"), S("false")}},
          {S("+maquinas/M1"), S("+eventosOperador"), S("+usuarios/ana")}, {S("continuacion:ana:ana")}, {}},
+
+        // ---- short pause and waiting
+        {"pause: a short pause with a typed cause", {}, S("pausar"), S("Editor"),
+         {{S("dialogoPausaCorta"), {{S("listaMotivoPausa"), S("Other")}, {S("campoCausaPausa"), S(" Mould change ")}},
+           S("Pause"), {}}},
+         {{S("m.pausaCorta"), S("true")}, {S("m.pausaCortaMotivo"), S("Mould change")}, {S("m.pausada"), S("false")}},
+         {S("+maquinas/M1")}, {}, {}},
+        {"pause: an automatic machine refuses an editor who is not its watcher", {S("automatica")}, S("pausar"),
+         S("Editor"), {candado}, {{S("m.pausaCorta"), S("false")}}, {}, {}, {}},
+        {"pause: the short pause ends from Resume", {S("pausaCorta")}, S("reanudar"), S("Editor"), {},
+         {{S("m.pausaCorta"), S("false")}, {S("m.pausaCortaMotivo"), S("")}}, {S("+maquinas/M1")}, {}, {}},
+        {"waiting: a mechanic sets it on an idle machine", {S("libre")}, S("espera"), S("Mechanic"),
+         {{S("dialogoEspera"), {{S("listaMotivoEspera"), S("Machine under repair")}, {S("campoNotaEspera"), S(" pin ")}},
+           S("Save"), {}}},
+         {{S("m.espera"), S("Machine under repairpin<ahora>")}}, {S("+maquinas/M1")}, {}, {}},
+        {"waiting: cleared", {S("libre"), S("esperando")}, S("espera"), S("Editor"),
+         {{S("dialogoEspera"), {}, S("Clear status"), {}}}, {{S("m.espera"), S("")}}, {S("+maquinas/M1")}, {}, {}},
+
+        // ---- register operator on a machine in use
+        {"register: nobody registered, on an automatic machine", {S("sinOperador"), S("automatica")}, S("registrar"),
+         S("Operator"), {},
+         {{S("m.operadorActual"), S("ana")}, {S("m.operadorDesde"), S("<iso>")}, {S("u.ultima"), S("M1")}},
+         {S("+maquinas/M1"), S("+eventosOperador"), S("+usuarios/ana")}, {S("registro:ana:ana")}, {}},
+        {"register: an administrator taking over within the shift needs an administrator", {S("directo")},
+         S("registrar"), S("Admin"),
+         {{S("dialogoCambioOperador"), {{S("campoUsuario"), S("boss")}, {S("campoContrasena"), S("pw ")}}, autorizar,
+           rechazo},
+          {S("dialogoCambioOperador"), {{S("campoUsuario"), S(" BOSS ")}, {S("campoContrasena"), S("pw")}}, autorizar,
+           {}}},
+         {{S("m.operadorActual"), S("ana")}, {S("m.operadorDesde"), S("<iso>")}, {S("u.ultima"), S("M1")}},
+         {S("+maquinas/M1"), S("+eventosOperador"), S("+usuarios/ana")}, {S("cambio:ana:boss")}, {}},
+        {"register: the first account matching name and password decides", {S("directo"), S("jefeFalso")},
+         S("registrar"), S("Operator"),
+         {{S("dialogoCambioOperador"), {{S("campoUsuario"), S("boss")}, {S("campoContrasena"), S("pw")}}, autorizar,
+           rechazo},
+          {S("dialogoCambioOperador"), {}, cancelar, {}}},
+         {{S("m.operadorActual"), S("luis")}}, {}, {}, {}},
+        {"register: taking over from another shift asks nobody", {S("directo"), S("otroTurno")}, S("registrar"),
+         S("Operator"), {}, {{S("m.operadorActual"), S("ana")}},
+         {S("+maquinas/M1"), S("+eventosOperador"), S("+usuarios/ana")}, {S("cambio:ana:ana")}, {}},
+        {"register: the operator again renews his registration", {S("directo"), S("usuarioEsOperador")},
+         S("registrar"), S("Operator"), {}, {{S("m.operadorActual"), S("ana")}, {S("m.operadorDesde"), S("<iso>")}},
+         {S("+maquinas/M1"), S("+eventosOperador"), S("+usuarios/ana")}, {S("registro:ana:ana")}, {}},
+        {"register: a machine stopped for a repaired mould runs again", {S("sinOperador"), S("moldeDanado")},
+         S("registrar"), S("Operator"), {},
+         {{S("m.operadorActual"), S("ana")}, {S("m.pausada"), S("false")}, {S("mo.estado"), S("On machine")},
+          {S("mo.maquina"), S("M1")}},
+         {S("+maquinas/M1"), S("+eventosOperador"), S("+usuarios/ana"), S("+maquinas/M1"), S("+moldes/MO1"),
+          S("+eventosMaquina")},
+         {S("registro:ana:ana"),
+          S("reactivacion_registro|Mold released from repair; machine reactivated on operator registration|100|On "
+            "machine|0|")},
+         reactivada},
+
+        // ---- register operator on a free machine
+        {"register: the authorised operator loads the run", {S("libre"), S("autorizadoAna")}, S("registrar"),
+         S("Operator"), {cargar100},
+         {{S("m.enUso"), S("true")}, {S("m.operadorActual"), S("ana")}, {S("m.autorizado"), S(":")},
+          {S("u.ultima"), S("M1")}, {S("o.estado"), S("Running")}},
+         {S("+maquinas/M1"), S("+eventosOperador"), S("+maquinas/M1"), S("+ordenes/ORD-100"), S("+usuarios/ana")},
+         {S("registro:ana:ana")}, {}},
+        {"register: the authorised operator cancels loading the run", {S("libre"), S("autorizadoAna")},
+         S("registrar"), S("Operator"), {{S("dialogoMarcarEnUso"), {{S("campoOrden"), S("100")}}, cancelar, {}}},
+         {{S("m.enUso"), S("false")}, {S("m.operadorActual"), S("")}, {S("m.autorizado"), S("ana:boss")},
+          {S("u.ultima"), S("")}},
+         {S("+maquinas/M1"), S("+eventosOperador"), S("+maquinas/M1")}, {S("registro:ana:ana")}, {}},
+        {"register: a free machine stopped for a damaged mould is reactivated with the run",
+         {S("libre"), S("autorizadoAna"), S("moldeDanado")}, S("registrar"), S("Operator"), {cargar100},
+         {{S("m.enUso"), S("true")}, {S("m.pausada"), S("false")}, {S("mo.estado"), S("Maintenance")}},
+         {S("+maquinas/M1"), S("+eventosOperador"), S("+maquinas/M1"), S("+ordenes/ORD-100"), S("+usuarios/ana"),
+          S("+eventosMaquina")},
+         {S("registro:ana:ana"),
+          S("reactivacion_registro|Machine reactivated on operator registration (was paused: Mold damaged)|100||0|")},
+         reactivada},
+        {"register: anyone else on a free machine is told no order is loaded", {S("libre")}, S("registrar"),
+         S("Operator"), {{S("dialogoSinOrden"), {}, S("OK"), {}}},
+         {{S("m.operadorActual"), S("")}, {S("m.autorizado"), S("eva:boss")}}, {}, {}, {}},
+
+        // ---- an administrator's operator actions
+        {"change: any user, of any role", {}, S("cambiar"), S("Admin"),
+         {{S("dialogoCambiarOperador"), {}, S("boss"), {}}},
+         {{S("m.operadorActual"), S("boss")}, {S("m.operadorDesde"), S("<iso>")}, {S("m.autorizado"), S("eva:boss")},
+          {S("u.ultima"), S("")}},
+         {S("+maquinas/M1"), S("+eventosOperador")}, {S("cambio:boss:ana")}, {}},
+        {"change: the operator already registered", {}, S("cambiar"), S("Super Admin"),
+         {{S("dialogoCambiarOperador"), {}, S("luis"), {}}}, {{S("m.operadorActual"), S("luis")}},
+         {S("+maquinas/M1"), S("+eventosOperador")}, {S("cambio:luis:ana")}, {}},
+        {"change: cancelled", {}, S("cambiar"), S("Admin"), {{S("dialogoCambiarOperador"), {}, cancelar, {}}},
+         {{S("m.operadorActual"), S("luis")}}, {}, {}, {}},
+        {"authorise: an operator for a free machine", {S("libre"), S("sinAutorizado")}, S("autorizar"), S("Admin"),
+         {{S("dialogoAutorizarOperador"), {}, S("luis"), {}}}, {{S("m.autorizado"), S("luis:ana")}},
+         {S("+maquinas/M1"), S("+eventosOperador")}, {S("autorizacion:luis:ana")}, {}},
+        {"authorise: cancelled", {S("libre"), S("sinAutorizado")}, S("autorizar"), S("Admin"),
+         {{S("dialogoAutorizarOperador"), {}, cancelar, {}}}, {{S("m.autorizado"), S(":")}}, {}, {}, {}},
+        {"remove operator: the run and the authorisation stay", {}, S("quitarOperador"), S("Admin"),
+         {{S("dialogoQuitarOperador"), {}, S("Remove"), {}}},
+         {{S("m.enUso"), S("true")}, {S("m.operadorActual"), S("")}, {S("m.operadorDesde"), S("")},
+          {S("m.autorizado"), S("eva:boss")}},
+         {S("+maquinas/M1"), S("+eventosOperador")}, {S("retiro:luis:ana")}, {}},
+        {"remove operator: cancelled", {}, S("quitarOperador"), S("Admin"),
+         {{S("dialogoQuitarOperador"), {}, cancelar, {}}}, {{S("m.operadorActual"), S("luis")}}, {}, {}, {}},
+        {"remove authorisation: logs the authorised operator", {S("libre")}, S("quitarAutorizacion"), S("Admin"), {},
+         {{S("m.autorizado"), S(":")}}, {S("+maquinas/M1"), S("+eventosOperador")}, {S("retiro:eva:ana")}, {}},
+        {"remove authorisation: already gone logs no one", {S("libre"), S("sinAutorizado"), S("directo")},
+         S("quitarAutorizacion"), S("Admin"), {}, {{S("m.autorizado"), S(":")}}, {}, {}, {}},
+
+        // ---- edit order data
+        {"edit order data: numbers that do not read give 0, the material stays", {S("materialEscrito")}, S("editarOrden"),
+         S("Editor"),
+         {{S("dialogoDatosOrden"),
+           {{S("campoMaterial"), S("<texto>PP-1 - PP H1")}, {S("campoPiezas"), S("1,000")},
+            {S("campoCavidades"), S(" -2 ")}, {S("campoRequerido"), S("")}, {S("campoCliente"), S(" Zeta ")},
+            {S("campoCiclo"), S("<texto>12")}},
+           S("Save"), {}}},
+         {{S("m.usoPiezas"), S("0")}, {S("m.usoCavidades"), S("-2")}, {S("m.usoRequerido"), S("0")},
+          {S("m.usoCliente"), S("Zeta")}, {S("m.material"), S("Polypropylene H1|PP-1")}, {S("o.cantidadPiezas"), S("500")}},
+         {S("+maquinas/M1")}, {}, {}},
+        {"edit order data: a fraction gives 0, a cleared material empties it", {}, S("editarOrden"), S("Admin"),
+         {{S("dialogoDatosOrden"), {{S("campoPiezas"), S("12.5")}, {S("!limpiarMaterial"), {}},
+                                    {S("campoRequerido"), S("-3.5")}}, S("Save"), {}}},
+         {{S("m.usoPiezas"), S("0")}, {S("m.usoRequerido"), S("-3.5")}, {S("m.material"), S("|")}},
+         {S("+maquinas/M1")}, {}, {}},
+        {"edit order data: cancelled", {}, S("editarOrden"), S("Editor"),
+         {{S("dialogoDatosOrden"), {{S("campoPiezas"), S("7")}, {S("!limpiarMaterial"), {}}}, cancelar, {}}},
+         {{S("m.usoPiezas"), S("500")}}, {}, {}, {}},
     };
 }
 
@@ -240,7 +384,7 @@ QStringList escritas(const QStringList& e) {
 
 } // namespace
 
-class TestParo : public QObject {
+class TestCiclo : public QObject {
     Q_OBJECT
     Entorno m_e;
     std::unique_ptr<QMainWindow> m_ventana;
@@ -262,7 +406,11 @@ class TestParo : public QObject {
     void planta(const QStringList& f, const QString& rol) {
         m_u = std::make_shared<Usuario>(prueba::usuario(kUsuario, S("k"), rol));
         listaUsuarios.append(m_u);
+        // The first account whose name and password match decides an authorisation.
+        if (f.contains(S("jefeFalso")))
+            listaUsuarios.append(std::make_shared<Usuario>(prueba::usuario(S(" Boss "), S("pw"), S("Editor"))));
         listaUsuarios.append(std::make_shared<Usuario>(prueba::usuario(S("boss"), S("pw"), S("Admin"))));
+        listaUsuarios.append(std::make_shared<Usuario>(prueba::usuario(S("luis"), S("l"), S("Operator"))));
 
         m_m =
             std::make_shared<Maquina>(prueba::maquinaEnUso(S("M1"), f.contains(S("automatica")), S("luis"),
@@ -302,6 +450,15 @@ class TestParo : public QObject {
         if (f.contains(S("pausaCorta")))
             m.pausaCorta = true, m.pausaCortaMotivo = S("Lunch"), m.pausaCortaDesde = S("y");
         if (f.contains(S("esperando"))) m.esperaMotivo = S("Resin"), m.esperaNota = S("late");
+        // An idle machine: no run and nobody registered; eva stays authorised by boss.
+        if (f.contains(S("libre"))) {
+            vaciarCorrida(m);
+            m.enUso = false;
+            m.operadorActual.clear();
+            m.operadorDesde.clear();
+        }
+        if (f.contains(S("autorizadoAna"))) m.operadorAutorizado = kUsuario;
+        if (f.contains(S("sinAutorizado"))) m.operadorAutorizado.clear(), m.operadorAutorizadoPor.clear();
         listaMaquinas.append(m_m);
 
         if (f.contains(S("compartida")) || f.contains(S("tambienEnM2"))) {
@@ -312,7 +469,7 @@ class TestParo : public QObject {
         m_o = std::make_shared<OrdenProduccion>();
         m_o->id = S("ORD-100");
         m_o->numeroOrden = S("100");
-        m_o->estado = S("Running");
+        m_o->estado = f.contains(S("libre")) ? S("Pending") : S("Running");
         m_o->cantidadPiezas = 500;
         m_o->maquina = f.contains(S("compartida")) ? S("M2") : S("M1");
         m_o->cargadaEn = S("2024-03-05T06:00:00");
@@ -338,6 +495,8 @@ class TestParo : public QObject {
             m.usoMaterialCodigo = S("XX-9");
             m.usoMaterial = S("Unknown resin");
         }
+        // The run names its material in its own words; the catalogue finds it by code.
+        if (f.contains(S("materialEscrito"))) m.usoMaterial = S("Polypropylene H1");
         materiales.append(m_mat);
 
         if (!f.contains(S("sinEntrega"))) {
@@ -370,6 +529,16 @@ class TestParo : public QObject {
         if (clave == S("m.pausaCorta")) return texto(m.pausaCorta);
         if (clave == S("m.espera")) return m.esperaMotivo + m.esperaNota + m.esperaDesde;
         if (clave == S("m.operadorActual")) return m.operadorActual;
+        if (clave == S("m.operadorDesde")) return m.operadorDesde;
+        if (clave == S("m.autorizado")) return m.operadorAutorizado + u':' + m.operadorAutorizadoPor;
+        if (clave == S("m.usoOrden")) return m.usoOrden;
+        if (clave == S("m.pausaCortaMotivo")) return m.pausaCortaMotivo;
+        if (clave == S("m.usoPiezas")) return QString::number(m.usoPiezas);
+        if (clave == S("m.usoCavidades")) return QString::number(m.usoCavidades);
+        if (clave == S("m.usoRequerido")) return fmtNum(m.usoRequerido);
+        if (clave == S("m.usoCliente")) return m.usoCliente;
+        if (clave == S("m.material")) return m.usoMaterial + u'|' + m.usoMaterialCodigo;
+        if (clave == S("o.cantidadPiezas")) return QString::number(m_o->cantidadPiezas);
         if (clave == S("o.estado")) return m_o->estado;
         if (clave == S("o.maquina")) return m_o->maquina;
         if (clave == S("o.cargadaEn")) return m_o->cargadaEn;
@@ -422,6 +591,13 @@ class TestParo : public QObject {
         // The drop-downs first: a choice may show further inputs.
         for (const bool listas : {true, false}) {
             for (auto it = paso.campos.cbegin(); it != paso.campos.cend(); ++it) {
+                if (it.key().startsWith(u'!')) {
+                    if (listas) continue;
+                    auto* a = d->findChild<QAction*>(it.key().mid(1));
+                    QVERIFY2(a, qPrintable(it.key()));
+                    a->trigger();
+                    continue;
+                }
                 QWidget* w = d->findChild<QWidget*>(it.key());
                 auto* c = qobject_cast<QComboBox*>(w);
                 if (listas != (c != nullptr)) continue;
@@ -431,19 +607,23 @@ class TestParo : public QObject {
                 }
                 QVERIFY2(w, qPrintable(it.key()));
                 if (c) {
-                    const int i = c->findData(it.value());
+                    int i = c->findData(it.value());
+                    if (i < 0) i = c->findText(it.value());
                     QVERIFY2(i >= 0, qPrintable(it.value()));
                     c->setCurrentIndex(i);
                 } else {
                     auto* e = qobject_cast<QLineEdit*>(w);
                     QVERIFY2(e && e->isVisibleTo(d), qPrintable(it.key()));
-                    e->setText(it.value());
+                    if (it.value().startsWith(S("<texto>")))
+                        QCOMPARE(e->text(), it.value().mid(7));
+                    else
+                        e->setText(it.value());
                 }
             }
         }
         QPushButton* boton = nullptr;
         for (QPushButton* b : d->findChildren<QPushButton*>())
-            if (b->text() == paso.boton) boton = b;
+            if (b->text() == paso.boton || b->property("usuario").toString() == paso.boton) boton = b;
         QVERIFY2(boton, qPrintable(paso.boton));
         QTest::mouseClick(boton, Qt::LeftButton);
         if (!paso.error.isEmpty()) {
@@ -488,16 +668,33 @@ private Q_SLOTS:
         QVERIFY(p);
 
         // The action starts from its tile, as the user would start it.
-        const QMap<QString, AccionMaquina> tiles{{S("detener"), AccionMaquina::Detener},
-                                                 {S("completar"), AccionMaquina::Completar},
-                                                 {S("liberar"), AccionMaquina::Liberar},
-                                                 {S("reanudar"), AccionMaquina::Reanudar},
-                                                 {S("continuar"), AccionMaquina::ContinuarTrabajo}};
+        using A = AccionMaquina;
+        const QMap<QString, AccionMaquina> tiles{{S("marcar"), A::MarcarEnUso},
+                                                 {S("detener"), A::Detener},
+                                                 {S("completar"), A::Completar},
+                                                 {S("liberar"), A::Liberar},
+                                                 {S("reanudar"), A::Reanudar},
+                                                 {S("continuar"), A::ContinuarTrabajo},
+                                                 {S("pausar"), A::Pausar},
+                                                 {S("espera"), A::Espera},
+                                                 {S("registrar"), m_m->enUso ? A::RegistrarOperador : A::RegistrarLibre},
+                                                 {S("cambiar"), A::CambiarOperador},
+                                                 {S("autorizar"), A::AutorizarOperador},
+                                                 {S("quitarOperador"), A::QuitarOperador},
+                                                 {S("quitarAutorizacion"), A::QuitarAutorizacion},
+                                                 {S("editarOrden"), A::EditarOrden}};
+        QVERIFY2(tiles.contains(f.accion), qPrintable(f.accion));
         QAbstractButton* tile = p->boton(tiles.value(f.accion));
         if (f.inicio.contains(S("directo"))) {
-            // The continuation's takeover rule, for a caller that does not go through the tile.
+            // For a caller that does not go through the tile: the takeover rules (the tiles are
+            // offered only while nobody else is registered), a removal with nothing to remove.
             QVERIFY(!tile);
-            p->estado()._continuarTrabajo();
+            if (f.accion == S("registrar"))
+                p->estado()._registrarOperador();
+            else if (f.accion == S("quitarAutorizacion"))
+                p->estado()._quitarAutorizacion();
+            else
+                p->estado()._continuarTrabajo();
         } else {
             QVERIFY2(tile, qPrintable(f.accion));
             QTest::mouseClick(tile, Qt::LeftButton);
@@ -512,8 +709,9 @@ private Q_SLOTS:
 
         QCOMPARE(escritas(m_e.escrituras), f.escrituras);
         const QString ahora = fmtFechaHora(FechaHora::ahora());
+        const QString iso = escribirIso(FechaHora::ahora());
         for (auto it = f.fin.cbegin(); it != f.fin.cend(); ++it)
-            QCOMPARE(valor(it.key()), QString(it.value()).replace(S("<ahora>"), ahora));
+            QCOMPARE(valor(it.key()), QString(it.value()).replace(S("<ahora>"), ahora).replace(S("<iso>"), iso));
 
         QStringList eventos;
         for (int i = 0; i < listaEventosOperador.size() - eventosAntes; ++i) {
@@ -544,9 +742,12 @@ private Q_SLOTS:
             QVERIFY(!m.pausada && m.pausaMotivo.isEmpty() && m.pausaDetalle.isEmpty() &&
                     m.pausaDesde.isEmpty());
             QVERIFY(!m.pausaCorta && m.pausaCortaMotivo.isEmpty() && m.pausaCortaDesde.isEmpty());
-            QVERIFY(m.esperaMotivo.isEmpty() && m.esperaNota.isEmpty() && m.esperaDesde.isEmpty());
-            QVERIFY(m.operadorActual.isEmpty() && m.operadorDesde.isEmpty() &&
-                    m.operadorAutorizado.isEmpty() && m.operadorAutorizadoPor.isEmpty());
+            // A machine left waiting stays so; one that ended its run waits no more.
+            if (!f.inicio.contains(S("libre")))
+                QVERIFY(m.esperaMotivo.isEmpty() && m.esperaNota.isEmpty() && m.esperaDesde.isEmpty());
+            QVERIFY(m.operadorActual.isEmpty() && m.operadorDesde.isEmpty());
+            if (!f.inicio.contains(S("libre")))
+                QVERIFY(m.operadorAutorizado.isEmpty() && m.operadorAutorizadoPor.isEmpty());
             QCOMPARE(m.modoTrabajo, f.inicio.contains(S("automatica")) ? S("automatica") : S("operador"));
             // The screen shows the idle machine.
             QTRY_VERIFY(!p->boton(AccionMaquina::Liberar));
@@ -558,6 +759,48 @@ private Q_SLOTS:
             QCOMPARE(guardada->value(S("enUso")).toBool(), m.enUso);
             QCOMPARE(guardada->value(S("operadorActual")).toString(), m.operadorActual);
         }
+    }
+
+    // What the operator dialogs tell: the refusal on a free machine, and the users offered to
+    // an administrator, every one in list order with its role.
+    void textosDeOperador() {
+        planta({S("libre")}, S("Operator"));
+        PantallaDetalleMaquina* p = abrir();
+        QVERIFY(p);
+        QTest::mouseClick(p->boton(AccionMaquina::RegistrarLibre), Qt::LeftButton);
+        Dialogo* d = nullptr;
+        QTRY_VERIFY((d = dialogoAbierto(S("dialogoSinOrden"))) != nullptr);
+        QCOMPARE(d->findChild<QLabel*>(S("textoDialogo"))->text(),
+                 S("M1 has no order loaded, so you cannot register on it yet. Ask your supervisor or an "
+                   "administrator to load an order on this machine first."));
+        d->cerrarSinRespuesta();
+
+        m_u->rol = S("Admin");
+        p->refrescar();
+        QTRY_VERIFY(p->boton(AccionMaquina::QuitarAutorizacion));
+        m_m->operadorAutorizado.clear();
+        p->refrescar();
+        QTest::mouseClick(p->boton(AccionMaquina::AutorizarOperador), Qt::LeftButton);
+        QTRY_VERIFY((d = dialogoAbierto(S("dialogoAutorizarOperador"))) != nullptr);
+        QCOMPARE(d->findChild<QLabel*>(S("textoDialogo"))->text(),
+                 S("The authorized operator will be able to register on this machine and load the run data "
+                   "himself."));
+        QStringList filas;
+        for (QPushButton* b : d->findChildren<QPushButton*>(S("filaUsuario"))) {
+            QStringList textos;
+            for (QLabel* l : b->findChildren<QLabel*>())
+                if (!l->text().isEmpty() && l->text() != S("person")) textos << l->text();
+            filas << textos.join(u'/');
+        }
+        // The built-in accounts first, then those of the plant.
+        QStringList usuarios;
+        for (const auto& u : std::as_const(listaUsuarios))
+            usuarios << u->nombre + u'/' + u->rol;
+        QCOMPARE(filas, usuarios);
+        QCOMPARE(filas.mid(filas.size() - 3), (QStringList{S("ana/Admin"), S("boss/Admin"), S("luis/Operator")}));
+        d->cerrarSinRespuesta();
+        m_e.esperarEscrituras();
+        QCOMPARE(escritas(m_e.escrituras), QStringList());
     }
 
     // A stop or completion whose screen was closed while its dialog was open changes nothing.
@@ -671,5 +914,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestParo)
-#include "test_paro.moc"
+QTEST_MAIN(TestCiclo)
+#include "test_ciclo.moc"
