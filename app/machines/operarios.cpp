@@ -1,7 +1,7 @@
 #include "operarios.h"
 
-#include <shell/camposdialogo.h>
 #include <model/listas.h>
+#include <shell/camposdialogo.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
 #include <shell/partes.h>
@@ -52,21 +52,10 @@ QCoro::Task<std::optional<QString>> elegirUsuarioDeLista(QString nombreObjeto, Q
         t->setTextFormat(Qt::PlainText);
         d->cuerpo()->addWidget(t);
     }
-    auto* lista = new QWidget;
-    auto* col = new QVBoxLayout(lista);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(6);
+    QList<QWidget*> filas;
     for (const auto& u : std::as_const(listaUsuarios))
-        col->addWidget(filaUsuario(*u, d));
-    col->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(lista);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
-    lista->setAutoFillBackground(false);
-    scroll->setMinimumHeight(qMin(420, lista->sizeHint().height() + 4));
-    d->cuerpo()->addWidget(scroll);
+        filas.append(filaUsuario(*u, d));
+    camposdialogo::ponerFilas(d, filas);
     d->agregarAccion(textoIdioma("Cancel", "Cancelar"), [d] { d->cerrarSinRespuesta(); });
     QCoro::Task<std::optional<QString>> espera = mostrarDialogoDe<QString>(d);
     co_return co_await std::move(espera);

@@ -5,6 +5,7 @@
 #include <cloud/nube.h>
 #include <model/listas.h>
 #include <model/texto.h>
+#include <shell/camposdialogo.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
 #include <shell/snackbar.h>
@@ -55,8 +56,8 @@ QPushButton* filaMaquina(const Maquina& m, Dialogo* d) {
     nombre->setFont(f);
     textos->addWidget(nombre);
     if (!recortar(m.operadorActual).isEmpty()) {
-        auto* antes = new QLabel(textoIdioma("Previous operator", "Operador anterior") + QStringLiteral(": ") +
-                                 m.operadorActual + QStringLiteral(" · ") +
+        auto* antes = new QLabel(textoIdioma("Previous operator", "Operador anterior") +
+                                 QStringLiteral(": ") + m.operadorActual + QStringLiteral(" · ") +
                                  textoIdioma("Shift change", "Cambio de turno"));
         antes->setObjectName(QStringLiteral("operadorAnterior"));
         antes->setStyleSheet(QStringLiteral("color: %1;").arg(tema::ambar.name()));
@@ -74,7 +75,8 @@ QPushButton* filaMaquina(const Maquina& m, Dialogo* d) {
 
 QCoro::Task<std::optional<QString>> elegirMaquinaOperador() {
     const MaquinasDelSelector maquinas = maquinasDelSelector(FechaHora::ahora());
-    auto* d = new Dialogo(textoIdioma("Which machine are you on today?", "¿En qué máquina estás hoy?"), false);
+    auto* d =
+        new Dialogo(textoIdioma("Which machine are you on today?", "¿En qué máquina estás hoy?"), false);
     d->setObjectName(QStringLiteral("selectorMaquina"));
     if (maquinas.operador.isEmpty() && maquinas.automaticas.isEmpty()) {
         auto* vacio = new QLabel(
@@ -83,28 +85,21 @@ QCoro::Task<std::optional<QString>> elegirMaquinaOperador() {
         d->cuerpo()->addWidget(vacio);
         d->agregarAccion(textoIdioma("Back", "Volver"), [d] { d->cerrarSinRespuesta(); });
     } else {
-        auto* lista = new QWidget;
-        auto* col = new QVBoxLayout(lista);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(6);
-        for (const auto& m : maquinas.operador) col->addWidget(filaMaquina(*m, d));
+        QList<QWidget*> filas;
+        for (const auto& m : maquinas.operador)
+            filas.append(filaMaquina(*m, d));
         if (!maquinas.automaticas.isEmpty()) {
             auto* titulo = new QLabel(textoIdioma("Automatic machines to watch", "Automáticas para vigilar"));
             titulo->setObjectName(QStringLiteral("tituloAutomaticas"));
             QFont f = titulo->font();
             f.setBold(true);
             titulo->setFont(f);
-            col->addSpacing(8);
-            col->addWidget(titulo);
-            for (const auto& m : maquinas.automaticas) col->addWidget(filaMaquina(*m, d));
+            titulo->setContentsMargins(0, 8, 0, 0);
+            filas.append(titulo);
+            for (const auto& m : maquinas.automaticas)
+                filas.append(filaMaquina(*m, d));
         }
-        col->addStretch(1);
-        auto* scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setWidget(lista);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setMinimumHeight(qMin(420, lista->sizeHint().height() + 4));
-        d->cuerpo()->addWidget(scroll);
+        camposdialogo::ponerFilas(d, filas);
     }
     co_return co_await mostrarDialogoDe<QString>(d);
 }

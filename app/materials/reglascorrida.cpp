@@ -1,6 +1,7 @@
 #include "reglascorrida.h"
 
 #include <model/texto.h>
+#include <shell/camposdialogo.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
 #include <shell/tema.h>
@@ -61,7 +62,8 @@ QPushButton* filaVigilante(const QString& nombre, Dialogo* d) {
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> pedirAdministrador(QString nombreObjeto, QString titulo, QString mensaje) {
+QCoro::Task<std::optional<QString>> pedirAdministrador(QString nombreObjeto, QString titulo,
+                                                       QString mensaje) {
     auto* d = new Dialogo(titulo);
     d->setObjectName(nombreObjeto);
     d->cuerpo()->addWidget(texto(mensaje));
@@ -91,10 +93,9 @@ QCoro::Task<std::optional<QString>> pedirAdministrador(QString nombreObjeto, QSt
 }
 
 QCoro::Task<std::optional<QString>> autorizarOrdenCompartida(QString numeroOrden, QString otraMaquina) {
-    QCoro::Task<std::optional<QString>> espera =
-        pedirAdministrador(QStringLiteral("dialogoOrdenCompartida"),
-                           textoIdioma("Order already running", "Orden ya corriendo"),
-                           textoOrdenYaCorriendo(numeroOrden, otraMaquina));
+    QCoro::Task<std::optional<QString>> espera = pedirAdministrador(
+        QStringLiteral("dialogoOrdenCompartida"), textoIdioma("Order already running", "Orden ya corriendo"),
+        textoOrdenYaCorriendo(numeroOrden, otraMaquina));
     co_return co_await std::move(espera);
 }
 
@@ -134,21 +135,10 @@ QCoro::Task<std::optional<QString>> elegirVigilante78() {
         nadie->setObjectName(QStringLiteral("sinVigilantes"));
         d->cuerpo()->addWidget(nadie);
     } else {
-        auto* lista = new QWidget;
-        auto* col = new QVBoxLayout(lista);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(6);
+        QList<QWidget*> filas;
         for (const auto& u : candidatos)
-            col->addWidget(filaVigilante(u->nombre, d));
-        col->addStretch(1);
-        auto* scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setWidget(lista);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->viewport()->setAutoFillBackground(false);
-        lista->setAutoFillBackground(false);
-        scroll->setMinimumHeight(qMin(420, lista->sizeHint().height() + 4));
-        d->cuerpo()->addWidget(scroll);
+            filas.append(filaVigilante(u->nombre, d));
+        camposdialogo::ponerFilas(d, filas);
     }
     d->agregarAccion(textoIdioma("Cancel", "Cancelar"), [d] { d->cerrarSinRespuesta(); });
     QCoro::Task<std::optional<QString>> espera = mostrarDialogoDe<QString>(d);

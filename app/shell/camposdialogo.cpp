@@ -94,6 +94,24 @@ void ponerDesplazable(Dialogo* d, QWidget* contenido) {
     d->cuerpo()->addWidget(desplazable);
 }
 
+void ponerFilas(Dialogo* d, const QList<QWidget*>& filas) {
+    auto* lista = new QWidget;
+    auto* col = new QVBoxLayout(lista);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(6);
+    for (QWidget* f : filas)
+        col->addWidget(f);
+    col->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(lista);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    lista->setAutoFillBackground(false);
+    scroll->setMinimumHeight(qMin(420, lista->sizeHint().height() + 4));
+    d->cuerpo()->addWidget(scroll);
+}
+
 QPushButton* accionesGuardar(Dialogo* d, std::function<QString()> revisar) {
     d->agregarAccion(textoIdioma("Cancel", "Cancelar"), [d] { d->cerrarSinRespuesta(); });
     QPushButton* guardar =

@@ -5,6 +5,7 @@
 // red button.
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -24,6 +25,9 @@ QLineEdit* campo(QVBoxLayout* col, const QString& nombreObjeto, const QString& e
 QLabel* linea(QVBoxLayout* col, const QString& nombreObjeto, const QString& texto = {});
 // Puts the form into the dialog inside a scroll area as tall as the window allows.
 void ponerDesplazable(Dialogo* d, QWidget* contenido);
+// Puts rows to choose from (buttons, headings) into the dialog, one under the other, in a column
+// that scrolls once it passes 420 px.
+void ponerFilas(Dialogo* d, const QList<QWidget*>& filas);
 // Cancel and Save ("botonGuardar") of a form dialog. Save asks `revisar` what is wrong with the
 // form: that text is shown and the dialog stays open; an empty one, and the dialog answers true.
 QPushButton* accionesGuardar(Dialogo* d, std::function<QString()> revisar);
