@@ -87,8 +87,6 @@ public:
     // The signed-in user.
     const std::shared_ptr<Usuario> usuario;
 
-    // Rebuilds the cards from listaUsuarios.
-    void refrescar();
     // The records behind the cards, in card order.
     const QList<std::shared_ptr<Usuario>>& mostrados() const { return m_mostrados; }
 
@@ -102,6 +100,10 @@ public:
     QStringList _itemsRoles() const;
     // The signed-in user is the main super administrator.
     bool _esSuperPrincipal83() const;
+
+public Q_SLOTS:
+    // Rebuilds the cards from listaUsuarios (also when another device changed them).
+    void refrescar();
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -241,7 +241,8 @@ private Q_SLOTS:
         QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
                           lista->visualRect(lista->model()->index(0, 0)).center());
         QTRY_VERIFY(qobject_cast<PantallaDetalle*>(navegador()->actual()));
-        QCOMPARE(qobject_cast<PantallaDetalle*>(navegador()->actual())->material->nombreCompleto(), S("EJEMPLO ABS GP-22"));
+        QCOMPARE(qobject_cast<PantallaDetalle*>(navegador()->actual())->material->nombreCompleto(),
+                 S("EJEMPLO ABS GP-22"));
         navegador()->pop();
         QTRY_COMPARE(navegador()->actual(), static_cast<QWidget*>(p));
         QVERIFY(escuchando);
@@ -338,7 +339,8 @@ private Q_SLOTS:
         QFrame* fila = dialogoAbierto(S("recordatorioReposicion"))->findChild<QFrame*>(S("filaReposicion"));
         QTest::mouseClick(fila, Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<PantallaDetalle*>(navegador()->actual()));
-        QCOMPARE(qobject_cast<PantallaDetalle*>(navegador()->actual())->material->nombreCompleto(), S("POLI H1"));
+        QCOMPARE(qobject_cast<PantallaDetalle*>(navegador()->actual())->material->nombreCompleto(),
+                 S("POLI H1"));
     }
 
     // After its first frame the main screen offers sample data to an empty company.
@@ -359,7 +361,8 @@ private Q_SLOTS:
         QTest::mouseClick(p->findChild<QToolButton*>(S("accionUsuarios")), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<PantallaUsuarios*>(navegador()->actual()));
         Nube::dejarDeEscuchar();
-        materiales.append(std::make_shared<MaterialDravont>(material("EJ0001", "EJEMPLO ABS", "GP-22", "EJ-001", "A1", "ABS", "NATURAL")));
+        materiales.append(std::make_shared<MaterialDravont>(
+            material("EJ0001", "EJEMPLO ABS", "GP-22", "EJ-001", "A1", "ABS", "NATURAL")));
         QCOMPARE(nombresMostrados(p), QStringList());
         navegador()->pop();
         QTRY_COMPARE(nombresMostrados(p), QStringList{S("EJEMPLO ABS GP-22")});
@@ -441,6 +444,26 @@ private Q_SLOTS:
         navegador()->pop();
         QTRY_COMPARE(temperatura(), S("Drying temp: 190 F - investigate"));
         QCOMPARE(navegador()->actual(), static_cast<QWidget*>(detalle));
+    }
+
+    // The users screen above the main screen shows an account another device adds.
+    void usuariosDeOtroDispositivo() {
+        PantallaInventario* p = abrir(S("Super Admin"));
+        QVERIFY(p);
+        QTRY_VERIFY(escuchando);
+        auto* usuarios = new PantallaUsuarios(p->usuario);
+        navegador()->push(RutaAnimada(usuarios));
+        const qsizetype antes = usuarios->mostrados().size();
+        const std::shared_ptr<docstore::Store> otro = prueba::abrirCliente(m_e.dir);
+        QVERIFY(otro);
+        Usuario nuevo;
+        nuevo.nombre = S("rosa");
+        nuevo.rol = S("Operator");
+        const auto ref = docstore::Store::doc(m_e.col("usuarios"), S("rosa"));
+        QVERIFY(QCoro::waitFor(otro->set(ref, Nube::_usuarioMap(nuevo))).ok());
+        QTRY_COMPARE(usuarios->mostrados().size(), antes + 1);
+        QVERIFY(std::any_of(usuarios->mostrados().cbegin(), usuarios->mostrados().cend(),
+                            [](const std::shared_ptr<Usuario>& u) { return u->nombre == S("rosa"); }));
     }
 
     // A screen above the main screen whose record another device deletes says so and closes.
