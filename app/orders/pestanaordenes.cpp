@@ -37,10 +37,7 @@ const QColor kRojo = QColor::fromRgba(0xFFF0564C);
 
 // ---- the model
 
-void ModeloOrdenes::fijar(QList<std::shared_ptr<OrdenProduccion>> lista) {
-    QList<int> lineas;
-    lineas.reserve(lista.size());
-    for (const auto& o : std::as_const(lista)) lineas << cuantasLineasTarjetaOrden(*o);
+void ModeloOrdenes::fijar(QList<std::shared_ptr<OrdenProduccion>> lista, QList<int> lineas) {
     if (lista == m_lista && lineas == m_lineas) {
         if (!m_lista.isEmpty()) Q_EMIT dataChanged(index(0), index(int(m_lista.size()) - 1));
         return;
@@ -63,11 +60,18 @@ QVariant ModeloOrdenes::data(const QModelIndex& i, int rol) const {
 
 // ---- the card
 
+const TarjetaOrden::Medidas& TarjetaOrden::medidas(const QFont& base) const {
+    if (!m_medidas || m_medidas->base != base)
+        m_medidas = Medidas{base, QFontMetrics(fuente(base, 12, true)).height(),
+                            QFontMetrics(fuente(base, 9, false)).lineSpacing()};
+    return *m_medidas;
+}
+
 QSize TarjetaOrden::sizeHint(const QStyleOptionViewItem& op, const QModelIndex& i) const {
-    const int lineas = i.data(ModeloOrdenes::rolLineas).toInt();
-    const int texto = QFontMetrics(fuente(op.font, 12, true)).height() + 2 +
-                      lineas * QFontMetrics(fuente(op.font, 9, false)).lineSpacing();
-    return QSize(200, qMax(kIcono, texto) + 2 * kMargen + 8);
+    const auto* modelo = qobject_cast<const ModeloOrdenes*>(i.model());
+    const int lineas = modelo ? modelo->lineas(i.row()) : i.data(ModeloOrdenes::rolLineas).toInt();
+    const Medidas& m = medidas(op.font);
+    return QSize(200, qMax(kIcono, m.titulo + 2 + lineas * m.linea) + 2 * kMargen + 8);
 }
 
 void TarjetaOrden::paint(QPainter* p, const QStyleOptionViewItem& op, const QModelIndex& i) const {
@@ -211,8 +215,9 @@ QString PestanaOrdenes::textoVacio() const {
 }
 
 void PestanaOrdenes::refrescar() {
-    const QList<std::shared_ptr<OrdenProduccion>> lista = m_estado.filtradas();
-    m_modelo->fijar(lista);
+    const VistaOrdenes vista = vistaOrdenes(m_estado.busqueda, m_estado.filtro);
+    const QList<std::shared_ptr<OrdenProduccion>>& lista = vista.filtradas;
+    m_modelo->fijar(lista, vista.lineas);
     if (listaOrdenes.isEmpty()) {
         m_vacio->setText(textoIdioma("No orders yet", "Aún no hay órdenes"));
         m_cuerpo->setCurrentWidget(m_vacio);
@@ -222,5 +227,5 @@ void PestanaOrdenes::refrescar() {
     } else {
         m_cuerpo->setCurrentWidget(m_lista);
     }
-    m_filtros->mostrar(m_estado.filtro, conteosOrdenes());
+    m_filtros->mostrar(m_estado.filtro, vista.conteos);
 }

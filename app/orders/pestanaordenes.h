@@ -14,6 +14,7 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QListView;
@@ -48,9 +49,11 @@ public:
     static constexpr int rolLineas = Qt::UserRole + 1;
     using QAbstractListModel::QAbstractListModel;
 
-    // The same orders again only repaint what is visible; any other list resets the rows.
-    void fijar(QList<std::shared_ptr<OrdenProduccion>> lista);
+    // The same orders with the same line counts only repaint what is visible; anything else
+    // resets the rows. `lineas` holds each order's line count.
+    void fijar(QList<std::shared_ptr<OrdenProduccion>> lista, QList<int> lineas);
     std::shared_ptr<OrdenProduccion> orden(int fila) const { return m_lista.value(fila); }
+    int lineas(int fila) const { return m_lineas.value(fila); }
 
     int rowCount(const QModelIndex& padre = {}) const override;
     QVariant data(const QModelIndex& indice, int rol) const override;
@@ -67,6 +70,17 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override;
     void paint(QPainter* p, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override;
+
+private:
+    // The heights of the title and of a line for the last font asked about: the list asks the
+    // size of every row at each layout.
+    struct Medidas {
+        QFont base;
+        int titulo = 0;
+        int linea = 0;
+    };
+    mutable std::optional<Medidas> m_medidas;
+    const Medidas& medidas(const QFont& base) const;
 };
 
 class PestanaOrdenes : public QWidget {

@@ -47,31 +47,35 @@ bool pasaFiltroOrden(const OrdenProduccion& orden, const QString& filtro) {
     return filtro == kFiltroOrdenesTodos || orden.estado == filtro;
 }
 
-QList<std::shared_ptr<OrdenProduccion>> ordenesFiltradas(const QString& busqueda, const QString& filtro) {
+VistaOrdenes vistaOrdenes(const QString& busqueda, const QString& filtro) {
     static ClavesBusqueda<OrdenProduccion, 6> claves(camposBuscados);
     const QString q = minusculas(recortar(busqueda));
-    QList<std::shared_ptr<OrdenProduccion>> r;
     if (!q.isEmpty()) claves.podar(listaOrdenes.size());
-    for (const auto& o : std::as_const(listaOrdenes)) {
-        if (!pasaFiltroOrden(*o, filtro)) continue;
-        if (!q.isEmpty() && !claves.contiene(*o, q)) continue;
-        r.append(o);
-    }
-    return r;
-}
-
-QList<int> conteosOrdenes() {
     const QStringList& f = filtrosOrdenes();
-    QList<int> c(f.size(), 0);
+    const qsizetype elegido = f.indexOf(filtro); // -1: a word of no chip
+    VistaOrdenes v;
+    v.conteos = QList<int>(f.size(), 0);
+    v.filtradas.reserve(listaOrdenes.size());
+    v.lineas.reserve(listaOrdenes.size());
     for (const auto& o : std::as_const(listaOrdenes)) {
-        ++c[0];
+        qsizetype estado = 0; // the chip of the order's state, 0 for a word of none
         for (qsizetype i = 1; i < f.size(); ++i)
             if (o->estado == f.at(i)) {
-                ++c[i];
+                estado = i;
                 break;
             }
+        ++v.conteos[0];
+        if (estado) ++v.conteos[estado];
+        if (elegido < 0 ? o->estado != filtro : elegido != 0 && estado != elegido) continue;
+        if (!q.isEmpty() && !claves.contiene(*o, q)) continue;
+        v.filtradas.append(o);
+        v.lineas.append(cuantasLineasTarjetaOrden(*o));
     }
-    return c;
+    return v;
+}
+
+QList<std::shared_ptr<OrdenProduccion>> ordenesFiltradas(const QString& busqueda, const QString& filtro) {
+    return vistaOrdenes(busqueda, filtro).filtradas;
 }
 
 QString tituloTarjetaOrden(const OrdenProduccion& orden) { return QStringLiteral("Order #") + orden.numeroOrden; }

@@ -26,8 +26,14 @@ bool pasaFiltroOrden(const OrdenProduccion& orden, const QString& filtro);
 // part number, part name, PO or machine (any case) the search occurs, trimmed; a blank
 // search keeps every one.
 QList<std::shared_ptr<OrdenProduccion>> ordenesFiltradas(const QString& busqueda, const QString& filtro);
-// The chips' counts over the whole listaOrdenes, one per filtrosOrdenes(); no search applies.
-QList<int> conteosOrdenes();
+// What the tab shows, from one walk over listaOrdenes: the orders listed (as ordenesFiltradas)
+// and the chips' counts, one per filtrosOrdenes(), over the whole list whatever the search.
+struct VistaOrdenes {
+    QList<std::shared_ptr<OrdenProduccion>> filtradas;
+    QList<int> lineas; // each listed order's cuantasLineasTarjetaOrden
+    QList<int> conteos;
+};
+VistaOrdenes vistaOrdenes(const QString& busqueda, const QString& filtro);
 
 // The card's title ("Order #<number>") and lines.
 QString tituloTarjetaOrden(const OrdenProduccion& orden);
