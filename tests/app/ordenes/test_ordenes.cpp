@@ -105,6 +105,10 @@ class TestOrdenes : public QObject {
         escribir(d, "campoCliente", S("Acme"));
         escribir(d, "campoParteNumero", S("P-9"));
     }
+    void guardarImagen(const QString& nombre) {
+        QDir().mkpath(QStringLiteral(DRAVONT_ARTIFACTS));
+        QVERIFY(m_ventana->grab().save(QStringLiteral(DRAVONT_ARTIFACTS "/") + nombre));
+    }
     static QString lineaRequerido(Dialogo* d) { return d->findChild<QLabel*>(S("materialRequerido"))->text(); }
 
 private Q_SLOTS:
@@ -331,6 +335,7 @@ private Q_SLOTS:
             auto* mat = d->findChild<QComboBox*>(S("selectorMaterial"));
             QCOMPARE(mat->itemText(1), S("PP-1 - Polipropileno H"));
             mat->setCurrentIndex(1);
+            if (vez == 0) guardarImagen(S("nueva-orden.png"));
             QTest::mouseClick(boton(d, S("Create order")), Qt::LeftButton);
             QTRY_COMPARE(listaOrdenes.size(), 2 + vez);
         }
@@ -342,6 +347,7 @@ private Q_SLOTS:
         QVERIFY(o->id.startsWith(S("ORD-")));
         QVERIFY(o->id != primera->id);
         QCOMPARE(filas(t).constFirst(), S("5001"));
+        guardarImagen(S("pestana-ordenes.png"));
         QCOMPARE(chips(t).mid(0, 2), (QStringList{S("All (3)"), S("Pending (2)")}));
         QVERIFY(m->enUso);
         QCOMPARE(m->usoOrden, S("1"));
