@@ -174,6 +174,19 @@ private Q_SLOTS:
         QCOMPARE(t->botonBorrarBusqueda()->isVisible(), !busqueda.isEmpty());
     }
 
+    // A field changed in place (a live refill) is searched by its new text at the next redraw.
+    void busquedaTrasUnCambio() {
+        auto o = ordenCon("200", "Pending", "Acme", "", "", "");
+        PestanaOrdenes* t = abrirPestana(S("Viewer"));
+        t->campoBusqueda()->setText(S("acme"));
+        QCOMPARE(filas(t), QStringList{S("200")});
+        o->cliente = S("Bolt");
+        t->refrescar();
+        QCOMPARE(t->textoVacio(), S("No orders found"));
+        t->campoBusqueda()->setText(S("BOLT"));
+        QCOMPARE(filas(t), QStringList{S("200")});
+    }
+
     void vacia() {
         PestanaOrdenes* t = abrirPestana(S("Viewer"));
         QCOMPARE(t->textoVacio(), S("No orders yet"));
