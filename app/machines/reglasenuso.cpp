@@ -12,8 +12,10 @@ std::shared_ptr<Molde> moldeDeOrden(const OrdenProduccion& o) {
 
 std::shared_ptr<MaterialDravont> materialDeOrden(const OrdenProduccion& o) {
     std::shared_ptr<MaterialDravont> r;
-    for (const auto& m : materiales)
-        if (m->codigo == o.materialCodigo) r = m;
+    // An order without a material code names no material by code.
+    if (!o.materialCodigo.isEmpty())
+        for (const auto& m : materiales)
+            if (m->codigo == o.materialCodigo) r = m;
     if (r || o.materialNombre.isEmpty()) return r;
     for (const auto& m : materiales)
         if (m->nombreCompleto() == o.materialNombre || m->nombre == o.materialNombre) r = m;

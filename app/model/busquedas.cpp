@@ -29,6 +29,13 @@ std::shared_ptr<OrdenProduccion> ordenPorNumero(const QString& numero) {
     return primero(listaOrdenes, numero, minusculas, &OrdenProduccion::numeroOrden);
 }
 
+std::shared_ptr<MaterialDravont> materialPorCodigo(const QString& codigo) {
+    if (codigo.isEmpty()) return nullptr;
+    for (const auto& m : std::as_const(materiales))
+        if (m->codigo == codigo) return m;
+    return nullptr;
+}
+
 QString textoMolde(const QString& codigo) {
     const auto m = moldePorCodigo(codigo);
     if (!m) return codigo;

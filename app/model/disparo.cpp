@@ -38,3 +38,5 @@ double disparoEnGramos(const QString& texto) {
     if (t.contains(QStringLiteral("lb"))) v *= gramosPorLibra;
     return v;
 }
+
+double gramosALibras(double gramos) { return gramos / gramosPorLibra; }

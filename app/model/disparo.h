@@ -8,3 +8,6 @@
 // 1250); any other comma is a decimal comma ("12,5" is 12.5). Every reader of a shot
 // weight goes through here, so one run's text gives the same grams everywhere.
 double disparoEnGramos(const QString& texto);
+
+// Grams in pounds (453.592 g to the pound).
+double gramosALibras(double gramos);

@@ -13,6 +13,7 @@
 #include <materials/pormaquina.h>
 #include <materials/tarjetamaterial.h>
 #include <orders/pestanamoldes.h>
+#include <orders/pestanaordenes.h>
 #include <shell/barra.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
@@ -69,8 +70,8 @@ QWidget* crearPestanaMoldes(std::shared_ptr<Usuario> usuario) {
     return new PestanaMoldes(std::move(usuario));
 }
 
-QWidget* crearPestanaOrdenes(std::shared_ptr<Usuario>) {
-    return new PaginaProxima(textoIdioma("Orders", "Órdenes"));
+QWidget* crearPestanaOrdenes(std::shared_ptr<Usuario> usuario) {
+    return new PestanaOrdenes(std::move(usuario));
 }
 
 QWidget* crearPestanaMaquinasRegistro(std::shared_ptr<Usuario> usuario) {

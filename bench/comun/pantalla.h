@@ -4,7 +4,9 @@
 // of a step followed by painting the window.
 
 #include <model/registros.h>
+#include <shell/inicio.h>
 #include <shell/myapp.h>
+#include <services/registry.h>
 #include <shell/navegador.h>
 #include <top/inventario.h>
 
@@ -79,6 +81,13 @@ template <typename F> void cronometrar(QMainWindow& w, Muestras& m, F f) {
     QCoreApplication::processEvents();
     m.pared.append(double(r.nsecsElapsed()) / 1e6);
     m.cpu.append(cpuMs() - c);
+}
+
+// The theme, default deployment settings and plain first screens of a screen benchmark.
+inline void prepararPantallas() {
+    MyApp::aplicarTema();
+    services::registry().setDeployment(services::DeploymentSettings{});
+    fijarPantallasDeInicio([] { return new QWidget; }, [] { return new QWidget; });
 }
 
 // The window shown at the size given (the application's parts in it), events handled.

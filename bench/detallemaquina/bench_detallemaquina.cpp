@@ -132,9 +132,7 @@ void correr(const char* nombre, int n, int eventos) {
 
 int main(int argc, char** argv) {
     QApplication a(argc, argv);
-    MyApp::aplicarTema();
-    services::registry().setDeployment(services::DeploymentSettings{});
-    fijarPantallasDeInicio([] { return new QWidget; }, [] { return new QWidget; });
+    bench::prepararPantallas();
     correr("small", 10, 10);
     correr("large", 10000, 5000);
     return 0;

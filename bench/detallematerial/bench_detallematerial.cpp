@@ -144,9 +144,7 @@ void correr(const char* nombre, int n) {
 
 int main(int argc, char** argv) {
     QApplication a(argc, argv);
-    MyApp::aplicarTema();
-    services::registry().setDeployment(services::DeploymentSettings{});
-    fijarPantallasDeInicio([] { return new QWidget; }, [] { return new QWidget; });
+    bench::prepararPantallas();
     correr("small", 20);
     correr("large", 20000);
     return 0;

@@ -90,9 +90,7 @@ void correr(const char* nombre, int nMaq, int nReg) {
 
 int main(int argc, char** argv) {
     QApplication a(argc, argv);
-    MyApp::aplicarTema();
-    services::registry().setDeployment(services::DeploymentSettings{});
-    fijarPantallasDeInicio([] { return new QWidget; }, [] { return new QWidget; });
+    bench::prepararPantallas();
     correr("small", 10, 200);
     correr("large", 200, 150000);
     correr("huge", 1000, 500000);
