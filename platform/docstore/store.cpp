@@ -275,9 +275,10 @@ QCoro::Task<OpenResult> Store::open(const services::DeploymentSettings& settings
 }
 
 QString Store::outboxFileFor(const services::DeploymentSettings& settings) {
-    if (settings.backend != services::DeploymentSettings::Backend::Postgres) return {};
-    const QString settingsFile =
-        settings.sourceFile.isEmpty() ? services::defaultDeploymentFile() : settings.sourceFile;
+    // Settings that were read from no file (tests, tools) keep held writes in memory only.
+    if (settings.backend != services::DeploymentSettings::Backend::Postgres || settings.sourceFile.isEmpty())
+        return {};
+    const QString settingsFile = settings.sourceFile;
     // Named after the server, port, database and user; never after the password.
     const QUrl u(settings.postgresUri);
     const QString who = QStringLiteral("%1\n%2\n%3\n%4")

@@ -142,8 +142,8 @@ public:
     // told when it is set.
     using KeptWriteHandler = std::function<void(const Error&, const QList<DocumentRef>&)>;
     void setKeptWriteFailureHandler(KeptWriteHandler handler);
-    // The outbox file of a shared store's settings: beside the settings file, one per server
-    // and database (empty for the embedded store).
+    // The outbox file of a shared store's settings: beside the settings file, one per server,
+    // database and user (empty for the embedded store, or settings read from no file).
     static QString outboxFileFor(const services::DeploymentSettings& settings);
 
 private:

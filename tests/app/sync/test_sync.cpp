@@ -91,8 +91,8 @@ private:
         return QCoro::waitFor(m_store->get(Query(col(c)), Source::Server)).docs;
     }
     void cargar() { QCoro::waitFor(Nube::cargarTodo()); }
-    // A row as other software (or an older program) wrote it, straight into the tables.
-    bool escribirCrudo(const char* c, const QString& id, const QString& json) {
+    // Runs f on a connection of other software to the same file or server, outside the store.
+    template <typename F> bool conCrudo(F f) {
         const QString nombre = S("crudo");
         bool ok = false;
         {
@@ -109,20 +109,57 @@ private:
                 db.setPassword(u.password());
                 db.setDatabaseName(u.path().mid(1));
             }
-            if (db.open()) {
-                QSqlQuery q(db);
-                q.prepare(S("INSERT INTO docstore_documents (collection, id, data, rev, deleted) VALUES (?, ?, ?, "
-                            "(SELECT COALESCE(MAX(rev), 0) + 1 FROM docstore_documents), 0)"));
-                q.addBindValue(col(c));
-                q.addBindValue(id);
-                q.addBindValue(json);
-                ok = q.exec();
-                if (!ok) qWarning() << q.lastError().text();
-            }
+            if (db.open()) ok = f(db);
             db.close();
         }
         QSqlDatabase::removeDatabase(nombre);
         return ok;
+    }
+    // A row as other software (or an older program) wrote it, straight into the tables.
+    bool escribirCrudo(const char* c, const QString& id, const QString& json) {
+        return conCrudo([&](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            q.prepare(S("INSERT INTO docstore_documents (collection, id, data, rev, deleted) VALUES (?, ?, ?, "
+                        "(SELECT COALESCE(MAX(rev), 0) + 1 FROM docstore_documents), 0)"));
+            q.addBindValue(col(c));
+            q.addBindValue(id);
+            q.addBindValue(json);
+            const bool ok = q.exec();
+            if (!ok) qWarning() << q.lastError().text();
+            return ok;
+        });
+    }
+    bool sqlCrudo(const QStringList& sentencias) {
+        return conCrudo([&](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            for (const QString& sql : sentencias)
+                if (!q.exec(sql)) {
+                    qWarning() << q.lastError().text();
+                    return false;
+                }
+            return true;
+        });
+    }
+    // The database refuses every write to this company's collection (as a full disk does), until
+    // the returned statements lift it. The path is this case's own (no other test's writes meet it).
+    QStringList negarEscrituras(const char* c) {
+        const QString ruta = col(c);
+        const QString nombre = S("negar_") + empresaIdActual;
+        if (m_backend == Backend::Sqlite) {
+            if (!sqlCrudo({S("CREATE TRIGGER %1 BEFORE INSERT ON docstore_documents WHEN NEW.collection = '%2' "
+                             "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+                               .arg(nombre, ruta)}))
+                return {};
+            return {S("DROP TRIGGER %1").arg(nombre)};
+        }
+        if (!sqlCrudo({S("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+                         "'could not extend file: No space left on device'; END $$")
+                           .arg(nombre),
+                       S("CREATE TRIGGER %1 BEFORE INSERT OR UPDATE ON docstore_documents FOR EACH ROW WHEN "
+                         "(NEW.collection = '%2') EXECUTE FUNCTION %1()")
+                           .arg(nombre, ruta)}))
+            return {};
+        return {S("DROP TRIGGER %1 ON docstore_documents").arg(nombre), S("DROP FUNCTION %1()").arg(nombre)};
     }
 
 private Q_SLOTS:
@@ -532,6 +569,51 @@ private Q_SLOTS:
         QCOMPARE(docs.size(), 1);
         QCOMPARE(docs[0].data.value(S("marca")).toString(), S("Engel"));
         QCOMPARE(docs[0].data.keys(), claves);
+    }
+
+    // A write the database refuses for good is told once, with the database's reason, and the
+    // record takes the stored state again (so is what was read, for the next write's difference).
+    void escrituraRechazadaSeAvisaYVuelveAlEstado() {
+        QVERIFY(poner(*m_otro, "maquinas", S("M-1"), Nube::_maqMap(Maquina{S("M-1"), S("Arburg")})).ok());
+        cargar();
+        Nube::escuchar([] {});
+        QStringList motivos;
+        alFallarEscritura = [&motivos](const QString& m) { motivos << m; };
+        const QStringList levantar = negarEscrituras("maquinas");
+        QVERIFY(!levantar.isEmpty());
+        const std::shared_ptr<Maquina> m = listaMaquinas.value(0);
+        QVERIFY(m);
+        m->marca = S("Engel");
+        Nube::guardarMaquina(*m);
+        QTRY_COMPARE(motivos.size(), 1);
+        QVERIFY2(motivos[0].contains(m_backend == Backend::Sqlite ? S("database or disk is full") : S("No space left")),
+                 qPrintable(motivos[0]));
+        QTRY_COMPARE(m->marca, S("Arburg"));
+        QCOMPARE(listaMaquinas.value(0), m); // the same record, back to what is stored
+        QCOMPARE(motivos.size(), 1);
+
+        QVERIFY(sqlCrudo(levantar));
+        m->notas = S("boquilla nueva");
+        Nube::guardarMaquina(*m);
+        QTRY_COMPARE(leer("maquinas").value(0).data.value(S("notas")).toString(), S("boquilla nueva"));
+        QCOMPARE(leer("maquinas").value(0).data.value(S("marca")).toString(), S("Arburg"));
+        QCOMPARE(motivos.size(), 1);
+    }
+
+    // A refused document (nested deeper than the store reads back) is told the same way.
+    void documentoRechazadoSeAvisa() {
+        cargar();
+        QStringList motivos;
+        alFallarEscritura = [&motivos](const QString& m) { motivos << m; };
+        Map hondo;
+        for (int i = 0; i < 70; ++i) hondo = Map{{S("n"), Value(hondo)}};
+        Nube::_ignorar(m_store->set(Store::doc(col("config"), S("hondo")), hondo));
+        QCOMPARE(motivos.size(), 1);
+        // Held, cancelled and deleted-meanwhile writes are no failures.
+        Nube::_ignorar(WriteHandle::ready(Error::make(ErrorCode::Unavailable, S("away"))));
+        Nube::_ignorar(WriteHandle::ready(Error::make(ErrorCode::Cancelled, S("closed"))));
+        Nube::_ignorar(WriteHandle::ready(Error::make(ErrorCode::NotFound, S("gone"))));
+        QCOMPARE(motivos.size(), 1);
     }
 
     void renombrarEnEsteDispositivo() {

@@ -1179,9 +1179,10 @@ private Q_SLOTS:
         held << a->update(c.doc(QStringLiteral("w0")), {{QStringLiteral("n"), Value(100)}});
         held << a->update(c.doc(QStringLiteral("M1")), {{QStringLiteral("cantidad"), Value::increment(-30.0)}});
         held << a->set(c.doc(QStringLiteral("w1")), {{QStringLiteral("gone"), Value::deleteField()}}, SetOptions{true});
+        held << a->update(c.doc(QStringLiteral("nobody")), {{QStringLiteral("n"), Value(1)}}); // refused once sent
         QElapsedTimer t;
         t.start();
-        QCOMPARE(a->close(), 6);
+        QCOMPARE(a->close(), 7);
         QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
         for (const WriteHandle& h : held)
             QCOMPARE(waitWrite(h).code, ErrorCode::Cancelled);
@@ -1192,6 +1193,14 @@ private Q_SLOTS:
         for (int round = 0; round < 2; ++round) { // the second start finds nothing left to send
             std::shared_ptr<Store> b = openWith(o);
             QVERIFY(b);
+            QList<std::pair<ErrorCode, QList<DocumentRef>>> refused; // told once set, for the write kept before
+            b->setKeptWriteFailureHandler(
+                [&refused](const Error& e, const QList<DocumentRef>& refs) { refused.append({e.code, refs}); });
+            QCOMPARE(refused.size(), 1 - round);
+            if (round == 0) {
+                QCOMPARE(refused[0].first, ErrorCode::NotFound);
+                QCOMPARE(refused[0].second, QList<DocumentRef>{c.doc(QStringLiteral("nobody"))});
+            }
             const QueryResult r = QCoro::waitFor(direct->get(Query(c), Source::Server));
             QCOMPARE(ids(r.docs), (QStringList{QStringLiteral("M1"), QStringLiteral("w0"), QStringLiteral("w1"),
                                               QStringLiteral("w2")}));
