@@ -8,6 +8,8 @@
 #include <services/registry.h>
 #include <services/storeservice.h>
 
+#include <comun/proxy.h>
+
 #include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -614,6 +616,31 @@ private Q_SLOTS:
         Nube::_ignorar(WriteHandle::ready(Error::make(ErrorCode::Cancelled, S("closed"))));
         Nube::_ignorar(WriteHandle::ready(Error::make(ErrorCode::NotFound, S("gone"))));
         QCOMPARE(motivos.size(), 1);
+    }
+
+    // Writes held while the server cannot be reached are no failures: nothing is told, and they
+    // are sent, as what they change, once it answers again.
+    void escriturasRetenidasCallan() {
+        if (m_backend == Backend::Sqlite) QSKIP("only a server can be away");
+        prueba::ProxyTcp proxy(quint16(QUrl(pgUri()).port()));
+        QUrl u(pgUri());
+        u.setPort(proxy.puerto());
+        u.setQuery(S("connect_timeout=2"));
+        const std::shared_ptr<Store> lejos = abrir(Backend::Postgres, u.toString());
+        QVERIFY(lejos);
+        registrar(lejos);
+        QVERIFY(poner(*m_otro, "materiales", S("PP-1"), material(S("PP-1"), 100.0)).ok());
+        cargar();
+        QStringList motivos;
+        alFallarEscritura = [&motivos](const QString& m) { motivos << m; };
+        proxy.fijar(prueba::ProxyTcp::Modo::Rechazar);
+        materiales.value(0)->cantidad -= 10;
+        Nube::guardarMaterial(*materiales.value(0));
+        QVERIFY(poner(*m_otro, "materiales", S("PP-1"), material(S("PP-1"), 50.0)).ok()); // meanwhile elsewhere
+        proxy.fijar(prueba::ProxyTcp::Modo::Pasar);
+        QTRY_COMPARE(leer("materiales").value(0).data.value(S("cantidad")).toDouble(), 40.0);
+        QVERIFY(motivos.isEmpty());
+        registrar(m_store);
     }
 
     void renombrarEnEsteDispositivo() {
