@@ -78,7 +78,8 @@ QString Outbox::open(const QString& file) {
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!m_db.open()) return m_db.lastError().text();
     QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
+    // A write kept survives the program's end at once; a power cut may take the last ones.
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.exec(QStringLiteral("PRAGMA synchronous = NORMAL")) ||
         !q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS outbox (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
                                "write_id TEXT NOT NULL, ops TEXT NOT NULL)")))
         return q.lastError().text();

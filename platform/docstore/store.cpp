@@ -99,17 +99,17 @@ struct StoreCore {
     }
 
     // A shared server that stays silent in the middle of a statement: the wait is cut.
-    void watch() {
+    void watch(int silentMs) {
         const qint64 since = worker->busySince();
         if (since == 0 || since == interruptedBusy) return;
-        if (Worker::nowMs() - since < silentMs()) return;
+        if (Worker::nowMs() - since < silentMs) return;
         interruptedBusy = since;
         worker->interrupt();
     }
-    int silentMs() const {
-        if (options.silentServerMs > 0) return options.silentServerMs;
+    static int silentMs(const StoreOptions& o) {
+        if (o.silentServerMs > 0) return o.silentServerMs;
         PostgresBackend::Params p;
-        PostgresBackend::parseUri(options.location, &p);
+        PostgresBackend::parseUri(o.location, &p);
         return p.statementTimeoutMs > 0 ? p.statementTimeoutMs + 10000 : 0;
     }
 
@@ -243,10 +243,10 @@ QCoro::Task<OpenResult> Store::open(StoreOptions options) {
     core->worker->moveToThread(&core->thread);
     core->thread.setObjectName(QStringLiteral("docstore"));
     core->thread.start();
-    if (shared && core->silentMs() > 0) {
+    if (const int silent = StoreCore::silentMs(options); shared && silent > 0) {
         core->watchdog = new QTimer(core->owner);
-        core->watchdog->setInterval(std::clamp(core->silentMs() / 4, 50, 1000));
-        QObject::connect(core->watchdog, &QTimer::timeout, core->owner, [raw] { raw->watch(); });
+        core->watchdog->setInterval(std::clamp(silent / 4, 50, 1000));
+        QObject::connect(core->watchdog, &QTimer::timeout, core->owner, [raw, silent] { raw->watch(silent); });
         core->watchdog->start();
     }
 
