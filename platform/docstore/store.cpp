@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QSysInfo>
 #include <QUrl>
 #include <algorithm>
 
@@ -279,10 +280,11 @@ QString Store::outboxFileFor(const services::DeploymentSettings& settings) {
     if (settings.backend != services::DeploymentSettings::Backend::Postgres || settings.sourceFile.isEmpty())
         return {};
     const QString settingsFile = settings.sourceFile;
-    // Named after the server, port, database and user; never after the password.
+    // Named after this device, the server, port, database and user (never the password), so
+    // that settings in a folder several devices share still give each device its own.
     const QUrl u(settings.postgresUri);
-    const QString who = QStringLiteral("%1\n%2\n%3\n%4")
-                            .arg(u.host())
+    const QString who = QStringLiteral("%1\n%2\n%3\n%4\n%5")
+                            .arg(QSysInfo::machineHostName(), u.host())
                             .arg(u.port(5432))
                             .arg(u.path(QUrl::FullyDecoded), u.userName(QUrl::FullyDecoded));
     const QByteArray tag = QCryptographicHash::hash(who.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
