@@ -26,7 +26,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -65,10 +64,7 @@ QSize DelegadoTarjeta::sizeHint(const QStyleOptionViewItem&, const QModelIndex&)
 void DelegadoTarjeta::paint(QPainter* p, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    const QRect tarjeta = opcion.rect.adjusted(12, 4, -12, -4);
-    QPainterPath forma;
-    forma.addRoundedRect(QRectF(tarjeta), 12, 12);
-    p->fillPath(forma, (opcion.state & QStyle::State_MouseOver) ? tema::tarjeta.lighter(115) : tema::tarjeta);
+    const QRect tarjeta = partes::pintarTarjeta(p, opcion);
 
     // Avatar: a round plate with the icon.
     const int lado = 44;
@@ -123,19 +119,13 @@ void DelegadoTarjeta::paint(QPainter* p, const QStyleOptionViewItem& opcion, con
 }
 
 QListView* listaDeTarjetas(ModeloTarjetas* modelo, QWidget* parent) {
-    auto* v = new QListView(parent);
+    QListView* v = partes::listaTarjetas(QString(), modelo);
+    v->setParent(parent);
     modelo->setParent(v);
-    v->setModel(modelo);
     v->setItemDelegate(new DelegadoTarjeta(v));
     v->setUniformItemSizes(true);
-    v->setSelectionMode(QAbstractItemView::NoSelection);
-    v->setFrameShape(QFrame::NoFrame);
-    v->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     v->setResizeMode(QListView::Adjust);
-    v->setMouseTracking(true);
-    v->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    v->viewport()->setAutoFillBackground(false);
     return v;
 }
 

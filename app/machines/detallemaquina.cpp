@@ -3,7 +3,11 @@
 #include "dialogomaquina.h"
 #include "edicionesturno.h"
 #include "formulariocorreccion.h"
+#include "liberacion.h"
 #include "marcarenuso.h"
+#include "operadores.h"
+#include "paro.h"
+#include "pausa.h"
 #include "registroturno.h"
 #include "resumenmaquina.h"
 
@@ -12,6 +16,7 @@
 #include <model/consultas.h>
 #include <model/formato.h>
 #include <model/listas.h>
+#include <model/texto.h>
 #include <shell/barra.h>
 #include <shell/confirmaradmin.h>
 #include <shell/dialogos.h>
@@ -401,38 +406,98 @@ QCoro::Task<void> _PantallaDetalleMaquinaState::_registrarTurno(std::shared_ptr<
     QCoro::Task<void> aviso = avisoTurnoGuardado(registro);
     co_await std::move(aviso);
 }
-QCoro::Task<void> _PantallaDetalleMaquinaState::_paroMaquina(bool) {
+QCoro::Task<void> _PantallaDetalleMaquinaState::_paroMaquina(bool completar) {
     QPointer<PantallaDetalleMaquina> self(w);
     QCoro::Task<bool> candado = _pasarCandadoAutomatica78(w->maquina);
     const bool pasa = co_await std::move(candado);
     if (!pasa || !sigue(self)) co_return;
-    self->m_estado._proximamente();
+    std::function<bool()> mostrada = [self] { return sigue(self); };
+    QCoro::Task<bool> flujo = pararMaquina(self->maquina, self->usuario, completar, mostrada);
+    const bool hecho = co_await std::move(flujo);
+    if (hecho && sigue(self)) self->refrescar();
+}
+QCoro::Task<std::optional<QString>>
+_PantallaDetalleMaquinaState::_dialogoCompletarManual73(std::shared_ptr<Maquina> maquina, double faltan,
+                                                        double total) {
+    QCoro::Task<std::optional<QString>> dialogo = dialogoCompletarManual73(std::move(maquina), faltan, total);
+    co_return co_await std::move(dialogo);
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_liberar() {
-    _proximamente();
-    co_return;
+    QPointer<PantallaDetalleMaquina> self(w);
+    std::function<bool()> mostrada = [self] { return sigue(self); };
+    QCoro::Task<bool> flujo = liberarMaquina(w->maquina, w->usuario, mostrada);
+    const bool hecho = co_await std::move(flujo);
+    if (hecho && sigue(self)) self->refrescar();
+}
+QCoro::Task<std::optional<QString>>
+_PantallaDetalleMaquinaState::_dialogoMotivoLiberacion73(std::shared_ptr<Maquina> maquina, double faltan,
+                                                         double total) {
+    QCoro::Task<std::optional<QString>> dialogo = dialogoMotivoLiberacion73(std::move(maquina), faltan, total);
+    co_return co_await std::move(dialogo);
+}
+QCoro::Task<std::optional<DestinoMolde>>
+_PantallaDetalleMaquinaState::_dialogoDestinoMolde73(std::shared_ptr<Maquina> maquina, std::shared_ptr<Molde> molde) {
+    QCoro::Task<std::optional<DestinoMolde>> dialogo = dialogoDestinoMolde73(std::move(maquina), std::move(molde));
+    co_return co_await std::move(dialogo);
+}
+QCoro::Task<std::optional<QString>>
+_PantallaDetalleMaquinaState::_dialogoSobranteLiberacion73(std::shared_ptr<MaterialDravont> material,
+                                                           double libras) {
+    QCoro::Task<std::optional<QString>> dialogo = dialogoSobranteLiberacion73(std::move(material), libras);
+    co_return co_await std::move(dialogo);
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_reanudar() {
     QPointer<PantallaDetalleMaquina> self(w);
     QCoro::Task<bool> candado = _pasarCandadoAutomatica78(w->maquina);
     const bool pasa = co_await std::move(candado);
     if (!pasa || !sigue(self)) co_return;
-    self->m_estado._proximamente();
+    reanudarParo(*self->maquina);
+    self->refrescar();
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_continuarTrabajo() {
-    _proximamente();
-    co_return;
+    QPointer<PantallaDetalleMaquina> self(w);
+    // On an automatic machine only its watcher or an administrator may set it running again.
+    QCoro::Task<bool> candado = _pasarCandadoAutomatica78(w->maquina);
+    const bool pasa = co_await std::move(candado);
+    if (!pasa || !sigue(self)) co_return;
+    std::function<bool()> mostrada = [self] { return sigue(self); };
+    QCoro::Task<ContinuacionHecha> flujo = continuarTrabajoEn(self->maquina, self->usuario, mostrada);
+    const ContinuacionHecha hecha = co_await std::move(flujo);
+    if (!hecha.hecha || !sigue(self)) co_return;
+    self->refrescar();
+    if (hecha.reactivada) avisarReactivacion79();
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_pausaRapida(std::shared_ptr<Maquina> maquina) {
+    if (!maquina) co_return;
     QPointer<PantallaDetalleMaquina> self(w);
     QCoro::Task<bool> candado = _pasarCandadoAutomatica78(maquina);
     const bool pasa = co_await std::move(candado);
-    if (!pasa || !sigue(self)) co_return;
-    self->m_estado._proximamente();
+    if (!pasa) co_return;
+    if (maquina->pausaCorta) {
+        terminarPausaCorta(*maquina);
+        Nube::guardarMaquina(*maquina);
+        if (sigue(self)) self->refrescar();
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> dialogo = dialogoPausaCorta(*maquina);
+    const std::optional<QString> motivo = co_await std::move(dialogo);
+    if (!motivo || !sigue(self)) co_return;
+    iniciarPausaCorta(*maquina, *motivo, fmtFechaHora(FechaHora::ahora()));
+    Nube::guardarMaquina(*maquina);
+    self->refrescar();
 }
-QCoro::Task<void> _PantallaDetalleMaquinaState::_esperaMaquina(std::shared_ptr<Maquina>) {
-    _proximamente();
-    co_return;
+QCoro::Task<void> _PantallaDetalleMaquinaState::_esperaMaquina(std::shared_ptr<Maquina> maquina) {
+    if (!maquina) co_return;
+    QPointer<PantallaDetalleMaquina> self(w);
+    QCoro::Task<std::optional<RespuestaEspera>> dialogo = dialogoEspera(*maquina);
+    const std::optional<RespuestaEspera> r = co_await std::move(dialogo);
+    if (!r) co_return;
+    if (r->quitar)
+        quitarEspera(*maquina);
+    else
+        ponerEspera(*maquina, r->motivo, recortar(r->nota), fmtFechaHora(FechaHora::ahora()));
+    Nube::guardarMaquina(*maquina);
+    if (sigue(self)) self->refrescar();
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_registrarOperador() {
     _proximamente();
@@ -489,38 +554,18 @@ QCoro::Task<void> _PantallaDetalleMaquinaState::_editarMaquina() {
 }
 
 QCoro::Task<void> _PantallaDetalleMaquinaState::_agregarFoto() {
-    QPointer<PantallaDetalleMaquina> self(w);
-    const std::shared_ptr<Maquina> maquina = w->maquina;
-    QCoro::Task<std::optional<QByteArray>> eleccion = elegirFotoRegistro();
-    const std::optional<QByteArray> foto = co_await std::move(eleccion);
-    if (!foto || !sigue(self)) co_return;
-    // Another device may have filled the three places meanwhile.
-    if (maquina->fotos->size() >= SeccionFotos::maximoFotos) {
-        self->refrescar();
-        co_return;
-    }
-    maquina->fotos->append(*foto);
-    self->refrescar();
-    Nube::sincronizarFotos(QStringLiteral("maq"), maquina->nombre, *maquina->fotos);
+    PantallaDetalleMaquina* p = w;
+    QCoro::Task<void> agregar = agregarFotoRegistro(
+        FotosRegistro::de(w->maquina, QStringLiteral("maq"), &Maquina::nombre), p, [p] { p->refrescar(); });
+    co_await std::move(agregar);
 }
 
 QCoro::Task<void> _PantallaDetalleMaquinaState::_verFotoMaquina(int posicion) {
-    QPointer<PantallaDetalleMaquina> self(w);
-    const std::shared_ptr<Maquina> maquina = w->maquina;
-    if (posicion < 0 || posicion >= maquina->fotos->size()) co_return;
-    const QByteArray foto = maquina->fotos->at(posicion);
-    QCoro::Task<bool> visor = visorFoto(foto, puedeEditar(), w);
-    const bool quitar = co_await std::move(visor);
-    if (!quitar || !sigue(self)) co_return;
-    // The list may have changed while the viewer was open: remove the photo that was shown.
-    const int donde = posicionDeFotoMostrada(*maquina->fotos, posicion, foto);
-    if (donde < 0) {
-        self->refrescar();
-        co_return;
-    }
-    maquina->fotos->removeAt(donde);
-    self->refrescar();
-    Nube::sincronizarFotos(QStringLiteral("maq"), maquina->nombre, *maquina->fotos);
+    PantallaDetalleMaquina* p = w;
+    QCoro::Task<void> ver =
+        verFotoRegistro(FotosRegistro::de(w->maquina, QStringLiteral("maq"), &Maquina::nombre), posicion,
+                        puedeEditar(), p, [p] { p->refrescar(); });
+    co_await std::move(ver);
 }
 
 QCoro::Task<void> _PantallaDetalleMaquinaState::_eliminarMaquina() {

@@ -5,8 +5,12 @@
 // the action tiles of the run's life cycle offered by role and state.
 
 #include "accionesmaquina.h"
+#include "reglasparo.h"
 
+#include <cloud/nube.h>
 #include <model/registros.h>
+#include <shell/idioma.h>
+#include <shell/navegador.h>
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -17,6 +21,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class PantallaDetalleMaquina;
 class QAbstractButton;
@@ -60,7 +65,15 @@ struct _PantallaDetalleMaquinaState {
     QCoro::Task<void> _marcarEnUso();
     QCoro::Task<void> _registrarTurno(std::shared_ptr<Maquina> maquina);
     QCoro::Task<void> _paroMaquina(bool completar);
+    QCoro::Task<std::optional<QString>> _dialogoCompletarManual73(std::shared_ptr<Maquina> maquina, double faltan,
+                                                                  double total);
     QCoro::Task<void> _liberar();
+    QCoro::Task<std::optional<QString>> _dialogoMotivoLiberacion73(std::shared_ptr<Maquina> maquina, double faltan,
+                                                                   double total);
+    QCoro::Task<std::optional<DestinoMolde>> _dialogoDestinoMolde73(std::shared_ptr<Maquina> maquina,
+                                                                    std::shared_ptr<Molde> molde);
+    QCoro::Task<std::optional<QString>> _dialogoSobranteLiberacion73(std::shared_ptr<MaterialDravont> material,
+                                                                     double libras);
     QCoro::Task<void> _reanudar();
     QCoro::Task<void> _continuarTrabajo();
     QCoro::Task<void> _pausaRapida(std::shared_ptr<Maquina> maquina);
@@ -90,7 +103,7 @@ struct _PantallaDetalleMaquinaState {
     void _proximamente();
 };
 
-class PantallaDetalleMaquina : public QWidget {
+class PantallaDetalleMaquina : public QWidget, public PantallaDeRegistro {
     Q_OBJECT
 public:
     PantallaDetalleMaquina(std::shared_ptr<Maquina> maquina, std::shared_ptr<Usuario> usuario,
@@ -98,6 +111,13 @@ public:
 
     const std::shared_ptr<Maquina> maquina;
     const std::shared_ptr<Usuario> usuario;
+
+    // Deleted on another device.
+    bool registroRetirado() const override { return Nube::_retirado(maquina.get()); }
+    QString avisoRetirado() const override {
+        return textoIdioma("This machine was deleted on another device",
+                           "Esta máquina fue eliminada en otro dispositivo");
+    }
 
     _PantallaDetalleMaquinaState& estado() { return m_estado; }
     // The tile of an action (object name "accion_" and codigoAccion), null when not offered.

@@ -5,6 +5,7 @@
 #include <cloud/nube.h>
 #include <model/formato.h>
 #include <model/listas.h>
+#include <shell/camposdialogo.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
 #include <shell/partes.h>
@@ -23,14 +24,7 @@ namespace {
 
 // A labelled field: the label over the input.
 QLineEdit* campo(QVBoxLayout* destino, const char* nombre, const QString& etiqueta, const QString& valor) {
-    auto* caja = new QVBoxLayout;
-    caja->setSpacing(4);
-    caja->addWidget(partes::etiqueta(etiqueta, 9, false, tema::blanco(0.7)));
-    auto* c = new QLineEdit(valor);
-    c->setObjectName(QString::fromLatin1(nombre));
-    caja->addWidget(c);
-    destino->addLayout(caja);
-    return c;
+    return camposdialogo::campo(destino, QString::fromLatin1(nombre), etiqueta, valor);
 }
 
 QLabel* nota(const char* nombre, const QString& texto, const QColor& color) {
@@ -102,40 +96,36 @@ QCoro::Task<void> dialogoMaquina(std::shared_ptr<Maquina> maquina, std::shared_p
     cuerpo->addWidget(agregado);
 
     auto valores = std::make_shared<RevisionMaquina>();
-    d->agregarAccion(textoIdioma("Cancel", "Cancelar"), [d] { d->cerrarSinRespuesta(); });
-    d->agregarAccion(textoIdioma("Save", "Guardar"),
-                     [=] {
-                         DatosMaquina datos;
-                         datos.nombre = nombre->text();
-                         datos.marca = marca->text();
-                         datos.modelo = modelo->text();
-                         datos.capacidad = capacidad->text();
-                         datos.anio = anio->text();
-                         datos.numeroSerie = serie->text();
-                         datos.notas = notas->text();
-                         if (modo) datos.modoTrabajo = modo->currentData().toString();
-                         else if (editada) datos.modoTrabajo = editada->modoTrabajo;
-                         RevisionMaquina r = revisarMaquina(datos, editada);
-                         if (!r.error.isEmpty()) {
-                             d->mostrarError(r.error);
-                             return;
-                         }
-                         *valores = std::move(r);
-                         d->responder(true);
-                     })
-        ->setObjectName(QStringLiteral("botonGuardar"));
+    camposdialogo::accionesGuardar(d, [=] {
+        DatosMaquina datos;
+        datos.nombre = nombre->text();
+        datos.marca = marca->text();
+        datos.modelo = modelo->text();
+        datos.capacidad = capacidad->text();
+        datos.anio = anio->text();
+        datos.numeroSerie = serie->text();
+        datos.notas = notas->text();
+        if (modo)
+            datos.modoTrabajo = modo->currentData().toString();
+        else if (editada)
+            datos.modoTrabajo = editada->modoTrabajo;
+        RevisionMaquina r = revisarMaquina(datos, editada);
+        const QString error = r.error;
+        if (error.isEmpty()) *valores = std::move(r);
+        return error;
+    });
 
-    const std::optional<QVariant> r = co_await mostrarDialogo(d);
+    QCoro::Task<std::optional<QVariant>> espera = mostrarDialogo(d);
+    const std::optional<QVariant> r = co_await std::move(espera);
     if (!r) co_return;
     if (!maquina) {
         guardarMaquinaNueva(*valores, *usuario);
         co_return;
     }
-    // Deleted on another device while the dialog was open: nothing is written back.
-    if (Nube::_retirado(maquina.get()) || !listaMaquinas.contains(maquina)) {
-        mostrarSnackBar(textoIdioma("This machine was deleted on another device; nothing was saved.",
-                                    "Esta máquina se eliminó en otro dispositivo; no se guardó nada."));
+    if (camposdialogo::borradoEnOtroDispositivo(
+            maquina.get(), listaMaquinas.contains(maquina),
+            textoIdioma("This machine was deleted on another device; nothing was saved.",
+                        "Esta máquina se eliminó en otro dispositivo; no se guardó nada.")))
         co_return;
-    }
     guardarMaquinaEditada(*maquina, *valores, *usuario);
 }

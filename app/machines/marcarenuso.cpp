@@ -2,12 +2,12 @@
 
 #include "reglasenuso.h"
 
-#include <materials/camposdialogo.h>
 #include <materials/configuracionsalida.h>
 #include <materials/reglasstock.h>
 #include <materials/selectores.h>
 #include <model/listas.h>
 #include <model/texto.h>
+#include <shell/camposdialogo.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
 #include <shell/tema.h>

@@ -14,13 +14,11 @@
 #include <shell/sesion.h>
 #include <shell/tema.h>
 
-#include <QCache>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -69,22 +67,6 @@ QColor colorLineas(const Maquina& m) {
     if (m.enUso) return tema::rojo;
     if (!m.esperaMotivo.isEmpty()) return kAmbar;
     return tema::blanco(0.6);
-}
-
-// The first photo of a machine, decoded and cropped once: the entry keeps the bytes it was
-// made from, so the key (their address) cannot stand for other bytes while it lives.
-struct Miniatura {
-    QByteArray bytes;
-    QPixmap imagen;
-};
-QPixmap miniatura(const QByteArray& bytes) {
-    static QCache<quintptr, Miniatura> cache(300);
-    const auto clave = reinterpret_cast<quintptr>(bytes.constData());
-    if (Miniatura* m = cache.object(clave); m && m->bytes.size() == bytes.size()) return m->imagen;
-    auto* m = new Miniatura{bytes, imagen::cubrir(imagen::decodificar(bytes), QSize(kLadoFoto, kLadoFoto), 10)};
-    const QPixmap r = m->imagen;
-    cache.insert(clave, m);
-    return r;
 }
 
 // A small rounded chip with its text in white, right-aligned at `derecha`; gives its rect.
@@ -154,24 +136,12 @@ void TarjetaMaquina::paint(QPainter* p, const QStyleOptionViewItem& op, const QM
     if (!m) return;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    const QRect tarjeta = op.rect.adjusted(12, 4, -12, -4);
-    QPainterPath forma;
-    forma.addRoundedRect(QRectF(tarjeta), 12, 12);
-    p->fillPath(forma, (op.state & QStyle::State_MouseOver) ? tema::tarjeta.lighter(115) : tema::tarjeta);
+    const QRect tarjeta = partes::pintarTarjeta(p, op);
 
     // Leading: the first photo, else a tile with a machine icon.
     const QRect foto(tarjeta.left() + kRelleno, tarjeta.center().y() - kLadoFoto / 2, kLadoFoto, kLadoFoto);
-    const QPixmap imagen = m->fotos && !m->fotos->isEmpty() ? miniatura(m->fotos->constFirst()) : QPixmap();
-    if (!imagen.isNull()) {
-        p->drawPixmap(foto, imagen);
-    } else {
-        p->setPen(Qt::NoPen);
-        p->setBrush(tema::blanco(0.1));
-        p->drawRoundedRect(foto, 10, 10);
-        p->setFont(tema::fuenteIconos(28));
-        p->setPen(tema::primario);
-        p->drawText(foto, Qt::AlignCenter, QStringLiteral("precision_manufacturing"));
-    }
+    partes::pintarFotoTarjeta(p, foto, m->fotos && !m->fotos->isEmpty() ? &m->fotos->constFirst() : nullptr,
+                              QStringLiteral("precision_manufacturing"));
 
     // Trailing: the state chip and, for an automatic machine, the work-mode chip under it.
     const QFont chip = fuenteChip(op.font);
@@ -293,61 +263,18 @@ PestanaMaquinasRegistro::PestanaMaquinasRegistro(std::shared_ptr<Usuario> u, QWi
         fila->addWidget(m_botonOperador);
         col->addLayout(fila);
     } else {
-        auto* campo = new QLineEdit;
-        campo->setObjectName(QStringLiteral("busquedaMaquinas"));
-        campo->setPlaceholderText(
-            textoIdioma("Search machine, brand, model, serial...", "Buscar máquina, marca, modelo, serie..."));
-        campo->addAction(tema::icono(QStringLiteral("search"), 18, tema::blanco(0.7)), QLineEdit::LeadingPosition);
-        m_estado._busquedaCtrl = campo;
-        m_borrar = new QToolButton(campo);
-        m_borrar->setObjectName(QStringLiteral("borrarBusqueda"));
-        m_borrar->setIcon(tema::icono(QStringLiteral("clear"), 18, tema::blanco(0.7)));
-        m_borrar->setToolTip(textoIdioma("Clear search", "Borrar búsqueda"));
-        m_borrar->setAutoRaise(true);
-        m_borrar->setCursor(Qt::ArrowCursor);
-        m_borrar->hide();
-        auto* dentro = new QHBoxLayout(campo);
-        dentro->setContentsMargins(0, 0, 4, 0);
-        dentro->addStretch(1);
-        dentro->addWidget(m_borrar);
-        auto* filaBusqueda = new QHBoxLayout;
-        filaBusqueda->setContentsMargins(12, 0, 12, 0);
-        filaBusqueda->addWidget(campo);
-        col->addLayout(filaBusqueda);
-        connect(campo, &QLineEdit::textChanged, this, [this](const QString& t) {
+        m_busqueda = new CampoBusqueda(QStringLiteral("busquedaMaquinas"),
+                                       textoIdioma("Search machine, brand, model, serial...",
+                                                   "Buscar máquina, marca, modelo, serie..."));
+        m_estado._busquedaCtrl = m_busqueda;
+        col->addLayout(partes::conMargenLateral(m_busqueda));
+        connect(m_busqueda, &QLineEdit::textChanged, this, [this](const QString& t) {
             m_estado.busqueda = t;
             mostrar(false);
         });
-        connect(m_borrar, &QToolButton::clicked, this, [this] { m_estado._busquedaCtrl->clear(); });
-
-        // The filter chips scroll sideways when the tab is narrow.
-        auto* chips = new QWidget;
-        chips->setObjectName(QStringLiteral("chipsMaquinas"));
-        chips->setStyleSheet(QStringLiteral("QPushButton { border-radius: 14px; padding: 5px 14px; }"
-                                            "QPushButton:checked { background: %1; color: %2; border-color: %1; }")
-                                 .arg(tema::css(tema::primario), tema::css(tema::navy)));
-        auto* filaChips = new QHBoxLayout(chips);
-        filaChips->setContentsMargins(12, 0, 12, 0);
-        filaChips->setSpacing(8);
-        for (const QString& f : filtrosMaquinas()) {
-            auto* b = new QPushButton(f);
-            b->setObjectName(QStringLiteral("chipFiltro"));
-            b->setProperty("filtro", f);
-            b->setCheckable(true);
-            b->setCursor(Qt::PointingHandCursor);
-            connect(b, &QPushButton::clicked, this, [this, f] { elegirFiltro(f); });
-            filaChips->addWidget(b);
-            m_chips.append(b);
-        }
-        filaChips->addStretch(1);
-        auto* desliza = new QScrollArea;
-        desliza->setWidget(chips);
-        desliza->setWidgetResizable(true);
-        desliza->setFrameShape(QFrame::NoFrame);
-        desliza->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        desliza->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        desliza->setFixedHeight(chips->sizeHint().height() + 4);
-        col->addWidget(desliza);
+        m_filtros = new FilaChips(QStringLiteral("chipsMaquinas"), filtrosMaquinas());
+        connect(m_filtros, &FilaChips::elegido, this, &PestanaMaquinasRegistro::elegirFiltro);
+        col->addWidget(m_filtros);
     }
 
     if (m_estado.puedeEditar()) {
@@ -365,16 +292,8 @@ PestanaMaquinasRegistro::PestanaMaquinasRegistro(std::shared_ptr<Usuario> u, QWi
 
     m_cuerpo = new QStackedWidget;
     m_modelo = new ModeloMaquinas(this);
-    m_lista = new QListView;
-    m_lista->setObjectName(QStringLiteral("listaMaquinas"));
-    m_lista->setModel(m_modelo);
+    m_lista = partes::listaTarjetas(QStringLiteral("listaMaquinas"), m_modelo);
     m_lista->setItemDelegate(new TarjetaMaquina(m_lista));
-    m_lista->setFrameShape(QFrame::NoFrame);
-    m_lista->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_lista->setSelectionMode(QAbstractItemView::NoSelection);
-    m_lista->setMouseTracking(true);
-    m_lista->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    m_lista->viewport()->setAutoFillBackground(false);
     m_lista->viewport()->setCursor(Qt::PointingHandCursor);
     connect(m_lista, &QListView::clicked, this, [this](const QModelIndex& i) {
         if (std::shared_ptr<Maquina> m = m_modelo->maquina(i.row())) m_estado._abrirMaquina(m);
@@ -414,15 +333,7 @@ void PestanaMaquinasRegistro::mostrar(bool recontar) {
     } else {
         m_cuerpo->setCurrentWidget(m_lista);
     }
-    if (!m_chips.isEmpty()) {
-        const QList<int> cuentas = conteosPorFiltro();
-        for (int i = 0; i < m_chips.size(); ++i) {
-            const QString f = filtrosMaquinas().at(i);
-            m_chips[i]->setText(f + QStringLiteral(" (") + QString::number(cuentas.value(i)) + u')');
-            m_chips[i]->setChecked(f == m_estado.filtro);
-        }
-    }
-    if (m_borrar) m_borrar->setVisible(!m_estado.busqueda.isEmpty());
+    if (m_filtros) m_filtros->mostrar(m_estado.filtro, conteosPorFiltro());
     if (m_lineaOperador) {
         m_lineaOperador->setText(QStringLiteral("Your machine today: ") +
                                  (maquinaOperador.isEmpty() ? QStringLiteral("No machine selected yet") : maquinaOperador));

@@ -7,6 +7,7 @@
 #include "cuadre.h"
 
 #include <model/registros.h>
+#include <shell/partes.h>
 
 #include <QAbstractListModel>
 #include <QCoro/QCoroTask>
@@ -17,11 +18,9 @@
 #include <memory>
 
 class QLabel;
-class QLineEdit;
 class QListView;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
 class PestanaMaquinasRegistro;
 
 // The tab's state: it lives as long as the main screen keeps the tab page.
@@ -86,8 +85,8 @@ public:
 
     // The parts a person sees (null where the role has none).
     QLineEdit* campoBusqueda() const { return m_estado._busquedaCtrl; }
-    QToolButton* botonBorrarBusqueda() const { return m_borrar; }
-    QList<QPushButton*> chips() const { return m_chips; }
+    QToolButton* botonBorrarBusqueda() const { return m_busqueda ? m_busqueda->botonBorrar() : nullptr; }
+    QList<QPushButton*> chips() const { return m_filtros ? m_filtros->chips() : QList<QPushButton*>(); }
     QPushButton* botonNueva() const { return m_nueva; }
     QLabel* lineaOperador() const { return m_lineaOperador; }
     QPushButton* botonOperador() const { return m_botonOperador; }
@@ -108,8 +107,8 @@ private:
     void mostrar(bool recontar);
 
     _PestanaMaquinasRegistroState m_estado;
-    QToolButton* m_borrar = nullptr;
-    QList<QPushButton*> m_chips;
+    CampoBusqueda* m_busqueda = nullptr;
+    FilaChips* m_filtros = nullptr;
     QPushButton* m_nueva = nullptr;
     QLabel* m_lineaOperador = nullptr;
     QPushButton* m_botonOperador = nullptr;

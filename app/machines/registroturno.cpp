@@ -3,10 +3,10 @@
 #include "reglasturno.h"
 
 #include <cloud/nube.h>
-#include <materials/camposdialogo.h>
 #include <model/disparo.h>
 #include <model/formato.h>
 #include <model/listas.h>
+#include <shell/camposdialogo.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
 #include <shell/navegador.h>

@@ -1,6 +1,5 @@
 #include "configuracionsalida.h"
 
-#include "camposdialogo.h"
 #include "corrida.h"
 #include "montajesalida.h"
 #include "reglascorrida.h"
@@ -11,6 +10,7 @@
 #include <model/busquedas.h>
 #include <model/listas.h>
 #include <model/texto.h>
+#include <shell/camposdialogo.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
 #include <shell/partes.h>

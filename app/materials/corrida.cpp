@@ -54,7 +54,7 @@ std::optional<QString> ordenEnOtraMaquina(const QString& numeroOrden, const QStr
 std::shared_ptr<Usuario> usuarioQueDecide(const QString& nombreEscrito, const QString& claveEscrita) {
     const QString nombre = normal(nombreEscrito);
     for (const auto& u : listaUsuarios)
-        if (normal(u->nombre) == nombre && verificarContrasena(*u, claveEscrita) == Verificacion::Correcta) return u;
+        if (normal(u->nombre) == nombre && verificarContrasena(*u, claveEscrita).esCorrecta()) return u;
     return nullptr;
 }
 

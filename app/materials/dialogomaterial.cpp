@@ -3,6 +3,7 @@
 #include "codigos.h"
 
 #include <cloud/nube.h>
+#include <shell/camposdialogo.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
 #include <shell/navegador.h>
@@ -56,18 +57,7 @@ QCoro::Task<void> dialogoMaterial(QWidget* pantalla, std::shared_ptr<MaterialDra
     // One labelled input; the number fields ask for a numeric keyboard where there is one.
     const auto campo = [col](const char* nombreObjeto, const QString& etiqueta, const QString& valor,
                              bool numero) {
-        auto* caja = new QWidget;
-        auto* v = new QVBoxLayout(caja);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(4);
-        v->addWidget(partes::etiqueta(etiqueta, 9, false, tema::blanco(0.7)));
-        auto* e = new QLineEdit(valor);
-        e->setObjectName(QString::fromLatin1(nombreObjeto));
-        e->setAccessibleName(etiqueta);
-        if (numero) e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        v->addWidget(e);
-        col->addWidget(caja);
-        return e;
+        return camposdialogo::campo(col, QString::fromLatin1(nombreObjeto), etiqueta, valor, numero);
     };
     QLineEdit* codigo = campo("campoCodigo", QStringLiteral("Code (empty = automatic)"), inicial.codigo, false);
     QLineEdit* nombre = campo("campoNombre", QStringLiteral("Name *"), inicial.nombre, false);
@@ -84,20 +74,7 @@ QCoro::Task<void> dialogoMaterial(QWidget* pantalla, std::shared_ptr<MaterialDra
     QLineEdit* secado = campo("campoTempSecado", QStringLiteral("Drying temperature (F)"), inicial.tempSecado, true);
     QLineEdit* nota = campo("campoNota", QStringLiteral("Internal notes"), inicial.nota, false);
 
-    auto* desplazable = new QScrollArea;
-    desplazable->setWidgetResizable(true);
-    desplazable->setFrameShape(QFrame::NoFrame);
-    desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    desplazable->setWidget(contenido);
-    desplazable->viewport()->setAutoFillBackground(false);
-    contenido->setAutoFillBackground(false);
-    // Tall enough for most of the form; the rest scrolls inside the card.
-    const int alto = contenido->sizeHint().height();
-    const int disponible = navegador() ? navegador()->height() - 220 : alto;
-    desplazable->setMinimumHeight(qMax(160, qMin(alto, disponible)));
-    // The card's own minimum is set by the overlay; the form's width comes from here.
-    desplazable->setMinimumWidth(qMax(272, qMin(432, navegador() ? navegador()->width() - 96 : 432)));
-    d->cuerpo()->addWidget(desplazable);
+    camposdialogo::ponerDesplazable(d, contenido);
 
     const auto leer = [=] {
         return FormularioMaterial{codigo->text(),    nombre->text(),    grado->text(),        lote->text(),

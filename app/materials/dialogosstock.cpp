@@ -1,6 +1,5 @@
 #include "dialogosstock.h"
 
-#include "camposdialogo.h"
 #include "configuracionsalida.h"
 #include "reglasstock.h"
 #include "selectores.h"
@@ -9,6 +8,7 @@
 #include <model/formato.h>
 #include <model/listas.h>
 #include <model/texto.h>
+#include <shell/camposdialogo.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
 #include <shell/partes.h>

@@ -46,11 +46,11 @@ QColor colorNivel(NivelEnMaquina n) {
     return tema::ambar;
 }
 
+// A card drawn by the theme's rule (a style sheet of its own would be worked out again for the
+// card and everything in it at every redraw).
 QFrame* tarjeta() {
     auto* f = new QFrame;
-    f->setStyleSheet(QStringLiteral("QFrame#tarjetaDetalle { background: %1; border-radius: 12px; }")
-                         .arg(tema::css(tema::tarjeta)));
-    f->setObjectName(QStringLiteral("tarjetaDetalle"));
+    f->setObjectName(QStringLiteral("tarjeta"));
     return f;
 }
 
@@ -63,11 +63,10 @@ void fila(QVBoxLayout* col, const QString& etiqueta, const QString& valor) {
 
 bool sigue(const QPointer<PantallaDetalle>& p) { return p && estaMostrada(p); }
 
-// The first photo of the machine a stock-out names, decoded once per photo bytes.
-std::shared_ptr<Maquina> maquinaDeSalida(const Movimiento& m) {
-    if (m.tipo != QLatin1String("OUT")) return nullptr;
-    std::shared_ptr<Maquina> maq = maquinaPorNombre(m.maquinaId.isEmpty() ? m.maquina : m.maquinaId);
-    return maq && !maq->fotos->isEmpty() ? maq : nullptr;
+// The photos of the material the screen shows when they are used (a redraw may follow a new
+// record for the same code).
+FotosRegistro fotosDe(PantallaDetalle* p) {
+    return {QStringLiteral("mat"), [p] { return p->material->fotos; }, [p] { return p->material->codigo; }};
 }
 
 QListView* vistaTarjetas(ModeloTarjetasMovimiento* modelo) {
@@ -92,7 +91,27 @@ void ModeloTarjetasMovimiento::fijar(Movimientos lista) {
     beginResetModel();
     m_lista = std::move(lista);
     m_altos.clear();
+    m_textosMolde.clear();
+    m_maquinas.clear();
     endResetModel();
+}
+
+FilasTarjeta ModeloTarjetasMovimiento::filas(int fila) const {
+    const Movimiento& m = *m_lista.at(fila);
+    if (forma == Forma::Movimiento) return filasMovimiento(m);
+    auto it = m_textosMolde.constFind(m.moldeCodigo);
+    if (it == m_textosMolde.constEnd()) it = m_textosMolde.insert(m.moldeCodigo, textoMolde(m.moldeCodigo));
+    return filasUso(m, *it);
+}
+
+// The machine a stock-out names (by id, else by its typed name), when it has a photo.
+std::shared_ptr<Maquina> ModeloTarjetasMovimiento::maquinaConFoto(int fila) const {
+    const Movimiento& m = *m_lista.at(fila);
+    if (m.tipo != QLatin1String("OUT")) return nullptr;
+    const QString& nombre = m.maquinaId.isEmpty() ? m.maquina : m.maquinaId;
+    auto it = m_maquinas.constFind(nombre);
+    if (it == m_maquinas.constEnd()) it = m_maquinas.insert(nombre, maquinaPorNombre(nombre));
+    return *it && !(*it)->fotos->isEmpty() ? *it : nullptr;
 }
 
 int ModeloTarjetasMovimiento::rowCount(const QModelIndex& padre) const {
@@ -104,7 +123,8 @@ QVariant ModeloTarjetasMovimiento::data(const QModelIndex& i, int rol) const {
     const Movimiento& m = *m_lista.at(i.row());
     if (rol == rolFilas) {
         QStringList plano;
-        for (const auto& [e, v] : forma == Forma::Uso ? filasUso(m) : filasMovimiento(m)) plano << e << v;
+        for (const auto& [e, v] : filas(i.row()))
+            plano << e << v;
         return plano;
     }
     if (rol == rolMovimiento) return forma == Forma::Movimiento;
@@ -118,11 +138,9 @@ int ModeloTarjetasMovimiento::alto(int fila) const {
     int& a = m_altos[fila];
     if (a >= 0) return a;
     using D = DelegadoTarjetaMovimiento;
-    const Movimiento& m = *m_lista.at(fila);
     const bool mov = forma == Forma::Movimiento;
-    const int filas = int((mov ? filasMovimiento(m) : filasUso(m)).size());
-    a = 20 + filas * D::altoFila + 10;
-    if (mov) a += D::altoCabecera + (maquinaDeSalida(m) ? D::altoFoto + 8 : 0);
+    a = 20 + int(filas(fila).size()) * D::altoFila + 10;
+    if (mov) a += D::altoCabecera + (maquinaConFoto(fila) ? D::altoFoto + 8 : 0);
     return a;
 }
 
@@ -162,7 +180,7 @@ void DelegadoTarjetaMovimiento::paint(QPainter* p, const QStyleOptionViewItem& o
                     (entrada ? QStringLiteral("+") : QStringLiteral("-")) + fmtNum(m.cantidad) +
                         QStringLiteral(" lb"));
         y += altoCabecera;
-        if (std::shared_ptr<Maquina> maq = maquinaDeSalida(m)) {
+        if (std::shared_ptr<Maquina> maq = modelo->maquinaConFoto(i.row())) {
             const QImage img = imagen::decodificar(maq->fotos->constFirst());
             if (!img.isNull()) p->drawPixmap(x, y, imagen::cubrir(img, QSize(ancho, altoFoto), 8));
             y += altoFoto + 8;
@@ -218,27 +236,14 @@ QCoro::Task<void> _PantallaDetalleState::_salida() {
 }
 
 QCoro::Task<void> _PantallaDetalleState::_agregarFoto() {
-    QPointer<PantallaDetalle> self(w);
-    QCoro::Task<std::optional<QByteArray>> eleccion = elegirFotoRegistro();
-    const std::optional<QByteArray> foto = co_await std::move(eleccion);
-    if (!foto || !sigue(self)) co_return;
-    const std::shared_ptr<MaterialDravont> material = self->material;
-    // Another device may have filled the three places meanwhile.
-    if (material->fotos->size() >= SeccionFotos::maximoFotos) {
-        self->refrescar();
-        co_return;
-    }
-    material->fotos->append(*foto);
-    self->refrescar();
-    Nube::sincronizarFotos(QStringLiteral("mat"), material->codigo, *material->fotos);
+    PantallaDetalle* p = w;
+    QCoro::Task<void> agregar = agregarFotoRegistro(fotosDe(p), p, [p] { p->refrescar(); });
+    co_await std::move(agregar);
 }
 
 void _PantallaDetalleState::_quitarFoto(int posicion) {
-    const std::shared_ptr<MaterialDravont> material = w->material;
-    if (posicion < 0 || posicion >= material->fotos->size()) return;
-    material->fotos->removeAt(posicion);
-    w->refrescar();
-    Nube::sincronizarFotos(QStringLiteral("mat"), material->codigo, *material->fotos);
+    PantallaDetalle* p = w;
+    quitarFotoRegistro(fotosDe(p), posicion, [p] { p->refrescar(); });
 }
 
 QCoro::Task<void> _PantallaDetalleState::_verFotoDetalle(QByteArray foto) {
@@ -357,15 +362,30 @@ PantallaDetalle::PantallaDetalle(std::shared_ptr<MaterialDravont> m, std::shared
     refrescar();
 }
 
+namespace {
+
+// The list's record of the code (the held one first), null when none.
+std::shared_ptr<MaterialDravont> registroDeLista(const std::shared_ptr<MaterialDravont>& held) {
+    if (materiales.contains(held)) return held;
+    for (const auto& m : std::as_const(materiales))
+        if (m && m->codigo == held->codigo) return m;
+    return nullptr;
+}
+
+} // namespace
+
+bool PantallaDetalle::registroRetirado() const {
+    return Nube::_retirado(material.get()) && !registroDeLista(material);
+}
+
+QString PantallaDetalle::avisoRetirado() const {
+    return textoIdioma("This material was deleted on another device",
+                       "Este material fue eliminado en otro dispositivo");
+}
+
 void PantallaDetalle::refrescar() {
     // Follow the list's record of this code when a refill has replaced the one held.
-    if (!materiales.contains(material)) {
-        for (const auto& m : std::as_const(materiales))
-            if (m && m->codigo == material->codigo) {
-                material = m;
-                break;
-            }
-    }
+    if (std::shared_ptr<MaterialDravont> m = registroDeLista(material)) material = std::move(m);
     const int y = m_desliza->verticalScrollBar()->value();
     if (QWidget* viejo = m_contenido) {
         m_marco->layout()->removeWidget(viejo);
@@ -431,9 +451,8 @@ QWidget* PantallaDetalle::construir() {
     col->addWidget(stock);
 
     // What is still at the machines.
-    const QList<std::shared_ptr<Maquina>> enMaquinas = maquinasConMaterial(m);
-    for (const auto& maq : enMaquinas) {
-        const double libras = entregadoDeMaterial(*maq, m.codigo) - consumidoDeMaterialEn(*maq, m.codigo);
+    const MaterialEnPlanta planta = materialEnPlanta(m);
+    for (const auto& [maq, libras] : planta.enMaquinas) {
         const QColor c = colorNivel(nivelEnMaquina(libras, maq->usoRequerido));
         auto* fila = new QHBoxLayout;
         auto* punto = new QLabel;
@@ -447,10 +466,11 @@ QWidget* PantallaDetalle::construir() {
         fila->addWidget(t, 1);
         col->addLayout(fila);
     }
-    if (!enMaquinas.isEmpty()) {
-        QLabel* total = partes::etiqueta(
-            QStringLiteral("Total available: ") + fmtNum(m.cantidad + totalEnMaquinas(m)) + QStringLiteral(" lb"), 14,
-            true);
+    if (!planta.enMaquinas.isEmpty()) {
+        QLabel* total =
+            partes::etiqueta(QStringLiteral("Total available: ") +
+                                 fmtNum(m.cantidad + planta.totalEnMaquinas) + QStringLiteral(" lb"),
+                             14, true);
         total->setObjectName(QStringLiteral("totalDisponible"));
         col->addWidget(total);
     }
@@ -514,7 +534,7 @@ QWidget* PantallaDetalle::construir() {
     }
 
     const Movimientos movs = movimientosDeMaterial(m.codigo);
-    _seccionUso(col, movs);
+    _seccionUso(col, planta.usandolo, movs);
 
     // History tiles.
     col->addWidget(titulo(textoIdioma("History", "Historial")));
@@ -544,13 +564,7 @@ QWidget* PantallaDetalle::construir() {
     return contenido;
 }
 
-void PantallaDetalle::_seccionUso(QVBoxLayout* col, const Movimientos& movs) {
-    QList<std::shared_ptr<Maquina>> ahora;
-    for (const auto& maq : std::as_const(listaMaquinas)) {
-        if (!maq || !maq->enUso) continue;
-        const std::shared_ptr<MaterialDravont> mm = materialDeMaquina(*maq);
-        if (mm && mm->codigo == material->codigo) ahora.append(maq);
-    }
+void PantallaDetalle::_seccionUso(QVBoxLayout* col, const QList<UsoAhora>& ahora, const Movimientos& movs) {
     const Movimientos uso = historialUso(movs);
     col->addWidget(titulo(QStringLiteral("Where it's used")));
     m_modeloUso->fijar(uso);
@@ -560,9 +574,10 @@ void PantallaDetalle::_seccionUso(QVBoxLayout* col, const Movimientos& movs) {
         col->addWidget(l);
         return;
     }
-    for (const auto& maq : ahora) {
+    for (const UsoAhora& u : ahora) {
+        const std::shared_ptr<Maquina> maq = u.maquina;
+        const double entregado = u.entregado, usado = u.usado;
         QFrame* c = tarjeta();
-        c->setObjectName(QStringLiteral("tarjetaDetalle"));
         auto* v = new QVBoxLayout(c);
         v->setContentsMargins(14, 10, 14, 10);
         auto* badge = new QLabel(textoIdioma("IN USE NOW", "EN USO AHORA"));
@@ -582,9 +597,7 @@ void PantallaDetalle::_seccionUso(QVBoxLayout* col, const Movimientos& movs) {
         fila(v, textoIdioma("Machine", "Máquina"), maq->nombre);
         fila(v, textoIdioma("Order", "Orden"), maq->usoOrden);
         fila(v, textoIdioma("Mold", "Molde"), textoMolde(maq->usoMoldeCodigo));
-        const double entregado = entregadoAMaquina(*maq);
         if (entregado > 0) {
-            const double usado = materialConsumido(*maq);
             fila(v, QStringLiteral("Delivered to machine"), fmtLb(entregado) + QStringLiteral(" lb"));
             fila(v, textoIdioma("Used so far", "Usado hasta ahora"), fmtLb(usado) + QStringLiteral(" lb"));
             fila(v, QStringLiteral("Still at machine"), fmtLb(entregado - usado) + QStringLiteral(" lb"));

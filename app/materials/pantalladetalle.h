@@ -5,17 +5,20 @@
 
 #include "reglasdetalle.h"
 
+#include <model/consultas.h>
 #include <model/registros.h>
+#include <shell/navegador.h>
 
 #include <QAbstractListModel>
 #include <QCoro/QCoroTask>
+#include <QHash>
+#include <QListView>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <memory>
 
 class PantallaDetalle;
-#include <QListView>
 class QScrollArea;
 class QVBoxLayout;
 
@@ -36,9 +39,16 @@ public:
     QVariant data(const QModelIndex& indice, int rol) const override;
     const Forma forma;
 
+    // The card's rows; for a stock-out card the machine whose photo it shows (null for none).
+    FilasTarjeta filas(int fila) const;
+    std::shared_ptr<Maquina> maquinaConFoto(int fila) const;
+
 private:
     Movimientos m_lista;
     mutable QList<int> m_altos;
+    // Looked up once per mould code and machine text while the list stays.
+    mutable QHash<QString, QString> m_textosMolde;
+    mutable QHash<QString, std::shared_ptr<Maquina>> m_maquinas;
 };
 
 // Paints a card of the model above: for a movement its header (badge, kind, amount) and, for a
@@ -71,20 +81,24 @@ struct _PantallaDetalleState {
     QCoro::Task<void> _eliminarMaterial();
 };
 
-class PantallaDetalle : public QWidget {
+class PantallaDetalle : public QWidget, public PantallaDeRegistro {
     Q_OBJECT
 public:
     PantallaDetalle(std::shared_ptr<MaterialDravont> material, std::shared_ptr<Usuario> usuario,
                     QWidget* parent = nullptr);
 
-    // The material shown. A refill of the list by a live snapshot puts a new record for the
-    // same code in its place; the screen follows that record at its next redraw, so that its
-    // own actions never write back a stale copy over another device's change.
+    // The material shown. Refills keep the record while its document stays; when another
+    // record of the same code has taken its place in the list, the screen follows that record
+    // at its next redraw, so that its own actions never write back a stale copy.
     std::shared_ptr<MaterialDravont> material;
     const std::shared_ptr<Usuario> usuario;
     _PantallaDetalleState& estado() { return m_estado; }
     // The usage history's list (for tests and benchmarks).
     QListView* listaUso() const { return m_listaUso; }
+
+    // Deleted on another device (no record of its code left in the list).
+    bool registroRetirado() const override;
+    QString avisoRetirado() const override;
 
 public Q_SLOTS:
     void refrescar();
@@ -92,7 +106,7 @@ public Q_SLOTS:
 private:
     friend struct _PantallaDetalleState;
     QWidget* construir();
-    void _seccionUso(QVBoxLayout* col, const Movimientos& movs);
+    void _seccionUso(QVBoxLayout* col, const QList<UsoAhora>& ahora, const Movimientos& movs);
     _PantallaDetalleState m_estado;
     QScrollArea* m_desliza = nullptr;
     QWidget* m_marco = nullptr;

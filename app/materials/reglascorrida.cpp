@@ -61,10 +61,10 @@ QPushButton* filaVigilante(const QString& nombre, Dialogo* d) {
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> autorizarOrdenCompartida(QString numeroOrden, QString otraMaquina) {
-    auto* d = new Dialogo(textoIdioma("Order already running", "Orden ya corriendo"));
-    d->setObjectName(QStringLiteral("dialogoOrdenCompartida"));
-    d->cuerpo()->addWidget(texto(textoOrdenYaCorriendo(numeroOrden, otraMaquina)));
+QCoro::Task<std::optional<QString>> pedirAdministrador(QString nombreObjeto, QString titulo, QString mensaje) {
+    auto* d = new Dialogo(titulo);
+    d->setObjectName(nombreObjeto);
+    d->cuerpo()->addWidget(texto(mensaje));
     QLineEdit* usuario = campo(QStringLiteral("campoUsuario"),
                                textoIdioma("Supervisor / admin user", "Usuario supervisor / admin"), false);
     QLineEdit* clave = campo(QStringLiteral("campoContrasena"), textoIdioma("Password", "Contraseña"), true);
@@ -87,6 +87,14 @@ QCoro::Task<std::optional<QString>> autorizarOrdenCompartida(QString numeroOrden
     accionConfirmar(d, textoIdioma("Authorize and continue", "Autorizar y continuar"), autorizar);
     QObject::connect(clave, &QLineEdit::returnPressed, d, autorizar);
     QCoro::Task<std::optional<QString>> espera = mostrarDialogoDe<QString>(d);
+    co_return co_await std::move(espera);
+}
+
+QCoro::Task<std::optional<QString>> autorizarOrdenCompartida(QString numeroOrden, QString otraMaquina) {
+    QCoro::Task<std::optional<QString>> espera =
+        pedirAdministrador(QStringLiteral("dialogoOrdenCompartida"),
+                           textoIdioma("Order already running", "Orden ya corriendo"),
+                           textoOrdenYaCorriendo(numeroOrden, otraMaquina));
     co_return co_await std::move(espera);
 }
 

@@ -9,6 +9,11 @@
 #include <memory>
 #include <optional>
 
+// The dialog that asks an administrator's name and password: the stored name of the first
+// user whose name and password match, when that user is an administrator; none when
+// cancelled. A wrong answer keeps it open with its red line; a click outside cancels.
+QCoro::Task<std::optional<QString>> pedirAdministrador(QString nombreObjeto, QString titulo, QString mensaje);
+
 // Asks an administrator's name and password to let an order that already runs on
 // `otraMaquina` run here as well: the stored name of the authorising administrator, or none.
 // A wrong answer keeps the dialog open with its red line; a click outside cancels.

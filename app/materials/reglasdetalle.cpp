@@ -51,21 +51,42 @@ QString claveUso(const Movimiento& m) {
     return maq + QLatin1Char('|') + m.moldeCodigo + QLatin1Char('|') + m.orden;
 }
 
+namespace {
+
+// The three parts of a usage key, compared as the joined key compares them: parts without "|"
+// join to one key exactly when they are equal, and never to the key of parts that hold one.
+struct PartesUso {
+    QStringView maquina, molde, orden;
+    bool operator==(const PartesUso&) const = default;
+};
+size_t qHash(const PartesUso& p, size_t semilla = 0) {
+    return qHashMulti(semilla, p.maquina, p.molde, p.orden);
+}
+
+} // namespace
+
 Movimientos historialUso(const Movimientos& movs) {
-    Movimientos salidas;
+    QList<const std::shared_ptr<Movimiento>*> salidas;
     for (const auto& m : movs)
         if (m->tipo == QLatin1String("OUT") && (!m->maquina.isEmpty() || !m->maquinaId.isEmpty()))
-            salidas.append(m);
-    // Stable: of two with the same time, the one first in the list (the newer) stays.
-    std::stable_sort(salidas.begin(), salidas.end(),
-                     [](const auto& a, const auto& b) { return a->fechaHora > b->fechaHora; });
+            salidas.append(&m);
+    // Stable: of two with the same time, the one first in the list (the newer) stays. The list is
+    // usually kept newest first already.
+    const auto masNuevo = [](const auto* a, const auto* b) { return (*a)->fechaHora > (*b)->fechaHora; };
+    if (!std::is_sorted(salidas.cbegin(), salidas.cend(), masNuevo))
+        std::stable_sort(salidas.begin(), salidas.end(), masNuevo);
     Movimientos r;
-    QSet<QString> vistas;
-    for (const auto& m : std::as_const(salidas)) {
-        const QString k = claveUso(*m);
-        if (vistas.contains(k)) continue;
-        vistas.insert(k);
-        r.append(m);
+    QSet<PartesUso> vistas;
+    QSet<QString> vistasConBarra;
+    for (const auto* p : std::as_const(salidas)) {
+        const Movimiento& m = **p;
+        const PartesUso k{m.maquinaId.isEmpty() ? m.maquina : m.maquinaId, m.moldeCodigo, m.orden};
+        const qsizetype antes = vistas.size() + vistasConBarra.size();
+        if (k.maquina.contains(u'|') || k.molde.contains(u'|') || k.orden.contains(u'|'))
+            vistasConBarra.insert(claveUso(m));
+        else
+            vistas.insert(k);
+        if (vistas.size() + vistasConBarra.size() != antes) r.append(*p);
     }
     return r;
 }
@@ -97,9 +118,13 @@ FilasTarjeta filasMovimiento(const Movimiento& m) {
 }
 
 FilasTarjeta filasUso(const Movimiento& m) {
+    return filasUso(m, textoMolde(m.moldeCodigo));
+}
+
+FilasTarjeta filasUso(const Movimiento& m, const QString& molde) {
     FilasTarjeta f;
     agregar(f, QStringLiteral("Machine"), m.maquinaId.isEmpty() ? m.maquina : m.maquinaId);
-    agregar(f, textoIdioma("Mold", "Molde"), textoMolde(m.moldeCodigo));
+    agregar(f, textoIdioma("Mold", "Molde"), molde);
     agregar(f, textoIdioma("Order", "Orden"), m.orden);
     agregar(f, textoIdioma("Date & time", "Fecha y hora"), fmtFechaHora(m.fechaHora));
     return f;

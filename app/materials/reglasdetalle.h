@@ -38,6 +38,8 @@ Movimientos historialUso(const Movimientos& movs);
 // The rows of a movement card and of a usage-history card (empty values left out).
 FilasTarjeta filasMovimiento(const Movimiento& m);
 FilasTarjeta filasUso(const Movimiento& m);
+// The same with the mould row's text given (textoMolde of the movement's mould code).
+FilasTarjeta filasUso(const Movimiento& m, const QString& molde);
 // The kind's name on a movement card.
 QString nombreTipoMovimiento(const QString& tipo);
 // The history dialog's title for a kind.

@@ -1,11 +1,10 @@
 #include "temperatura.h"
 
-#include "camposdialogo.h"
-
 #include <cloud/nube.h>
 #include <cloud/plazo.h>
 #include <model/formato.h>
 #include <model/texto.h>
+#include <shell/camposdialogo.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
 #include <shell/navegador.h>

@@ -148,55 +148,126 @@ double restanteDeMaterialEn(const Maquina& maquina, const QString& codigo) {
     return entregadoDeMaterial(maquina, codigo) - consumidoDeMaterialEn(maquina, codigo);
 }
 
+std::shared_ptr<MaterialDravont> materialDeMaquina(const Maquina& maquina) {
+    return materialDe(maquina, salidasDe(maquina), IndiceMateriales());
+}
+
+namespace {
+
+// The stock-outs and shift records of each machine's current order, from one pass over each list.
+// Records are looked up by their order number alone (one string hash each); the few machines on
+// that order are then told apart by name. `alSalir` sees every stock-out whose order one of the
+// machines runs, in list order.
+struct DeSusOrdenes {
+    QList<Registros> registros;
+    QList<Salidas> salidas;
+};
+
+template <typename F> DeSusOrdenes deSusOrdenes(const QList<std::shared_ptr<Maquina>>& maquinas, F alSalir) {
+    QHash<QString, QList<qsizetype>> porOrden; // usoOrden -> positions in `maquinas`
+    for (qsizetype i = 0; i < maquinas.size(); ++i)
+        porOrden[maquinas.at(i)->usoOrden].append(i);
+    DeSusOrdenes r{QList<Registros>(maquinas.size()), QList<Salidas>(maquinas.size())};
+    if (maquinas.isEmpty()) return r;
+    // A handful of orders are told apart by comparing the texts (cheaper than hashing each).
+    const QList<QString> ordenes = porOrden.size() <= 8 ? porOrden.keys() : QList<QString>();
+    const QList<qsizetype> ninguna;
+    const auto deOrden = [&](const QString& orden) -> const QList<qsizetype>& {
+        if (ordenes.isEmpty()) {
+            auto it = porOrden.constFind(orden);
+            return it == porOrden.constEnd() ? ninguna : *it;
+        }
+        for (const QString& o : ordenes)
+            if (o == orden) return *porOrden.constFind(o);
+        return ninguna;
+    };
+    for (const auto& p : produccion)
+        for (qsizetype i : deOrden(p->orden))
+            if (maquinas.at(i)->nombre == p->maquina) r.registros[i].append(p);
+    for (const auto& m : movimientos) {
+        if (m->tipo != kSalida) continue;
+        const QList<qsizetype>& suyas = deOrden(m->orden);
+        if (suyas.isEmpty()) continue;
+        alSalir(*m);
+        for (qsizetype i : suyas)
+            if (salidaA(*m, *maquinas.at(i))) r.salidas[i].append(m.get());
+    }
+    return r;
+}
+
+// The machines in use and what their orders got: the ones that received the material for their
+// current order, with the pounds still at each.
+struct EnUso {
+    QList<std::shared_ptr<Maquina>> maquinas;
+    DeSusOrdenes de;
+};
+EnUso enUsoAhora() {
+    EnUso r;
+    for (const auto& m : listaMaquinas)
+        if (m->enUso) r.maquinas.append(m);
+    r.de = deSusOrdenes(r.maquinas, [](const Movimiento&) {});
+    return r;
+}
+
+QList<MaterialEnMaquina> enMaquinasDe(const EnUso& u, const QString& codigo) {
+    QList<MaterialEnMaquina> r;
+    for (qsizetype i = 0; i < u.maquinas.size(); ++i) {
+        const double entregado = entregadoDe(u.de.salidas.at(i), &codigo);
+        if (entregado > 0)
+            r.append(MaterialEnMaquina{u.maquinas.at(i),
+                                       entregado - consumidoDeMaterial(u.de.registros.at(i), codigo)});
+    }
+    return r;
+}
+
+} // namespace
+
 QList<std::shared_ptr<Maquina>> maquinasConMaterial(const MaterialDravont& material) {
     QList<std::shared_ptr<Maquina>> r;
-    for (const auto& m : listaMaquinas)
-        if (m->enUso && entregadoDeMaterial(*m, material.codigo) > 0) r.append(m);
+    for (const MaterialEnMaquina& e : enMaquinasDe(enUsoAhora(), material.codigo))
+        r.append(e.maquina);
     return r;
 }
 
 double totalEnMaquinas(const MaterialDravont& material) {
     double s = 0;
-    for (const auto& m : maquinasConMaterial(material)) s += restanteDeMaterialEn(*m, material.codigo);
+    for (const MaterialEnMaquina& e : enMaquinasDe(enUsoAhora(), material.codigo))
+        s += e.restante;
     return s;
 }
 
-std::shared_ptr<MaterialDravont> materialDeMaquina(const Maquina& maquina) {
-    return materialDe(maquina, salidasDe(maquina), IndiceMateriales());
+MaterialEnPlanta materialEnPlanta(const MaterialDravont& material) {
+    const EnUso u = enUsoAhora();
+    MaterialEnPlanta r;
+    r.enMaquinas = enMaquinasDe(u, material.codigo);
+    for (const MaterialEnMaquina& e : std::as_const(r.enMaquinas))
+        r.totalEnMaquinas += e.restante;
+    if (u.maquinas.isEmpty()) return r;
+    const IndiceMateriales ix;
+    for (qsizetype i = 0; i < u.maquinas.size(); ++i) {
+        const std::shared_ptr<MaterialDravont> mat = materialDe(*u.maquinas.at(i), u.de.salidas.at(i), ix);
+        if (mat && mat->codigo == material.codigo)
+            r.usandolo.append(UsoAhora{u.maquinas.at(i), entregadoDe(u.de.salidas.at(i), nullptr),
+                                       consumidoDe(u.de.registros.at(i))});
+    }
+    return r;
 }
 
 QList<PendienteReposicion> materialesPorReponer() {
     // One pass over each list for every machine at once (this runs on every change of the store);
-    // the rules are the same functions the single-machine queries use. Records are looked up by
-    // their order number alone (one string hash each); the few machines on that order are then
-    // told apart by name.
-    QHash<QString, QList<qsizetype>> porOrden; // usoOrden -> positions in `maquinas`
+    // the rules are the same functions the single-machine queries use.
     QList<std::shared_ptr<Maquina>> maquinas;
-    for (const auto& maq : listaMaquinas) {
-        if (!maq->enUso || maq->usoOrden.isEmpty() || maq->usoMaterial.isEmpty()) continue;
-        porOrden[maq->usoOrden].append(maquinas.size());
-        maquinas.append(maq);
-    }
+    for (const auto& maq : listaMaquinas)
+        if (maq->enUso && !maq->usoOrden.isEmpty() && !maq->usoMaterial.isEmpty()) maquinas.append(maq);
     if (maquinas.isEmpty()) return {};
-    QList<Registros> registros(maquinas.size());
-    for (const auto& p : produccion) {
-        auto it = porOrden.constFind(p->orden);
-        if (it == porOrden.constEnd()) continue;
-        for (qsizetype i : *it)
-            if (maquinas.at(i)->nombre == p->maquina) registros[i].append(p);
-    }
-    QList<Salidas> salidas(maquinas.size());
     using Clave = std::pair<QString, QString>;
     QHash<Clave, double> requiere; // (code, order): the newest stock-out's ordenRequiere
-    for (const auto& m : movimientos) {
-        if (m->tipo != kSalida) continue;
-        auto it = porOrden.constFind(m->orden);
-        if (it == porOrden.constEnd()) continue; // no machine of the warnings runs this order
-        if (m->ordenRequiere && !requiere.contains({m->codigo, m->orden}))
-            requiere.insert({m->codigo, m->orden}, *m->ordenRequiere);
-        for (qsizetype i : *it)
-            if (salidaA(*m, *maquinas.at(i))) salidas[i].append(m.get());
-    }
+    DeSusOrdenes de = deSusOrdenes(maquinas, [&](const Movimiento& m) {
+        if (m.ordenRequiere && !requiere.contains({m.codigo, m.orden}))
+            requiere.insert({m.codigo, m.orden}, *m.ordenRequiere);
+    });
+    QList<Registros>& registros = de.registros;
+    const QList<Salidas>& salidas = de.salidas;
     const IndiceMateriales ix;
 
     QList<PendienteReposicion> r;

@@ -27,6 +27,27 @@ double entregadoAMaquina(const Maquina& maquina);
 QList<std::shared_ptr<Maquina>> maquinasConMaterial(const MaterialDravont& material);
 double totalEnMaquinas(const MaterialDravont& material);
 std::shared_ptr<MaterialDravont> materialDeMaquina(const Maquina& maquina);
+
+// A material at the machines, from one pass over the movements and the records (the same rules as
+// the single-machine queries above): every machine of maquinasConMaterial with the pounds still at
+// it (restanteDeMaterialEn) and their sum (totalEnMaquinas); every machine in use whose
+// materialDeMaquina has the material's code, with what was delivered to it for its order
+// (entregadoAMaquina) and used (materialConsumido). Machines in list order.
+struct MaterialEnMaquina {
+    std::shared_ptr<Maquina> maquina;
+    double restante = 0;
+};
+struct UsoAhora {
+    std::shared_ptr<Maquina> maquina;
+    double entregado = 0;
+    double usado = 0;
+};
+struct MaterialEnPlanta {
+    QList<MaterialEnMaquina> enMaquinas;
+    double totalEnMaquinas = 0;
+    QList<UsoAhora> usandolo;
+};
+MaterialEnPlanta materialEnPlanta(const MaterialDravont& material);
 QList<PendienteReposicion> materialesPorReponer();
 
 Registros produccionDeOrden(const OrdenProduccion& orden);

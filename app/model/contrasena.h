@@ -8,8 +8,19 @@ struct Usuario;
 
 // What a check of a typed password found. NoComprobada: the hash could not be computed (the
 // memory it needs was not there, or no random source); the caller refuses what it was doing and
-// tells the user (kClaveNoComprobadaEn / Es).
-enum class Verificacion { Correcta, Incorrecta, NoComprobada };
+// tells the user (kClaveNoComprobadaEn / Es). It is not a truth value, so that a check cannot be
+// read as "true" by mistake: compare it with a value or ask esCorrecta().
+class Verificacion {
+public:
+    enum Valor { Correcta, Incorrecta, NoComprobada };
+    constexpr Verificacion(Valor v)
+        : m_valor(v) {}
+    constexpr bool esCorrecta() const { return m_valor == Correcta; }
+    friend constexpr bool operator==(Verificacion, Verificacion) = default;
+
+private:
+    Valor m_valor;
+};
 
 // Every typed password is checked here: a stored Argon2id hash is verified against the typed
 // text; any other stored value is a password kept as plain text and must match exactly. An

@@ -49,6 +49,10 @@ namespace {
 
 bool sigue(const QPointer<PantallaDetalleMolde>& p) { return p && estaMostrada(p); }
 
+FotosRegistro fotosDe(const std::shared_ptr<Molde>& m) {
+    return FotosRegistro::de(m, QStringLiteral("mol"), &Molde::codigo);
+}
+
 } // namespace
 
 // ---- the state
@@ -86,26 +90,14 @@ void _PantallaDetalleMoldeState::_abrirHistorial() {
 }
 
 QCoro::Task<void> _PantallaDetalleMoldeState::_agregarFoto() {
-    QPointer<PantallaDetalleMolde> self(w);
-    const std::shared_ptr<Molde> molde = w->molde;
-    QCoro::Task<std::optional<QByteArray>> eleccion = elegirFotoRegistro();
-    const std::optional<QByteArray> foto = co_await std::move(eleccion);
-    if (!foto || !sigue(self)) co_return;
-    if (molde->fotos->size() >= SeccionFotos::maximoFotos) {
-        self->refrescar();
-        co_return;
-    }
-    molde->fotos->append(*foto);
-    self->refrescar();
-    Nube::sincronizarFotos(QStringLiteral("mol"), molde->codigo, *molde->fotos);
+    PantallaDetalleMolde* p = w;
+    QCoro::Task<void> agregar = agregarFotoRegistro(fotosDe(w->molde), p, [p] { p->refrescar(); });
+    co_await std::move(agregar);
 }
 
 void _PantallaDetalleMoldeState::_quitarFoto(int posicion) {
-    const std::shared_ptr<Molde> molde = w->molde;
-    if (posicion < 0 || posicion >= molde->fotos->size()) return;
-    molde->fotos->removeAt(posicion);
-    w->refrescar();
-    Nube::sincronizarFotos(QStringLiteral("mol"), molde->codigo, *molde->fotos);
+    PantallaDetalleMolde* p = w;
+    quitarFotoRegistro(fotosDe(w->molde), posicion, [p] { p->refrescar(); });
 }
 
 QCoro::Task<void> _PantallaDetalleMoldeState::_eliminarMolde() {
@@ -169,6 +161,15 @@ PantallaDetalleMolde::PantallaDetalleMolde(std::shared_ptr<Molde> m, std::shared
     desliza->setWidget(hoja);
     col->addWidget(desliza, 1);
     refrescar();
+}
+
+bool PantallaDetalleMolde::registroRetirado() const {
+    return Nube::_retirado(molde.get());
+}
+
+QString PantallaDetalleMolde::avisoRetirado() const {
+    return textoIdioma("This mold was deleted on another device",
+                       "Este molde fue eliminado en otro dispositivo");
 }
 
 void PantallaDetalleMolde::refrescar() {

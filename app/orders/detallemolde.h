@@ -3,9 +3,10 @@
 // The screen of one mould: its data and status with the status buttons, a banner while the
 // machine it is mounted on waits, the way to that machine's material, the run history, its
 // photos, and the edit and delete actions. It shows the very record it was given and redraws
-// after its own actions.
+// after its own actions and after every change of the lists while it is on top.
 
 #include <model/registros.h>
+#include <shell/navegador.h>
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -38,7 +39,7 @@ struct _PantallaDetalleMoldeState {
     QCoro::Task<void> _eliminarMolde();
 };
 
-class PantallaDetalleMolde : public QWidget {
+class PantallaDetalleMolde : public QWidget, public PantallaDeRegistro {
     Q_OBJECT
 public:
     PantallaDetalleMolde(std::shared_ptr<Molde> molde, std::shared_ptr<Usuario> usuario, QWidget* parent = nullptr);
@@ -46,6 +47,10 @@ public:
     const std::shared_ptr<Molde> molde;
     const std::shared_ptr<Usuario> usuario;
     const _PantallaDetalleMoldeState& estado() const { return m_estado; }
+
+    // Deleted on another device.
+    bool registroRetirado() const override;
+    QString avisoRetirado() const override;
 
 public Q_SLOTS:
     void refrescar();

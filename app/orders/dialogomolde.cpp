@@ -4,6 +4,7 @@
 
 #include <cloud/nube.h>
 #include <model/listas.h>
+#include <shell/camposdialogo.h>
 #include <shell/dialogos.h>
 #include <shell/idioma.h>
 #include <shell/partes.h>
@@ -20,14 +21,7 @@
 namespace {
 
 QLineEdit* campo(QVBoxLayout* destino, const char* nombre, const QString& etiqueta, const QString& valor) {
-    auto* caja = new QVBoxLayout;
-    caja->setSpacing(4);
-    caja->addWidget(partes::etiqueta(etiqueta, 9, false, tema::blanco(0.7)));
-    auto* c = new QLineEdit(valor);
-    c->setObjectName(QString::fromLatin1(nombre));
-    caja->addWidget(c);
-    destino->addLayout(caja);
-    return c;
+    return camposdialogo::campo(destino, QString::fromLatin1(nombre), etiqueta, valor);
 }
 
 QString etiquetaEstado(const QString& estado) {
@@ -89,41 +83,34 @@ QCoro::Task<void> dialogoMolde(QWidget*, std::shared_ptr<Molde> molde, std::shar
     cuerpo->addWidget(agregado);
 
     auto valores = std::make_shared<Molde>();
-    d->agregarAccion(textoIdioma("Cancel", "Cancelar"), [d] { d->cerrarSinRespuesta(); });
-    d->agregarAccion(textoIdioma("Save", "Guardar"),
-                     [=] {
-                         DatosMolde datos;
-                         datos.codigo = codigo->text();
-                         datos.nombre = nombre->text();
-                         datos.numeroMolde = numero->text();
-                         datos.cliente = cliente->text();
-                         datos.maquina = maquina->text();
-                         datos.cavidades = cavidades->text();
-                         datos.rack = rack->text();
-                         datos.posicion = posicion->text();
-                         datos.estado = estado->currentData().toString();
-                         datos.notas = notas->text();
-                         RevisionMolde r = revisarMolde(datos, editado);
-                         if (!r.error.isEmpty()) {
-                             d->mostrarError(r.error);
-                             return;
-                         }
-                         *valores = std::move(r.valores);
-                         d->responder(true);
-                     })
-        ->setObjectName(QStringLiteral("botonGuardar"));
+    camposdialogo::accionesGuardar(d, [=] {
+        DatosMolde datos;
+        datos.codigo = codigo->text();
+        datos.nombre = nombre->text();
+        datos.numeroMolde = numero->text();
+        datos.cliente = cliente->text();
+        datos.maquina = maquina->text();
+        datos.cavidades = cavidades->text();
+        datos.rack = rack->text();
+        datos.posicion = posicion->text();
+        datos.estado = estado->currentData().toString();
+        datos.notas = notas->text();
+        RevisionMolde r = revisarMolde(datos, editado);
+        if (r.error.isEmpty()) *valores = std::move(r.valores);
+        return r.error;
+    });
 
-    const std::optional<QVariant> r = co_await mostrarDialogo(d);
+    QCoro::Task<std::optional<QVariant>> espera = mostrarDialogo(d);
+    const std::optional<QVariant> r = co_await std::move(espera);
     if (!r) co_return;
     if (!molde) {
         guardarMoldeNuevo(*valores, *usuario);
         co_return;
     }
-    // Deleted on another device while the dialog was open: nothing is written back.
-    if (Nube::_retirado(molde.get()) || !listaMoldes.contains(molde)) {
-        mostrarSnackBar(textoIdioma("This mold was deleted on another device; nothing was saved.",
-                                    "Este molde se eliminó en otro dispositivo; no se guardó nada."));
+    if (camposdialogo::borradoEnOtroDispositivo(
+            molde.get(), listaMoldes.contains(molde),
+            textoIdioma("This mold was deleted on another device; nothing was saved.",
+                        "Este molde se eliminó en otro dispositivo; no se guardó nada.")))
         co_return;
-    }
     guardarMoldeEditado(*molde, *valores);
 }

@@ -11,7 +11,6 @@
 #include <shell/navegador.h>
 #include <shell/tema.h>
 
-#include <QCache>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +18,6 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -36,23 +34,6 @@ QFont fuente(const QFont& base, int puntos, bool negrita) {
     f.setPointSize(puntos);
     f.setBold(negrita);
     return f;
-}
-
-// A mould's first photo, cropped once per photo bytes (the entry keeps the bytes it was made
-// from, so an address reused by other bytes is not taken for them).
-QPixmap fotoTarjeta(const QByteArray& bytes) {
-    struct Entrada {
-        QByteArray bytes;
-        QPixmap imagen;
-    };
-    static QCache<quintptr, Entrada> cache(300);
-    const auto clave = reinterpret_cast<quintptr>(bytes.constData());
-    Entrada* e = cache.object(clave);
-    if (!e || e->bytes != bytes) {
-        e = new Entrada{bytes, imagen::cubrir(imagen::decodificar(bytes), QSize(kFoto, kFoto), 10)};
-        cache.insert(clave, e);
-    }
-    return e->imagen;
 }
 
 } // namespace
@@ -128,23 +109,11 @@ void TarjetaMolde::paint(QPainter* p, const QStyleOptionViewItem& op, const QMod
         p->restore();
         return;
     }
-    const QRect tarjeta = op.rect.adjusted(12, 4, -12, -4);
-    QPainterPath forma;
-    forma.addRoundedRect(QRectF(tarjeta), 12, 12);
-    p->fillPath(forma, (op.state & QStyle::State_MouseOver) ? tema::tarjeta.lighter(115) : tema::tarjeta);
+    const QRect tarjeta = partes::pintarTarjeta(p, op);
 
     const QRect foto(tarjeta.left() + kMargen, tarjeta.center().y() - kFoto / 2, kFoto, kFoto);
-    const QPixmap imagen = m->fotos && !m->fotos->isEmpty() ? fotoTarjeta(m->fotos->constFirst()) : QPixmap();
-    if (!imagen.isNull()) {
-        p->drawPixmap(foto, imagen);
-    } else {
-        p->setPen(Qt::NoPen);
-        p->setBrush(tema::blanco(0.1));
-        p->drawRoundedRect(foto, 10, 10);
-        p->setFont(tema::fuenteIconos(28));
-        p->setPen(tema::primario);
-        p->drawText(foto, Qt::AlignCenter, QStringLiteral("view_in_ar"));
-    }
+    partes::pintarFotoTarjeta(p, foto, m->fotos && !m->fotos->isEmpty() ? &m->fotos->constFirst() : nullptr,
+                              QStringLiteral("view_in_ar"));
 
     const QRect chip = rectChip(op.rect, op.font, m->estado);
     p->setPen(Qt::NoPen);
@@ -218,63 +187,22 @@ PestanaMoldes::PestanaMoldes(std::shared_ptr<Usuario> u, QWidget* parent)
     col->setContentsMargins(0, 8, 0, 0);
     col->setSpacing(8);
 
-    auto* campo = new QLineEdit(this);
-    campo->setObjectName(QStringLiteral("busquedaMoldes"));
-    campo->setPlaceholderText(textoIdioma("Search code, mold #, part, client, machine, rack...",
-                                          "Buscar código, # de molde, parte, cliente, máquina, rack..."));
-    campo->addAction(tema::icono(QStringLiteral("search"), 18, tema::blanco(0.7)), QLineEdit::LeadingPosition);
-    m_estado._busquedaCtrl = campo;
-    m_borrar = new QToolButton(campo);
-    m_borrar->setObjectName(QStringLiteral("borrarBusqueda"));
-    m_borrar->setIcon(tema::icono(QStringLiteral("clear"), 18, tema::blanco(0.7)));
-    m_borrar->setToolTip(textoIdioma("Clear search", "Borrar búsqueda"));
-    m_borrar->setAutoRaise(true);
-    m_borrar->setCursor(Qt::ArrowCursor);
-    m_borrar->hide();
-    auto* dentro = new QHBoxLayout(campo);
-    dentro->setContentsMargins(0, 0, 4, 0);
-    dentro->addStretch(1);
-    dentro->addWidget(m_borrar);
-    auto* filaBusqueda = new QHBoxLayout;
-    filaBusqueda->setContentsMargins(12, 0, 12, 0);
-    filaBusqueda->addWidget(campo);
-    col->addLayout(filaBusqueda);
-    connect(campo, &QLineEdit::textChanged, this, [this](const QString& t) {
+    m_busqueda = new CampoBusqueda(QStringLiteral("busquedaMoldes"),
+                                   textoIdioma("Search code, mold #, part, client, machine, rack...",
+                                               "Buscar código, # de molde, parte, cliente, máquina, rack..."),
+                                   this);
+    m_estado._busquedaCtrl = m_busqueda;
+    col->addLayout(partes::conMargenLateral(m_busqueda));
+    connect(m_busqueda, &QLineEdit::textChanged, this, [this](const QString& t) {
         m_estado.busqueda = t;
         refrescar();
     });
-    connect(m_borrar, &QToolButton::clicked, this, [this] { m_estado._busquedaCtrl->clear(); });
-
-    auto* chips = new QWidget;
-    chips->setObjectName(QStringLiteral("chipsMoldes"));
-    chips->setStyleSheet(QStringLiteral("QPushButton { border-radius: 14px; padding: 5px 14px; }"
-                                        "QPushButton:checked { background: %1; color: %2; border-color: %1; }")
-                             .arg(tema::css(tema::primario), tema::css(tema::navy)));
-    auto* filaChips = new QHBoxLayout(chips);
-    filaChips->setContentsMargins(12, 0, 12, 0);
-    filaChips->setSpacing(8);
-    for (const QString& f : filtrosMoldes()) {
-        auto* b = new QPushButton(f);
-        b->setObjectName(QStringLiteral("chipFiltro"));
-        b->setProperty("filtro", f);
-        b->setCheckable(true);
-        b->setCursor(Qt::PointingHandCursor);
-        connect(b, &QPushButton::clicked, this, [this, f] {
-            m_estado.filtro = f;
-            refrescar();
-        });
-        filaChips->addWidget(b);
-        m_chips.append(b);
-    }
-    filaChips->addStretch(1);
-    auto* desliza = new QScrollArea;
-    desliza->setWidget(chips);
-    desliza->setWidgetResizable(true);
-    desliza->setFrameShape(QFrame::NoFrame);
-    desliza->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    desliza->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    desliza->setFixedHeight(chips->sizeHint().height() + 4);
-    col->addWidget(desliza);
+    m_filtros = new FilaChips(QStringLiteral("chipsMoldes"), filtrosMoldes());
+    connect(m_filtros, &FilaChips::elegido, this, [this](const QString& f) {
+        m_estado.filtro = f;
+        refrescar();
+    });
+    col->addWidget(m_filtros);
 
     auto* fila = new QHBoxLayout;
     fila->setContentsMargins(12, 0, 12, 0);
@@ -298,16 +226,8 @@ PestanaMoldes::PestanaMoldes(std::shared_ptr<Usuario> u, QWidget* parent)
 
     m_cuerpo = new QStackedWidget;
     m_modelo = new ModeloMoldes(this);
-    m_lista = new QListView;
-    m_lista->setObjectName(QStringLiteral("listaMoldes"));
-    m_lista->setModel(m_modelo);
+    m_lista = partes::listaTarjetas(QStringLiteral("listaMoldes"), m_modelo);
     m_lista->setItemDelegate(new TarjetaMolde(m_lista));
-    m_lista->setFrameShape(QFrame::NoFrame);
-    m_lista->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_lista->setSelectionMode(QAbstractItemView::NoSelection);
-    m_lista->setMouseTracking(true);
-    m_lista->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    m_lista->viewport()->setAutoFillBackground(false);
     m_lista->viewport()->installEventFilter(this);
     m_vacio = new QLabel;
     m_vacio->setObjectName(QStringLiteral("sinMoldes"));
@@ -355,6 +275,5 @@ void PestanaMoldes::refrescar() {
     } else {
         m_cuerpo->setCurrentWidget(m_lista);
     }
-    for (QPushButton* b : std::as_const(m_chips)) b->setChecked(b->property("filtro").toString() == m_estado.filtro);
-    m_borrar->setVisible(!m_estado.busqueda.isEmpty());
+    m_filtros->mostrar(m_estado.filtro);
 }

@@ -5,6 +5,7 @@
 // Users who may move moulds change a mould's status from its card's chip.
 
 #include <model/registros.h>
+#include <shell/partes.h>
 
 #include <QAbstractListModel>
 #include <QCoro/QCoroTask>
@@ -16,11 +17,9 @@
 
 class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QListView;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
 class PestanaMoldes;
 
 // The tab's state: it lives as long as the main screen keeps the tab page; nothing is stored.
@@ -87,8 +86,8 @@ public:
     const _PestanaMoldesState& estado() const { return m_estado; }
 
     QLineEdit* campoBusqueda() const { return m_estado._busquedaCtrl; }
-    QToolButton* botonBorrarBusqueda() const { return m_borrar; }
-    QList<QPushButton*> chips() const { return m_chips; }
+    QToolButton* botonBorrarBusqueda() const { return m_busqueda->botonBorrar(); }
+    QList<QPushButton*> chips() const { return m_filtros->chips(); }
     QPushButton* botonNuevo() const { return m_nuevo; }
     QCheckBox* interruptorRack() const { return m_rack; }
     QListView* lista() const { return m_lista; }
@@ -103,8 +102,8 @@ protected:
 
 private:
     _PestanaMoldesState m_estado;
-    QToolButton* m_borrar = nullptr;
-    QList<QPushButton*> m_chips;
+    CampoBusqueda* m_busqueda = nullptr;
+    FilaChips* m_filtros = nullptr;
     QPushButton* m_nuevo = nullptr;
     QCheckBox* m_rack = nullptr;
     QStackedWidget* m_cuerpo = nullptr;

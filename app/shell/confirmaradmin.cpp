@@ -18,7 +18,7 @@ std::shared_ptr<Usuario> administradorQueConfirma(const QString& nombreEscrito, 
     if (nombre.isEmpty()) return nullptr;
     for (const auto& u : std::as_const(listaUsuarios)) {
         if (!u || !esAdminRol(u->rol) || minusculas(recortar(u->nombre)) != nombre) continue;
-        if (verificarContrasena(*u, claveEscrita) == Verificacion::Correcta) return u;
+        if (verificarContrasena(*u, claveEscrita).esCorrecta()) return u;
     }
     return nullptr;
 }

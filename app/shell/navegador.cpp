@@ -1,10 +1,13 @@
 #include "navegador.h"
 
+#include "snackbar.h"
+
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
+#include <QTimer>
 
 QPointer<Navegador> navKey;
 
@@ -52,6 +55,11 @@ bool enPantallaMostrada(const QWidget* w) {
     return w != nullptr;
 }
 
+bool refrescarPantalla(QWidget* pantalla) {
+    if (!pantalla || pantalla->metaObject()->indexOfMethod("refrescar()") < 0) return false;
+    return QMetaObject::invokeMethod(pantalla, "refrescar");
+}
+
 Navegador::Navegador(QWidget* parent) : QWidget(parent) {}
 
 Navegador::~Navegador() {
@@ -91,6 +99,7 @@ void Navegador::entrar(QWidget* pantalla, bool animada, QWidget* quitarAlTermina
 
 void Navegador::quitar(QWidget* pantalla) {
     m_pila.removeAll(pantalla);
+    m_desfasadas.remove(pantalla);
     pantalla->setProperty(kMostrada, false);
     if (auto aviso = m_esperas.take(pantalla)) aviso->dar();
 }
@@ -140,4 +149,29 @@ void Navegador::pop() {
     retirarWidget(arriba, true);
     nueva->setFocus();
     Q_EMIT pantallaActualCambiada(nueva);
+    if (m_desfasadas.remove(nueva)) {
+        // Once the pop has run its course (whoever waited for the screen above goes first).
+        QPointer<QWidget> p(nueva);
+        QTimer::singleShot(0, this, [this, p] {
+            if (p && actual() == p) alVolverArriba(p);
+        });
+    }
+}
+
+void Navegador::refrescarEncimaDe(const QWidget* base) {
+    const qsizetype i = m_pila.indexOf(base);
+    if (i < 0 || i == m_pila.size() - 1) return;
+    for (qsizetype j = i + 1; j < m_pila.size() - 1; ++j)
+        m_desfasadas.insert(m_pila.at(j));
+    alVolverArriba(m_pila.constLast());
+}
+
+void Navegador::alVolverArriba(QWidget* pantalla) {
+    const auto* r = dynamic_cast<const PantallaDeRegistro*>(pantalla);
+    if (r && r->registroRetirado() && m_pila.size() > 1) {
+        mostrarSnackBar(r->avisoRetirado());
+        pop();
+        return;
+    }
+    refrescarPantalla(pantalla);
 }

@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 // The page route of every push and replacement: fade in and slide up from 4 % below
@@ -35,6 +36,16 @@ private:
     QWidget* m_pantalla;
 };
 
+// A screen that shows one record of a list. When a refill has taken the record out (its
+// document was deleted on another device) the navigator tells the user `avisoRetirado()` and
+// closes the screen instead of redrawing it.
+class PantallaDeRegistro {
+public:
+    virtual ~PantallaDeRegistro() = default;
+    virtual bool registroRetirado() const = 0;
+    virtual QString avisoRetirado() const = 0;
+};
+
 class Navegador : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +60,11 @@ public:
     // Removes the top screen (never the last one).
     void pop();
 
+    // After a change of the lists: the top screen redraws at once when it stands above `base`
+    // (closes instead when its record is gone); the screens between them do the same when they
+    // are next on top.
+    void refrescarEncimaDe(const QWidget* base);
+
     QWidget* actual() const { return m_pila.isEmpty() ? nullptr : m_pila.constLast(); }
     QList<QWidget*> pantallas() const { return m_pila; }
 
@@ -62,8 +78,10 @@ private:
     void entrar(QWidget* pantalla, bool animada, QWidget* quitarAlTerminar);
     void quitar(QWidget* pantalla); // off the stack; the caller removes the widget
     void retirarWidget(QWidget* pantalla, bool animada);
+    void alVolverArriba(QWidget* pantalla);
 
     QList<QWidget*> m_pila;
+    QSet<const QWidget*> m_desfasadas; // covered while a change arrived
     QHash<QWidget*, std::shared_ptr<Aviso>> m_esperas;
 };
 
@@ -75,3 +93,6 @@ inline Navegador* navegador() { return navKey.data(); }
 bool estaMostrada(const QWidget* pantalla);
 // True unless the widget is gone or stands on a screen that has left the stack.
 bool enPantallaMostrada(const QWidget* w);
+
+// Redraws a screen or tab page through its `refrescar()` slot; false when it has none.
+bool refrescarPantalla(QWidget* pantalla);

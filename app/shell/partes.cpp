@@ -1,11 +1,19 @@
 #include "partes.h"
 
+#include "idioma.h"
+#include "imagen.h"
 #include "tema.h"
 
+#include <QCache>
 #include <QHBoxLayout>
+#include <QListView>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOption>
+#include <QStyleOptionViewItem>
+#include <QToolButton>
 
 EtiquetaRecortada::EtiquetaRecortada(const QString& texto, QWidget* parent) : QLabel(texto, parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -123,4 +131,129 @@ QWidget* chipUsuarioActual(const QString& nombre) {
     n->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(tema::casiNegro.name()));
     l->addWidget(n);
     return chip;
+}
+
+CampoBusqueda::CampoBusqueda(const QString& nombreObjeto, const QString& indicacion, QWidget* parent)
+    : QLineEdit(parent) {
+    setObjectName(nombreObjeto);
+    setPlaceholderText(indicacion);
+    addAction(tema::icono(QStringLiteral("search"), 18, tema::blanco(0.7)), QLineEdit::LeadingPosition);
+    m_borrar = new QToolButton(this);
+    m_borrar->setObjectName(QStringLiteral("borrarBusqueda"));
+    m_borrar->setIcon(tema::icono(QStringLiteral("clear"), 18, tema::blanco(0.7)));
+    m_borrar->setToolTip(textoIdioma("Clear search", "Borrar búsqueda"));
+    m_borrar->setAutoRaise(true);
+    m_borrar->setCursor(Qt::ArrowCursor);
+    m_borrar->hide();
+    // The clear button sits at the field's right end.
+    auto* dentro = new QHBoxLayout(this);
+    dentro->setContentsMargins(0, 0, 4, 0);
+    dentro->addStretch(1);
+    dentro->addWidget(m_borrar);
+    connect(this, &QLineEdit::textChanged, m_borrar,
+            [this](const QString& t) { m_borrar->setVisible(!t.isEmpty()); });
+    connect(m_borrar, &QToolButton::clicked, this, &QLineEdit::clear);
+}
+
+FilaChips::FilaChips(const QString& nombreObjeto, const QStringList& filtros, QWidget* parent)
+    : QScrollArea(parent)
+    , m_filtros(filtros) {
+    auto* fila = new QWidget;
+    fila->setObjectName(nombreObjeto);
+    fila->setStyleSheet(QStringLiteral("QPushButton { border-radius: 14px; padding: 5px 14px; }"
+                                       "QPushButton:checked { background: %1; color: %2; border-color: %1; }")
+                            .arg(tema::css(tema::primario), tema::css(tema::navy)));
+    auto* caja = new QHBoxLayout(fila);
+    caja->setContentsMargins(12, 0, 12, 0);
+    caja->setSpacing(8);
+    for (const QString& f : filtros) {
+        auto* b = new QPushButton(f);
+        b->setObjectName(QStringLiteral("chipFiltro"));
+        b->setProperty("filtro", f);
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        connect(b, &QPushButton::clicked, this, [this, f] { Q_EMIT elegido(f); });
+        caja->addWidget(b);
+        m_chips.append(b);
+    }
+    caja->addStretch(1);
+    setWidget(fila);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFixedHeight(fila->sizeHint().height() + 4);
+}
+
+void FilaChips::mostrar(const QString& elegido, const QList<int>& cuentas) {
+    for (int i = 0; i < m_chips.size(); ++i) {
+        const QString& f = m_filtros.at(i);
+        if (!cuentas.isEmpty())
+            m_chips[i]->setText(f + QStringLiteral(" (") + QString::number(cuentas.value(i)) + u')');
+        m_chips[i]->setChecked(f == elegido);
+    }
+}
+
+QHBoxLayout* partes::conMargenLateral(QWidget* w) {
+    auto* fila = new QHBoxLayout;
+    fila->setContentsMargins(12, 0, 12, 0);
+    fila->addWidget(w);
+    return fila;
+}
+
+QListView* partes::listaTarjetas(const QString& nombreObjeto, QAbstractItemModel* modelo) {
+    auto* v = new QListView;
+    v->setObjectName(nombreObjeto);
+    v->setModel(modelo);
+    v->setFrameShape(QFrame::NoFrame);
+    v->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    v->setSelectionMode(QAbstractItemView::NoSelection);
+    v->setMouseTracking(true);
+    v->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    v->viewport()->setAutoFillBackground(false);
+    return v;
+}
+
+QRect partes::pintarTarjeta(QPainter* p, const QStyleOptionViewItem& opcion) {
+    const QRect tarjeta = opcion.rect.adjusted(12, 4, -12, -4);
+    QPainterPath forma;
+    forma.addRoundedRect(QRectF(tarjeta), 12, 12);
+    p->fillPath(forma, (opcion.state & QStyle::State_MouseOver) ? tema::tarjeta.lighter(115) : tema::tarjeta);
+    return tarjeta;
+}
+
+namespace {
+
+// A photo cropped for a card, made once per photo bytes and size: the entry keeps the bytes it
+// was made from, so an address reused by other bytes is not taken for them.
+QPixmap fotoRecortada(const QByteArray& bytes, QSize tam) {
+    struct Entrada {
+        QByteArray bytes;
+        QSize tam;
+        QPixmap imagen;
+    };
+    static QCache<quintptr, Entrada> cache(300);
+    const auto clave = reinterpret_cast<quintptr>(bytes.constData());
+    Entrada* e = cache.object(clave);
+    if (!e || e->tam != tam || e->bytes != bytes) {
+        e = new Entrada{bytes, tam, imagen::cubrir(imagen::decodificar(bytes), tam, 10)};
+        cache.insert(clave, e);
+    }
+    return e->imagen;
+}
+
+} // namespace
+
+void partes::pintarFotoTarjeta(QPainter* p, const QRect& r, const QByteArray* foto, const QString& icono) {
+    const QPixmap imagen = foto ? fotoRecortada(*foto, r.size()) : QPixmap();
+    if (!imagen.isNull()) {
+        p->drawPixmap(r, imagen);
+        return;
+    }
+    p->setPen(Qt::NoPen);
+    p->setBrush(tema::blanco(0.1));
+    p->drawRoundedRect(r, 10, 10);
+    p->setFont(tema::fuenteIconos(28));
+    p->setPen(tema::primario);
+    p->drawText(r, Qt::AlignCenter, icono);
 }

@@ -6,8 +6,19 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QLineEdit>
 #include <QList>
+#include <QScrollArea>
 #include <QString>
+#include <QStringList>
+
+class QAbstractItemModel;
+class QHBoxLayout;
+class QListView;
+class QPainter;
+class QStyleOptionViewItem;
+class QPushButton;
+class QToolButton;
 
 // One line of text cut with an ellipsis when it does not fit.
 class EtiquetaRecortada : public QLabel {
@@ -38,7 +49,53 @@ private:
     mutable QFont m_fuente;
 };
 
+// The search field of a list: a search icon at the left and, while there is text, a clear
+// button at the right that empties it. The text is kept as typed.
+class CampoBusqueda : public QLineEdit {
+    Q_OBJECT
+public:
+    CampoBusqueda(const QString& nombreObjeto, const QString& indicacion, QWidget* parent = nullptr);
+    QToolButton* botonBorrar() const { return m_borrar; }
+
+private:
+    QToolButton* m_borrar = nullptr;
+};
+
+// The filter chips of a list: one checkable pill per filter, in the given order, the chosen
+// one checked; each may show its count ("Running (3)"). The row scrolls sideways when narrow.
+class FilaChips : public QScrollArea {
+    Q_OBJECT
+public:
+    // `nombreObjeto` names the row of chips inside the scrolling area.
+    FilaChips(const QString& nombreObjeto, const QStringList& filtros, QWidget* parent = nullptr);
+
+    QList<QPushButton*> chips() const { return m_chips; }
+    // Checks the chip of `elegido` only. With counts (one per filter, in order) every chip reads
+    // "<filter> (<count>)"; without, just the filter.
+    void mostrar(const QString& elegido, const QList<int>& cuentas = {});
+
+Q_SIGNALS:
+    // A chip was clicked; the owner keeps the filter and redraws (calling mostrar).
+    void elegido(const QString& filtro);
+
+private:
+    QStringList m_filtros;
+    QList<QPushButton*> m_chips;
+};
+
 namespace partes {
+
+// The list of a tab or screen whose rows are cards painted by a delegate: no frame, no selection,
+// scrolled by pixel, hover tracked, on a clear background. The caller sets the delegate.
+QListView* listaTarjetas(const QString& nombreObjeto, QAbstractItemModel* modelo);
+// The plate of a card in a list: rounded, lighter under the mouse. Gives the card's rect.
+QRect pintarTarjeta(QPainter* p, const QStyleOptionViewItem& opcion);
+// The leading square of a card at `r`: a record's first photo (`foto`, cropped to the square),
+// or, without one, a plain tile with the icon of that ligature name.
+void pintarFotoTarjeta(QPainter* p, const QRect& r, const QByteArray* foto, const QString& icono);
+
+// A row holding the widget with the side margins of the list tabs (12 px).
+QHBoxLayout* conMargenLateral(QWidget* w);
 
 // A wrapping text label in the given size, weight and colour, on a clear background.
 QLabel* etiqueta(const QString& texto, int puntos, bool negrita, const QColor& color = tema::blanco(0.92));

@@ -5,8 +5,11 @@
 #include "flujo.h"
 #include "idioma.h"
 #include "imagen.h"
+#include "navegador.h"
 #include "snackbar.h"
 #include "tema.h"
+
+#include <cloud/nube.h>
 
 #include <services/imagepicker.h>
 #include <services/registry.h>
@@ -88,14 +91,24 @@ SeccionFotos::SeccionFotos(std::shared_ptr<QList<QByteArray>> fotos_, bool edita
 
 QCoro::Task<void> SeccionFotos::abrirVisor(int posicion) {
     if (posicion < 0 || posicion >= fotos->size()) co_return;
-    QPointer<SeccionFotos> self(this);
+    // The screen may redraw while the viewer is open and put a new strip in place of this one:
+    // the removal then still goes to the screen, while it is shown.
+    QWidget* suya = this; // the screen it stands on (itself when on none)
+    for (QWidget* w = this; w; w = w->parentWidget())
+        if (w->property("mostrada").isValid()) {
+            suya = w;
+            break;
+        }
+    const QPointer<QWidget> pantalla(suya);
+    const std::shared_ptr<QList<QByteArray>> lista = fotos;
+    const std::function<void(int)> quitarFoto = alQuitar;
     const QByteArray foto = fotos->at(posicion);
     QCoro::Task<bool> visor = visorFoto(foto, editable, window());
     const bool quitar = co_await std::move(visor);
-    if (!quitar || !self || !self->alQuitar) co_return;
+    if (!quitar || !quitarFoto || !enPantallaMostrada(pantalla)) co_return;
     // The list may have changed while the viewer was open: remove this very photo.
-    const int donde = posicionDeFotoMostrada(*self->fotos, posicion, foto);
-    if (donde >= 0) self->alQuitar(donde);
+    const int donde = posicionDeFotoMostrada(*lista, posicion, foto);
+    if (donde >= 0) quitarFoto(donde);
 }
 
 int posicionDeFotoMostrada(const QList<QByteArray>& fotos, int posicion, const QByteArray& mostrada) {
@@ -148,4 +161,54 @@ QCoro::Task<std::optional<QByteArray>> elegirFotoRegistro() {
         co_return std::nullopt;
     }
     co_return foto;
+}
+
+namespace {
+
+bool mostrada(const QPointer<QWidget>& p) {
+    return p && estaMostrada(p);
+}
+
+} // namespace
+
+QCoro::Task<void> agregarFotoRegistro(FotosRegistro fotos, QPointer<QWidget> pantalla,
+                                      std::function<void()> redibujar) {
+    QCoro::Task<std::optional<QByteArray>> eleccion = elegirFotoRegistro();
+    const std::optional<QByteArray> foto = co_await std::move(eleccion);
+    if (!foto || !mostrada(pantalla)) co_return;
+    // The record's list and key as they are now: the redraw may move the screen to another record.
+    const std::shared_ptr<QList<QByteArray>> lista = fotos.lista();
+    const QString clave = fotos.clave();
+    if (lista->size() >= SeccionFotos::maximoFotos) {
+        redibujar();
+        co_return;
+    }
+    lista->append(*foto);
+    redibujar();
+    Nube::sincronizarFotos(fotos.tipo, clave, *lista);
+}
+
+void quitarFotoRegistro(const FotosRegistro& fotos, int posicion, const std::function<void()>& redibujar) {
+    const std::shared_ptr<QList<QByteArray>> lista = fotos.lista();
+    const QString clave = fotos.clave();
+    if (posicion < 0 || posicion >= lista->size()) return;
+    lista->removeAt(posicion);
+    redibujar();
+    Nube::sincronizarFotos(fotos.tipo, clave, *lista);
+}
+
+QCoro::Task<void> verFotoRegistro(FotosRegistro fotos, int posicion, bool conQuitar,
+                                  QPointer<QWidget> pantalla, std::function<void()> redibujar) {
+    const std::shared_ptr<QList<QByteArray>> antes = fotos.lista();
+    if (posicion < 0 || posicion >= antes->size()) co_return;
+    const QByteArray foto = antes->at(posicion);
+    QCoro::Task<bool> visor = visorFoto(foto, conQuitar, pantalla);
+    const bool quitar = co_await std::move(visor);
+    if (!quitar || !mostrada(pantalla)) co_return;
+    const int donde = posicionDeFotoMostrada(*fotos.lista(), posicion, foto);
+    if (donde < 0) {
+        redibujar();
+        co_return;
+    }
+    quitarFotoRegistro(fotos, donde, redibujar);
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPointer>
+#include <QString>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -47,3 +49,34 @@ bool fotoCabeEnAlmacen(const QByteArray& foto);
 // the user chose nothing, or when the picture cannot be read or is still too large to store
 // after scaling (each told in a snack bar).
 QCoro::Task<std::optional<QByteArray>> elegirFotoRegistro();
+
+// The photos of a record that a detail screen edits, and where they are stored: the kind of the
+// record's photos ("mat", "mol", "maq") and its key. The list and the key are read each time
+// they are used: a snapshot may give the record another list or key while a picker or a viewer
+// is open.
+struct FotosRegistro {
+    QString tipo;
+    std::function<std::shared_ptr<QList<QByteArray>>()> lista;
+    std::function<QString()> clave;
+
+    template <typename R>
+    static FotosRegistro de(std::shared_ptr<R> registro, QString tipo, QString R::*clave) {
+        return {std::move(tipo), [registro] { return registro->fotos; },
+                [registro, clave] { return (*registro).*clave; }};
+    }
+};
+
+// The photo steps of a detail screen. `pantalla` is the screen: once it is no longer shown
+// after the picker or the viewer, nothing changes; `redibujar` redraws it. Each change is
+// stored at once.
+
+// A photo the user picks (elegirFotoRegistro) is added while the record has fewer than three
+// (another device may have filled the places meanwhile).
+QCoro::Task<void> agregarFotoRegistro(FotosRegistro fotos, QPointer<QWidget> pantalla,
+                                      std::function<void()> redibujar);
+// Removes the photo at `posicion`; nothing when there is none there.
+void quitarFotoRegistro(const FotosRegistro& fotos, int posicion, const std::function<void()>& redibujar);
+// The viewer of the photo at `posicion`, with "Remove photo" when `conQuitar`; removing takes
+// away the photo that was shown, wherever it now stands, or nothing when it is gone.
+QCoro::Task<void> verFotoRegistro(FotosRegistro fotos, int posicion, bool conQuitar,
+                                  QPointer<QWidget> pantalla, std::function<void()> redibujar);

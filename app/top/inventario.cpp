@@ -217,7 +217,9 @@ struct PantallaInventario::Cambio {
         PantallaInventario* p = pantalla.data();
         if (!p || !estaMostrada(p)) return;
         p->refrescar();
-        p->m_estado._revisarReposicion();
+        // The screens pushed above this one follow the change too.
+        if (Navegador* nav = navegador()) nav->refrescarEncimaDe(p);
+        if (estaMostrada(p)) p->m_estado._revisarReposicion();
     }
 };
 
@@ -351,35 +353,15 @@ QWidget* PantallaInventario::_pestanaMateriales() {
     auto* col = new QVBoxLayout(pagina);
     col->setContentsMargins(0, 8, 0, 0);
 
-    auto* campo = new QLineEdit;
-    campo->setObjectName(QStringLiteral("busquedaMateriales"));
-    campo->setPlaceholderText(textoIdioma("Search material, grade, code, location...",
-                                          "Buscar material, grado, código, ubicación..."));
-    campo->addAction(tema::icono(QStringLiteral("search"), 18, tema::blanco(0.7)),
-                     QLineEdit::LeadingPosition);
+    auto* campo = new CampoBusqueda(QStringLiteral("busquedaMateriales"),
+                                    textoIdioma("Search material, grade, code, location...",
+                                                "Buscar material, grado, código, ubicación..."));
     m_estado._busquedaCtrl = campo;
-    m_borrar = new QToolButton(campo);
-    m_borrar->setObjectName(QStringLiteral("borrarBusqueda"));
-    m_borrar->setIcon(tema::icono(QStringLiteral("clear"), 18, tema::blanco(0.7)));
-    m_borrar->setToolTip(textoIdioma("Clear search", "Borrar búsqueda"));
-    m_borrar->setAutoRaise(true);
-    m_borrar->setCursor(Qt::ArrowCursor);
-    m_borrar->hide();
-    auto* filaBusqueda = new QHBoxLayout;
-    filaBusqueda->setContentsMargins(12, 0, 12, 0);
-    filaBusqueda->addWidget(campo);
-    col->addLayout(filaBusqueda);
-    // The clear button sits at the field's right end.
-    auto* dentro = new QHBoxLayout(campo);
-    dentro->setContentsMargins(0, 0, 4, 0);
-    dentro->addStretch(1);
-    dentro->addWidget(m_borrar);
+    m_borrar = campo->botonBorrar();
+    col->addLayout(partes::conMargenLateral(campo));
     connect(campo, &QLineEdit::textChanged, this, [this](const QString& t) {
         m_estado.busqueda = t;
         refrescar();
-    });
-    connect(m_borrar, &QToolButton::clicked, this, [this] {
-        m_estado._busquedaCtrl->clear(); // sets the search text and redraws
     });
 
     m_cuerpoMateriales = new QStackedWidget;
@@ -410,7 +392,6 @@ void PantallaInventario::refrescar() {
         const QList<std::shared_ptr<MaterialDravont>> lista = m_estado.filtrados();
         m_modelo->fijar(lista);
         m_cuerpoMateriales->setCurrentWidget(lista.isEmpty() ? static_cast<QWidget*>(m_vacio) : m_lista);
-        m_borrar->setVisible(!m_estado.busqueda.isEmpty());
     }
     for (int i = 0; i < m_pestanas->count(); ++i) {
         if (m_pestanas->widget(i) == m_paginaMateriales) continue;
@@ -423,8 +404,7 @@ void PantallaInventario::refrescar() {
 
 void PantallaInventario::refrescarPagina(int indice) {
     m_pendientes[indice] = false;
-    QWidget* p = m_pestanas->widget(indice);
-    if (p && p->metaObject()->indexOfMethod("refrescar()") >= 0) QMetaObject::invokeMethod(p, "refrescar");
+    refrescarPantalla(m_pestanas->widget(indice));
 }
 
 void PantallaInventario::alCambiarPestana(int indice) {

@@ -170,7 +170,7 @@ Entrada usuarioQueEntra(const QString& nombre, const QString& clave) {
     for (const auto& u : listaUsuarios) {
         if (!igualSinMayusculas(u->nombre, nombre)) continue;
         const Verificacion v = verificarContrasena(*u, clave);
-        if (v == Verificacion::Correcta) return Entrada{u, false};
+        if (v.esCorrecta()) return Entrada{u, false};
         if (v == Verificacion::NoComprobada) r.sinComprobar = true;
     }
     return r;
@@ -178,7 +178,7 @@ Entrada usuarioQueEntra(const QString& nombre, const QString& clave) {
 
 bool tieneClaveDeFabrica(const Usuario& u) {
     return minusculas(recortar(u.nombre)) == kUsuarioAdmin &&
-           verificarContrasena(u, services::registry().deployment().adminInitialPassword) == Verificacion::Correcta;
+           verificarContrasena(u, services::registry().deployment().adminInitialPassword).esCorrecta();
 }
 
 std::shared_ptr<Maquina> maquinaDelDiaSinPreguntar(const Usuario& u) {

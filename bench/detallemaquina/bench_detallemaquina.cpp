@@ -12,6 +12,8 @@
 #include <shell/navegador.h>
 #include <top/app.h>
 
+#include <comun/pantalla.h>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -95,61 +97,33 @@ std::shared_ptr<Maquina> llenar(int n, int eventos) {
     return m;
 }
 
-// CPU milliseconds of this process (the machine may be busy: wall time then includes waiting).
-double cpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double mediana(QList<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
-
 void correr(const char* nombre, int n, int eventos) {
     const std::shared_ptr<Maquina> m = llenar(n, eventos);
     QMainWindow w;
-    w.setCentralWidget(new MyApp);
-    w.resize(900, 1000);
-    w.show();
-    QCoreApplication::processEvents();
-    Usuario u;
-    u.nombre = QStringLiteral("bench");
-    u.rol = QStringLiteral("Admin");
-    const auto usuario = std::make_shared<Usuario>(u);
+    bench::mostrarVentana(w, QSize(900, 1000));
+    const auto usuario = bench::usuarioDeRol(QStringLiteral("Admin"));
 
-    QList<double> abrir;
-    QList<double> redibujar;
-    QList<double> abrirCpu;
-    QList<double> redibujarCpu;
+    bench::Muestras abrir;
+    bench::Muestras redibujar;
     for (int i = 0; i < 15; ++i) {
         navegador()->replaceAll(new QWidget);
         QCoreApplication::processEvents();
-        QElapsedTimer t;
-        t.start();
-        const double c = cpuMs();
-        auto* p = new PantallaDetalleMaquina(m, usuario);
-        navegador()->replaceAll(p);
-        w.repaint();
-        QCoreApplication::processEvents();
-        abrir.append(double(t.nsecsElapsed()) / 1e6);
-        abrirCpu.append(cpuMs() - c);
-        for (int j = 0; j < 2; ++j) {
-            t.restart();
-            const double c0 = cpuMs();
-            m->pausaCorta = !m->pausaCorta; // a change the screen's own action made
-            p->refrescar();
-            w.repaint();
-            QCoreApplication::processEvents();
-            redibujar.append(double(t.nsecsElapsed()) / 1e6);
-            redibujarCpu.append(cpuMs() - c0);
-        }
+        PantallaDetalleMaquina* p = nullptr;
+        bench::cronometrar(w, abrir, [&] {
+            p = new PantallaDetalleMaquina(m, usuario);
+            navegador()->replaceAll(p);
+        });
+        for (int j = 0; j < 2; ++j)
+            bench::cronometrar(w, redibujar, [&] {
+                m->pausaCorta = !m->pausaCorta; // a change the screen's own action made
+                p->refrescar();
+            });
     }
     std::printf(
         "%-6s %6d shift records %6d operator events: open %7.2f ms (cpu %6.2f), redraw after a change "
         "%7.2f ms (cpu %6.2f)\n",
-        nombre, n, eventos, mediana(abrir), mediana(abrirCpu), mediana(redibujar), mediana(redibujarCpu));
+        nombre, n, eventos, bench::mediana(abrir.pared), bench::mediana(abrir.cpu),
+        bench::mediana(redibujar.pared), bench::mediana(redibujar.cpu));
     navegador()->replaceAll(new QWidget);
     QCoreApplication::processEvents();
 }

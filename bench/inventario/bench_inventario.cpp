@@ -11,6 +11,8 @@
 #include <shell/myapp.h>
 #include <shell/navegador.h>
 
+#include <comun/pantalla.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -48,52 +50,26 @@ void llenar(int nMateriales, int nMaquinas, int nMovimientos) {
     }
 }
 
-double mediana(QList<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
-
-// Median milliseconds of `veces` runs of f, each followed by painting the window.
-template <typename F> double medir(QMainWindow& w, int veces, F f) {
-    QList<double> t;
-    for (int i = 0; i < veces; ++i) {
-        QElapsedTimer r;
-        r.start();
-        f(i);
-        w.repaint();
-        QCoreApplication::processEvents();
-        t.append(double(r.nsecsElapsed()) / 1e6);
-    }
-    return mediana(t);
-}
-
 void correr(const char* nombre, int nMat, int nMaq, int nMov) {
     app::reiniciarEstado();
     idiomaActual = QStringLiteral("en");
     llenar(nMat, nMaq, nMov);
     QMainWindow w;
-    w.setCentralWidget(new MyApp);
-    w.resize(1000, 720);
-    w.show();
-    QCoreApplication::processEvents();
-    Usuario u;
-    u.nombre = QStringLiteral("bench");
-    u.rol = QStringLiteral("Viewer");
-    auto* p = new PantallaInventario(std::make_shared<Usuario>(u));
-    navegador()->replaceAll(p);
-    QCoreApplication::processEvents();
+    PantallaInventario* p = bench::abrirInventario(w, QStringLiteral("Viewer"));
 
-    const double redibujo = medir(w, 30, [&](int i) {
-        materiales.first()->cantidad = i; // a change arrives
-        if (alCambiar)
-            alCambiar();
-        else
-            p->refrescar();
-    });
-    const double cambio = medir(w, 30, [&](int i) { p->pestanas()->setCurrentIndex(i % 2 ? 1 : 0); });
+    const double redibujo = bench::medir(w, 30, [&](int i) {
+                                materiales.first()->cantidad = i; // a change arrives
+                                if (alCambiar)
+                                    alCambiar();
+                                else
+                                    p->refrescar();
+                            }).first;
+    const double cambio =
+        bench::medir(w, 30, [&](int i) { p->pestanas()->setCurrentIndex(i % 2 ? 1 : 0); }).first;
     p->pestanas()->setCurrentIndex(0);
-    const double tecla = medir(
-        w, 30, [&](int i) { p->campoBusqueda()->setText(i % 2 ? QStringLiteral("resina 1") : QString()); });
+    const double tecla = bench::medir(w, 30, [&](int i) {
+                             p->campoBusqueda()->setText(i % 2 ? QStringLiteral("resina 1") : QString());
+                         }).first;
     std::printf("%-6s %6d materials %5d machines %7d movements: redraw %7.2f ms, tab switch %7.2f ms, search "
                 "key %7.2f ms\n",
                 nombre, nMat, nMaq, nMov, redibujo, cambio, tecla);

@@ -13,6 +13,8 @@
 #include <top/app.h>
 #include <top/inventario.h>
 
+#include <comun/pantalla.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -56,53 +58,27 @@ void llenar(int nMaquinas, int nRegistros) {
     }
 }
 
-double mediana(QList<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
-
-// Median milliseconds of `veces` runs of f, each followed by painting the window.
-template <typename F> double medir(QMainWindow& w, int veces, F f) {
-    QList<double> t;
-    for (int i = 0; i < veces; ++i) {
-        QElapsedTimer r;
-        r.start();
-        f(i);
-        w.repaint();
-        QCoreApplication::processEvents();
-        t.append(double(r.nsecsElapsed()) / 1e6);
-    }
-    return mediana(t);
-}
-
 void correr(const char* nombre, int nMaq, int nReg) {
     app::reiniciarEstado();
     idiomaActual = QStringLiteral("en");
     llenar(nMaq, nReg);
     QMainWindow w;
-    w.setCentralWidget(new MyApp);
-    w.resize(1000, 720);
-    w.show();
-    QCoreApplication::processEvents();
-    Usuario u;
-    u.nombre = QStringLiteral("bench");
-    u.rol = QStringLiteral("Admin");
-    auto* p = new PantallaInventario(std::make_shared<Usuario>(u));
-    navegador()->replaceAll(p);
+    PantallaInventario* p = bench::abrirInventario(w, QStringLiteral("Admin"));
     p->pestanas()->setCurrentIndex(p->pestanas()->count() - 1);
     QCoreApplication::processEvents();
     auto* t = p->findChild<PestanaMaquinasRegistro*>();
 
-    const double redibujo = medir(w, 30, [&](int i) {
-        listaMaquinas.at(i % nMaq)->pausaCorta = i % 2; // a change arrives
-        if (alCambiar)
-            alCambiar();
-        else
-            p->refrescar();
-    });
-    const double tecla =
-        medir(w, 30, [&](int i) { t->campoBusqueda()->setText(i % 2 ? QStringLiteral("engel x1") : QString()); });
-    const double chip = medir(w, 30, [&](int i) { t->chips().at(i % 5)->click(); });
+    const double redibujo = bench::medir(w, 30, [&](int i) {
+                                listaMaquinas.at(i % nMaq)->pausaCorta = i % 2; // a change arrives
+                                if (alCambiar)
+                                    alCambiar();
+                                else
+                                    p->refrescar();
+                            }).first;
+    const double tecla = bench::medir(w, 30, [&](int i) {
+                             t->campoBusqueda()->setText(i % 2 ? QStringLiteral("engel x1") : QString());
+                         }).first;
+    const double chip = bench::medir(w, 30, [&](int i) { t->chips().at(i % 5)->click(); }).first;
     std::printf("%-6s %4d machines %7d production records: redraw %7.2f ms, search key %7.2f ms, filter chip "
                 "%7.2f ms\n",
                 nombre, nMaq, nReg, redibujo, tecla, chip);

@@ -17,18 +17,24 @@ struct ServicioStore final : services::DocumentStoreService {
     std::shared_ptr<docstore::Store> store() const override { return s; }
 };
 
+// Opens "s.sqlite" in the folder, as one more client of that file (another device).
+inline std::shared_ptr<docstore::Store> abrirCliente(const QTemporaryDir& dir) {
+    return QCoro::waitFor(docstore::Store::open(docstore::StoreOptions{
+                              docstore::Backend::Sqlite, dir.filePath(QStringLiteral("s.sqlite"))}))
+        .store;
+}
+
 // Opens "s.sqlite" in the folder; every write is recorded as "+col/id" or "-col/id".
 inline std::shared_ptr<docstore::Store> abrirAlmacenGrabado(const QTemporaryDir& dir, QStringList& escrituras) {
-    docstore::OpenResult r = QCoro::waitFor(
-        docstore::Store::open(docstore::StoreOptions{docstore::Backend::Sqlite, dir.filePath(QStringLiteral("s.sqlite"))}));
-    if (r.store) {
-        r.store->setWriteObserver([&escrituras](const docstore::WriteRecord& w) {
+    std::shared_ptr<docstore::Store> s = abrirCliente(dir);
+    if (s) {
+        s->setWriteObserver([&escrituras](const docstore::WriteRecord& w) {
             const QString col = w.ref.collectionPath().section(u'/', -1);
             escrituras << (w.kind == docstore::WriteKind::Delete ? QStringLiteral("-") : QStringLiteral("+")) + col +
                               u'/' + w.ref.id();
         });
     }
-    return r.store;
+    return s;
 }
 
 } // namespace prueba

@@ -26,6 +26,11 @@ inline QByteArray png(int w, int h, const QColor& color = Qt::darkCyan) {
     return comoPng(img);
 }
 
+// A small PNG (40 by 30) in one colour.
+inline QByteArray png(Qt::GlobalColor color) {
+    return png(40, 30, color);
+}
+
 // A readable picture whose base64 text is longer than the store takes (noise does not compress).
 inline QByteArray fotoEnorme() {
     QImage img(620, 620, QImage::Format_RGB32);

@@ -64,6 +64,29 @@ std::shared_ptr<MaterialDravont> material(const char* codigo, const char* nombre
     return m;
 }
 
+// Three materials, six machines in use on three orders, 200 stock-outs (by id or by typed name
+// only) and 200 shift records, drawn from the seed.
+void plantaAlAzar(quint32 semilla) {
+    QRandomGenerator rng(semilla);
+    const char* codigos[] = {"PP-1", "PE-2", "AB-3"};
+    for (const char* c : codigos)
+        material(c, c, rng.bounded(50));
+    const char* ordenes[] = {"O1", "O2", "O3"};
+    const char* nombres[] = {"M1", "M2", "M3", "M4", "M5", "M6"};
+    for (const char* n : nombres) {
+        auto m = maquina(n, ordenes[rng.bounded(3)], rng.bounded(3) * 500);
+        m->usoMaterial = S(rng.bounded(2) ? codigos[rng.bounded(3)] : "otro");
+        m->usoRequerido = rng.bounded(3) * 100;
+    }
+    for (int i = 0; i < 200; ++i) {
+        salida(codigos[rng.bounded(3)], ordenes[rng.bounded(3)], rng.bounded(40),
+               rng.bounded(2) ? nombres[rng.bounded(6)] : "", nombres[rng.bounded(6)],
+               rng.bounded(4) == 0 ? std::optional<double>(300) : std::nullopt);
+        registro(nombres[rng.bounded(6)], ordenes[rng.bounded(3)], 1 + rng.bounded(20), rng.bounded(200),
+                 rng.bounded(30), rng.bounded(2) ? codigos[rng.bounded(3)] : "");
+    }
+}
+
 } // namespace
 
 class TestConsultas : public QObject {
@@ -198,22 +221,7 @@ private Q_SLOTS:
 
     // The plant-wide pass agrees with the single-machine queries on a random plant.
     void reposicionComoLasConsultasDeUnaMaquina() {
-        QRandomGenerator rng(11);
-        const char* codigos[] = {"PP-1", "PE-2", "AB-3"};
-        for (const char* c : codigos) material(c, c, rng.bounded(50));
-        const char* ordenes[] = {"O1", "O2", "O3"};
-        const char* nombres[] = {"M1", "M2", "M3", "M4", "M5", "M6"};
-        for (const char* n : nombres) {
-            auto m = maquina(n, ordenes[rng.bounded(3)], rng.bounded(3) * 500);
-            m->usoMaterial = S(rng.bounded(2) ? codigos[rng.bounded(3)] : "otro");
-            m->usoRequerido = rng.bounded(3) * 100;
-        }
-        for (int i = 0; i < 200; ++i) {
-            salida(codigos[rng.bounded(3)], ordenes[rng.bounded(3)], rng.bounded(40), rng.bounded(2) ? nombres[rng.bounded(6)] : "",
-                   nombres[rng.bounded(6)], rng.bounded(4) == 0 ? std::optional<double>(300) : std::nullopt);
-            registro(nombres[rng.bounded(6)], ordenes[rng.bounded(3)], 1 + rng.bounded(20), rng.bounded(200), rng.bounded(30),
-                     rng.bounded(2) ? codigos[rng.bounded(3)] : "");
-        }
+        plantaAlAzar(11);
         QList<std::pair<QString, double>> esperado;
         for (const auto& maq : listaMaquinas) {
             const auto mat = ::materialDeMaquina(*maq);
@@ -231,6 +239,48 @@ private Q_SLOTS:
         for (const auto& p : materialesPorReponer()) hecho.append({p.maquina->nombre, p.disponible});
         QCOMPARE(hecho, esperado);
         QVERIFY(!esperado.isEmpty());
+    }
+
+    // What the material detail screen takes from one pass agrees with the single-machine
+    // queries, for every material of random plants (machines idle, sharing an order, on none).
+    void materialEnPlantaComoLasConsultasDeUnaMaquina() {
+        for (quint32 semilla : {3u, 7u, 19u}) {
+            reiniciarModelo();
+            plantaAlAzar(semilla);
+            listaMaquinas.at(1)->enUso = false;
+            listaMaquinas.at(2)->usoOrden.clear();
+            int vistos = 0;
+            for (const auto& mat : std::as_const(materiales)) {
+                QList<std::pair<QString, double>> esperado, entregado, usado;
+                double total = 0;
+                for (const auto& maq : std::as_const(listaMaquinas)) {
+                    if (!maq->enUso) continue;
+                    if (entregadoDeMaterial(*maq, mat->codigo) > 0) {
+                        esperado.append({maq->nombre, restanteDeMaterialEn(*maq, mat->codigo)});
+                        total += esperado.last().second;
+                    }
+                    const auto suyo = ::materialDeMaquina(*maq);
+                    if (suyo && suyo->codigo == mat->codigo) {
+                        entregado.append({maq->nombre, entregadoAMaquina(*maq)});
+                        usado.append({maq->nombre, materialConsumido(*maq)});
+                    }
+                }
+                const MaterialEnPlanta planta = materialEnPlanta(*mat);
+                QList<std::pair<QString, double>> hecho, hechoEntregado, hechoUsado;
+                for (const auto& e : planta.enMaquinas)
+                    hecho.append({e.maquina->nombre, e.restante});
+                for (const auto& u : planta.usandolo) {
+                    hechoEntregado.append({u.maquina->nombre, u.entregado});
+                    hechoUsado.append({u.maquina->nombre, u.usado});
+                }
+                QCOMPARE(hecho, esperado);
+                QCOMPARE(planta.totalEnMaquinas, total);
+                QCOMPARE(hechoEntregado, entregado);
+                QCOMPARE(hechoUsado, usado);
+                vistos += int(esperado.size() + entregado.size());
+            }
+            QVERIFY(vistos > 0);
+        }
     }
 
     void ordenes() {

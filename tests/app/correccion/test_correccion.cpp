@@ -91,16 +91,8 @@ class TestCorreccion : public QObject {
     bool m_retener = false; // the update's read-back waits while set
     int m_lecturas = 0;
 
-    bool abrirVentana() {
-        m_ventana = std::make_unique<QMainWindow>();
-        m_ventana->setCentralWidget(new MyApp);
-        m_ventana->resize(900, 1400);
-        m_ventana->show();
-        return QTest::qWaitForWindowExposed(m_ventana.get());
-    }
-    std::shared_ptr<Usuario> usuario(const QString& rol) {
-        return std::make_shared<Usuario>(prueba::usuario(S("jefe"), S("x"), rol));
-    }
+    bool abrirVentana() { return prueba::abrirVentanaApp(m_ventana, 900, 1400); }
+    std::shared_ptr<Usuario> usuario(const QString& rol) { return prueba::cuenta(S("jefe"), rol); }
     // The record saved in the store and held in the list, as a registration leaves it.
     std::shared_ptr<RegistroProduccion> guardado() {
         auto r = std::make_shared<RegistroProduccion>(registroBase());

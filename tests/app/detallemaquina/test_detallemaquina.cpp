@@ -35,8 +35,9 @@
 #include <QToolButton>
 
 using prueba::dialogoAbierto;
-using prueba::fotoEnorme;
 using prueba::Entorno;
+using prueba::fotoEnorme;
+using prueba::png;
 
 namespace {
 
@@ -44,19 +45,8 @@ QString S(const char* s) {
     return QString::fromUtf8(s);
 }
 
-QByteArray png(Qt::GlobalColor color, int ancho = 40, int alto = 30) {
-    QImage img(ancho, alto, QImage::Format_RGB32);
-    img.fill(color);
-    QByteArray b;
-    QBuffer buf(&b);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return b;
-}
-
 std::shared_ptr<Usuario> usuario(const QString& nombre, const QString& rol) {
-    auto u = std::make_shared<Usuario>(prueba::usuario(nombre, S("x"), rol));
-    return u;
+    return prueba::cuenta(nombre, rol);
 }
 
 QStringList codigos(const QList<AccionMaquina>& acciones) {
@@ -97,28 +87,14 @@ class TestDetalleMaquina : public QObject {
     std::unique_ptr<QMainWindow> m_ventana;
     std::shared_ptr<services::ScriptedImagePicker> m_picker;
 
-    bool abrirVentana() {
-        m_ventana = std::make_unique<QMainWindow>();
-        m_ventana->setCentralWidget(new MyApp);
-        m_ventana->resize(900, 1400);
-        m_ventana->show();
-        return QTest::qWaitForWindowExposed(m_ventana.get());
-    }
+    bool abrirVentana() { return prueba::abrirVentanaApp(m_ventana, 900, 1400); }
     // The screen pushed above a plain screen, once it is shown.
     PantallaDetalleMaquina* abrir(std::shared_ptr<Maquina> m, std::shared_ptr<Usuario> u) {
         if (!m_ventana && !abrirVentana()) return nullptr;
-        navegador()->replaceAll(new QWidget);
         auto* p = new PantallaDetalleMaquina(std::move(m), std::move(u));
-        navegador()->push(RutaAnimada(p));
-        if (!QTest::qWaitFor([p] { return navegador()->actual() == p && estaMostrada(p); })) return nullptr;
-        return p;
+        return prueba::empujarPantalla(p) ? p : nullptr;
     }
-    static std::shared_ptr<Maquina> agregar(const QString& nombre) {
-        auto m = std::make_shared<Maquina>();
-        m->nombre = nombre;
-        listaMaquinas.append(m);
-        return m;
-    }
+    static std::shared_ptr<Maquina> agregar(const QString& nombre) { return prueba::maquina(nombre); }
     void guardarImagen(QWidget* w, const QString& nombre) {
         QDir().mkpath(S(DRAVONT_ARTIFACTS));
         QTest::qWait(RutaAnimada::duracionIdaMs + 100); // the push's fade has ended
@@ -400,7 +376,7 @@ private Q_SLOTS:
         PantallaDetalleMaquina* q = abrir(m, usuario(S("jefe"), S("Admin")));
         QVERIFY(q);
         QTest::mouseClick(q->boton(AccionMaquina::Pausar), Qt::LeftButton);
-        QTRY_COMPARE(snack(), S("Coming soon"));
+        QTRY_VERIFY(dialogoAbierto(S("dialogoPausaCorta")));
         QVERIFY(!dialogoAbierto(S("candadoAutomatica")));
     }
 

@@ -14,6 +14,7 @@
 #include <shell/myapp.h>
 #include <shell/navegador.h>
 #include <shell/snackbar.h>
+#include <top/inventario.h>
 
 #include <services/imagepicker.h>
 
@@ -28,22 +29,13 @@
 #include <QToolButton>
 
 using prueba::dialogoAbierto;
-using prueba::fotoEnorme;
 using prueba::Entorno;
+using prueba::fotoEnorme;
+using prueba::png;
 
 namespace {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
-
-QByteArray png(Qt::GlobalColor color) {
-    QImage img(40, 30, QImage::Format_RGB32);
-    img.fill(color);
-    QByteArray b;
-    QBuffer buf(&b);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return b;
-}
 
 std::shared_ptr<Movimiento> mov(const QString& tipo, double lb, const QString& maquina, const QString& molde,
                                 const QString& orden, int dia, const QString& codigo = S("PP-1")) {
@@ -67,20 +59,15 @@ class TestDetalleMaterial : public QObject {
     std::unique_ptr<QMainWindow> m_ventana;
     std::shared_ptr<services::ScriptedImagePicker> m_picker;
 
-    PantallaDetalle* abrir(std::shared_ptr<MaterialDravont> m, const QString& rol) {
-        if (!m_ventana) {
-            m_ventana = std::make_unique<QMainWindow>();
-            m_ventana->setCentralWidget(new MyApp);
-            m_ventana->resize(900, 1600);
-            m_ventana->show();
-            if (!QTest::qWaitForWindowExposed(m_ventana.get())) return nullptr;
-        }
-        navegador()->replaceAll(new QWidget);
-        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), rol));
+    // The screen pushed above an empty screen, or above the main screen (whose change callback
+    // then follows the store).
+    PantallaDetalle* abrir(std::shared_ptr<MaterialDravont> m, const QString& rol,
+                           bool sobrePrincipal = false) {
+        if (!m_ventana && !prueba::abrirVentanaApp(m_ventana, 900, 1600)) return nullptr;
+        const std::shared_ptr<Usuario> u = prueba::cuenta(S("ana"), rol);
+        QWidget* debajo = sobrePrincipal ? new PantallaInventario(u) : nullptr;
         auto* p = new PantallaDetalle(std::move(m), u);
-        navegador()->push(RutaAnimada(p));
-        if (!QTest::qWaitFor([p] { return navegador()->actual() == p && estaMostrada(p); })) return nullptr;
-        return p;
+        return prueba::empujarPantalla(p, debajo) ? p : nullptr;
     }
     static std::shared_ptr<MaterialDravont> material(const QString& codigo = S("PP-1")) {
         auto m = std::make_shared<MaterialDravont>();
@@ -156,6 +143,11 @@ private Q_SLOTS:
         const Movimientos r = ::historialUso({viejo, otraOrden, nuevo, porId, sinMaquina, entrada, transfer});
         QCOMPARE(r, Movimientos({nuevo, otraOrden}));
         QCOMPARE(claveUso(*porId), S("M1|MO1|500"));
+        // Parts holding the separator: one key when they join to the same text.
+        auto a = mov(S("OUT"), 10, S("A|B"), S("C"), S("500"), 2);
+        auto b = mov(S("OUT"), 10, S("A"), S("B|C"), S("500"), 1);
+        auto c = mov(S("OUT"), 10, S("A|B|C"), S(""), S("500"), 3);
+        QCOMPARE(::historialUso({a, b, c}), Movimientos({c, a}));
     }
 
     void derechos_data() {
@@ -273,6 +265,22 @@ private Q_SLOTS:
         foto(m_ventana.get(), S("detalle-material-foto.png"));
     }
 
+    // A redraw while the photo viewer is open (a change from the store) leaves its Remove working.
+    void quitarFotoTrasRedibujar() {
+        auto m = material();
+        *m->fotos = {png(Qt::red), png(Qt::blue)};
+        PantallaDetalle* p = abrir(m, S("Editor"));
+        QVERIFY(p);
+        QTest::mouseClick(p->findChildren<QToolButton*>(S("miniaturaFoto")).at(1), Qt::LeftButton);
+        QTRY_VERIFY(dialogoAbierto(S("visorFoto")));
+        QPointer<QWidget> seccion = p->findChild<QWidget*>(S("fotosMaterial"));
+        p->refrescar();
+        QTRY_VERIFY(!seccion); // the strip the viewer was opened from is gone
+        QTest::mouseClick(dialogoAbierto(S("visorFoto"))->findChild<QPushButton*>(S("quitarFoto")), Qt::LeftButton);
+        QTRY_COMPARE(*m->fotos, QList<QByteArray>{png(Qt::red)});
+        QTRY_COMPARE(p->findChildren<QToolButton*>(S("miniaturaFoto")).size(), 1);
+    }
+
     // ---- deletion
 
     void eliminar() {
@@ -336,22 +344,19 @@ private Q_SLOTS:
         m->cantidad = 100;
         Nube::guardarMaterial(*m);
         m_e.esperarEscrituras();
-        Nube::escuchar([] {});
-        PantallaDetalle* p = abrir(m, S("Material Handler"));
+        PantallaDetalle* p = abrir(m, S("Material Handler"), true);
         QVERIFY(p);
-        // A second client of the same store.
-        docstore::OpenResult otro = QCoro::waitFor(docstore::Store::open(
-            docstore::StoreOptions{docstore::Backend::Sqlite, m_e.dir.filePath(S("s.sqlite"))}));
-        QVERIFY(otro.store);
+        QTRY_VERIFY(escuchando);
+        const std::shared_ptr<docstore::Store> otro = prueba::abrirCliente(m_e.dir);
+        QVERIFY(otro);
         const auto ref = docstore::Store::doc(m_e.col("materiales"), S("PP-1"));
-        QVERIFY(QCoro::waitFor(otro.store->update(ref, docstore::Map{{S("tempSecado"), docstore::Value(180.0)}})).ok());
-        // The listener brings it into the list (into a new record or the same one).
-        QTRY_VERIFY(!materiales.isEmpty() && materiales.first()->tempSecado == 180.0);
-        // The screen shows it at its next redraw, on the list's record of its code.
-        p->refrescar();
+        QVERIFY(
+            QCoro::waitFor(otro->update(ref, docstore::Map{{S("tempSecado"), docstore::Value(180.0)}})).ok());
+        // The main screen's change callback redraws the screen on top.
+        QTRY_COMPARE(p->findChild<QPushButton*>(S("botonTemperatura"))->text(),
+                     S("Drying temp: 180 F - investigate"));
         QCOMPARE(p->material, materiales.first());
         QCOMPARE(p->material->tempSecado, std::optional<double>(180.0));
-        QCOMPARE(p->findChild<QPushButton*>(S("botonTemperatura"))->text(), S("Drying temp: 180 F - investigate"));
         // A transfer out from this screen keeps the temperature in the store.
         QTest::mouseClick(p->findChild<QPushButton*>(S("botonSalida")), Qt::LeftButton);
         QTRY_VERIFY(dialogoAbierto(S("dialogoSalida")));

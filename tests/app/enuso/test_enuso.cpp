@@ -25,45 +25,25 @@
 
 #include <cmath>
 
+using prueba::clic;
 using prueba::Entorno;
+using prueba::escribir;
+using prueba::maquina;
 
 namespace {
 QString S(const char* s) {
     return QString::fromUtf8(s);
 }
 
-std::shared_ptr<Maquina> maquina(const QString& nombre, bool enUso = false, const QString& orden = {},
-                                 const QString& moldeCodigo = {}) {
-    auto m = std::make_shared<Maquina>();
-    m->nombre = nombre;
-    m->enUso = enUso;
-    m->usoOrden = orden;
-    m->usoMoldeCodigo = moldeCodigo;
-    listaMaquinas.append(m);
-    return m;
-}
-
 std::shared_ptr<OrdenProduccion> orden(const QString& numero, const QString& estado) {
-    auto o = std::make_shared<OrdenProduccion>();
-    o->id = S("ORD-") + numero;
-    o->numeroOrden = numero;
-    o->estado = estado;
+    auto o = prueba::orden(numero, estado);
     o->liberadaMotivo = S("old release");
-    listaOrdenes.append(o);
     return o;
 }
 
 std::shared_ptr<Molde> molde(const QString& codigo, const QString& estado = S("In rack"),
                              const QString& enMaquina = {}) {
-    auto m = std::make_shared<Molde>();
-    m->codigo = codigo;
-    m->nombre = S("Cap ") + codigo;
-    m->estado = estado;
-    m->maquina = enMaquina;
-    m->rack = S("R1");
-    m->posicion = S("3");
-    listaMoldes.append(m);
-    return m;
+    return prueba::molde(codigo, estado, enMaquina, S("R1"), S("3"));
 }
 
 // The written documents with the generated ids of added documents left out.
@@ -81,33 +61,8 @@ class TestEnUso : public QObject {
     std::shared_ptr<Usuario> m_usuario;
     std::unique_ptr<QMainWindow> m_ventana;
 
-    void abrirVentana() {
-        m_ventana = std::make_unique<QMainWindow>();
-        m_ventana->setCentralWidget(new MyApp);
-        m_ventana->resize(800, 1000);
-        m_ventana->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_ventana.get()));
-    }
-    Dialogo* dialogo(const char* nombre) {
-        Dialogo* d = nullptr;
-        [&] { QTRY_VERIFY((d = prueba::dialogoAbierto(S(nombre))) != nullptr); }();
-        return d;
-    }
-    static void clic(Dialogo* d, const QString& texto) {
-        QVERIFY(d);
-        for (QPushButton* b : d->findChildren<QPushButton*>())
-            if (b->text() == texto) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return;
-            }
-        QFAIL(qPrintable(texto));
-    }
-    static void escribir(Dialogo* d, const char* campo, const QString& texto) {
-        QVERIFY(d);
-        auto* e = d->findChild<QLineEdit*>(S(campo));
-        QVERIFY2(e, campo);
-        e->setText(texto);
-    }
+    void abrirVentana() { QVERIFY(prueba::abrirVentanaApp(m_ventana, 800, 1000)); }
+    static Dialogo* dialogo(const char* nombre) { return prueba::esperarDialogo(nombre); }
     void elegirFila(int fila) {
         Dialogo* p = dialogo("selectorBusqueda");
         QVERIFY(p);

@@ -1,18 +1,21 @@
 #include <app/login/entorno.h>
 
 #include <general/ayuda.h>
+#include <general/usuarios.h>
+#include <machines/detallemaquina.h>
 #include <materials/pantalladetalle.h>
+#include <orders/detallemolde.h>
 #include <shell/dialogos.h>
 #include <shell/empresa.h>
 #include <shell/idioma.h>
-#include <top/inventario.h>
-#include <top/muestra.h>
 #include <shell/myapp.h>
 #include <shell/navegador.h>
-#include <top/pestanas.h>
 #include <shell/sesion.h>
+#include <shell/snackbar.h>
 #include <shell/tema.h>
-#include <general/usuarios.h>
+#include <top/inventario.h>
+#include <top/muestra.h>
+#include <top/pestanas.h>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -403,6 +406,86 @@ private Q_SLOTS:
         QTest::qWait(100);
         QVERIFY(!dialogoAbierto(S("recordatorioReposicion")));
         QVERIFY(!p->estado()._reposicionRevisada);
+    }
+
+    // Another device's writes reach the screens pushed above the main screen: the one on top at
+    // once, a covered one when it is on top again.
+    void cambiosEnPantallasDeEncima() {
+        poner(material("PP-1", "POLI", "H1", "L1", "A1", "PP", "NEGRO"));
+        Maquina maquina;
+        maquina.nombre = S("M1");
+        poner(maquina);
+        PantallaInventario* p = abrir(S("Editor"));
+        QVERIFY(p);
+        QTRY_VERIFY(escuchando && materiales.size() == 1 && listaMaquinas.size() == 1);
+        auto* detalle = new PantallaDetalle(materiales.first(), p->usuario);
+        navegador()->push(RutaAnimada(detalle));
+        const auto temperatura = [detalle] {
+            return detalle->findChild<QPushButton*>(S("botonTemperatura"))->text();
+        };
+        const std::shared_ptr<docstore::Store> otro = prueba::abrirCliente(m_e.dir);
+        QVERIFY(otro);
+        const auto refMaterial = docstore::Store::doc(m_e.col("materiales"), S("PP-1"));
+        QVERIFY(QCoro::waitFor(otro->update(refMaterial, {{S("tempSecado"), docstore::Value(175.0)}})).ok());
+        QTRY_COMPARE(temperatura(), S("Drying temp: 175 F - investigate"));
+
+        auto* ficha = new PantallaDetalleMaquina(listaMaquinas.first(), p->usuario);
+        navegador()->push(RutaAnimada(ficha));
+        const auto refMaquina = docstore::Store::doc(m_e.col("maquinas"), S("M1"));
+        QVERIFY(QCoro::waitFor(otro->update(refMaquina, {{S("marca"), docstore::Value(S("Engel"))}})).ok());
+        QTRY_VERIFY(ficha->findChild<QLabel*>(S("marcaModelo")) &&
+                    ficha->findChild<QLabel*>(S("marcaModelo"))->text() == S("Engel"));
+        // While the machine screen covers it, the material changes again.
+        QVERIFY(QCoro::waitFor(otro->update(refMaterial, {{S("tempSecado"), docstore::Value(190.0)}})).ok());
+        QTRY_COMPARE(materiales.first()->tempSecado, std::optional<double>(190.0));
+        navegador()->pop();
+        QTRY_COMPARE(temperatura(), S("Drying temp: 190 F - investigate"));
+        QCOMPARE(navegador()->actual(), static_cast<QWidget*>(detalle));
+    }
+
+    // A screen above the main screen whose record another device deletes says so and closes.
+    void registroBorradoCierraLaPantalla_data() {
+        QTest::addColumn<QString>("coleccion");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("material") << S("materiales") << S("This material was deleted on another device");
+        QTest::newRow("machine") << S("maquinas") << S("This machine was deleted on another device");
+        QTest::newRow("mold") << S("moldes") << S("This mold was deleted on another device");
+    }
+    void registroBorradoCierraLaPantalla() {
+        QFETCH(QString, coleccion);
+        QFETCH(QString, aviso);
+        poner(material("PP-1", "POLI", "H1", "L1", "A1", "PP", "NEGRO"));
+        Maquina maquina;
+        maquina.nombre = S("M1");
+        poner(maquina);
+        Molde molde;
+        molde.codigo = S("MO1");
+        QVERIFY(m_e.poner("moldes", S("MO1"), Nube::_moldeMap(molde)));
+        PantallaInventario* p = abrir(S("Admin"));
+        QVERIFY(p);
+        QTRY_VERIFY(escuchando && materiales.size() == 1 && listaMaquinas.size() == 1 &&
+                    listaMoldes.size() == 1);
+        QWidget* encima = nullptr;
+        QString id;
+        if (coleccion == S("materiales")) {
+            encima = new PantallaDetalle(materiales.first(), p->usuario);
+            id = S("PP-1");
+        } else if (coleccion == S("maquinas")) {
+            encima = new PantallaDetalleMaquina(listaMaquinas.first(), p->usuario);
+            id = S("M1");
+        } else {
+            encima = new PantallaDetalleMolde(listaMoldes.first(), p->usuario);
+            id = S("MO1");
+        }
+        navegador()->push(RutaAnimada(encima));
+        const std::shared_ptr<docstore::Store> otro = prueba::abrirCliente(m_e.dir);
+        QVERIFY(otro);
+        QVERIFY(
+            QCoro::waitFor(otro->remove(docstore::Store::doc(m_e.col(coleccion.toUtf8().constData()), id)))
+                .ok());
+        QTRY_COMPARE(navegador()->actual(), static_cast<QWidget*>(p));
+        QVERIFY(barraAvisosKey);
+        QCOMPARE(barraAvisosKey->textoActual(), aviso);
     }
 };
 

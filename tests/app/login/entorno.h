@@ -21,7 +21,9 @@
 #include <QTest>
 #include <QUuid>
 
+#include <comun/dialogos.h>
 #include <comun/entorno.h>
+#include <comun/registros.h>
 
 namespace prueba {
 
@@ -44,39 +46,5 @@ public:
         return QCoro::waitFor(store->get(docstore::Query(col(c)), docstore::Source::Server)).docs;
     }
 };
-
-// The open dialog of that object name, or null.
-inline Dialogo* dialogoAbierto(const QString& nombre) {
-    if (!capaDialogosKey) return nullptr;
-    const auto abiertos = capaDialogosKey->abiertos();
-    for (Dialogo* d : abiertos)
-        if (d->objectName() == nombre) return d;
-    return nullptr;
-}
-
-inline Usuario usuario(const QString& nombre, const QString& clave, const QString& rol,
-                       const QString& ultima = QString()) {
-    Usuario u;
-    u.nombre = nombre;
-    u.contrasena = clave;
-    u.rol = rol;
-    u.ultimaMaquina = ultima;
-    return u;
-}
-
-// A machine with a loaded run (mould and material), in operator or automatic mode.
-inline Maquina maquinaEnUso(const QString& nombre, bool automatica = false, const QString& operador = QString(),
-                            const QString& desde = QString()) {
-    Maquina m;
-    m.nombre = nombre;
-    m.enUso = true;
-    m.usoOrden = QStringLiteral("100");
-    m.usoMoldeCodigo = QStringLiteral("MO0001");
-    m.usoMaterialCodigo = QStringLiteral("PP-1");
-    m.modoTrabajo = automatica ? QStringLiteral("automatica") : QStringLiteral("operador");
-    m.operadorActual = operador;
-    m.operadorDesde = desde;
-    return m;
-}
 
 } // namespace prueba

@@ -274,7 +274,7 @@ private Q_SLOTS:
         auto m = agregar(prueba::maquinaEnUso(S("M1")));
         m->pausada = true;
         m->pausaMotivo = S("Mold damaged");
-        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), S("Operator")));
+        auto u = prueba::cuenta(S("ana"), S("Operator"));
         QVERIFY(registrarOperadorDesdePicker76(*m, *u));
         QVERIFY(!m->pausada);
     }

@@ -25,6 +25,14 @@
 
 namespace {
 
+// A password check is not a truth value: QVERIFY(verificarContrasena(...)) would read a right
+// password as false, so it must not compile.
+template <typename T>
+concept ComoVerdad = requires(T t) {
+    static_cast<bool>(t);
+};
+static_assert(!ComoVerdad<Verificacion>);
+
 // Microseconds since the epoch of a UTC date-time written as yyyy-MM-ddTHH:mm:ss.
 qint64 utcMicros(const char* iso) {
     QDateTime d = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
@@ -216,8 +224,9 @@ private Q_SLOTS:
         // Argon2id with at least 19 MiB and 2 passes.
         QVERIFY2(primera.startsWith(QStringLiteral("$argon2id$v=19$m=19456,t=2,")), qPrintable(primera));
         QVERIFY(esHashContrasena(primera));
-        QVERIFY(verificarContrasena(u, QStringLiteral("ñandú 42")) == Verificacion::Correcta);
+        QVERIFY(verificarContrasena(u, QStringLiteral("ñandú 42")).esCorrecta());
         QVERIFY(verificarContrasena(u, QStringLiteral("ñandú 42 ")) == Verificacion::Incorrecta);
+        QVERIFY(!verificarContrasena(u, QStringLiteral("ñandú 42 ")).esCorrecta());
         QVERIFY(verificarContrasena(u, QString()) == Verificacion::Incorrecta);
         QVERIFY(fijarContrasena(u, QStringLiteral("ñandú 42")));
         QVERIFY(u.contrasena != primera); // a new salt every time

@@ -2,6 +2,7 @@
 // question answered or cancelled, the mould dialog's checks, and the writes of a rename.
 
 #include <app/login/entorno.h>
+#include <comun/imagen.h>
 
 #include <orders/detallemolde.h>
 #include <orders/dialogomolde.h>
@@ -15,6 +16,8 @@
 #include <shell/navegador.h>
 #include <shell/snackbar.h>
 
+#include <services/imagepicker.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -25,56 +28,22 @@
 #include <QPushButton>
 #include <QTest>
 
+using prueba::boton;
 using prueba::dialogoAbierto;
+using prueba::elegir;
 using prueba::Entorno;
+using prueba::maquina;
+using prueba::molde;
+using prueba::ultimoDialogo;
 
 namespace {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
 
-std::shared_ptr<Molde> molde(const QString& codigo, const QString& estado = kMoldeEnRack,
-                             const QString& maquina = QString(), const QString& rack = QString()) {
-    auto m = std::make_shared<Molde>();
-    m->codigo = codigo;
-    m->nombre = S("Parte ") + codigo;
-    m->estado = estado;
-    m->maquina = maquina;
-    m->rack = rack;
-    listaMoldes.append(m);
-    return m;
-}
-
-void maquina(const QString& nombre) {
-    auto m = std::make_shared<Maquina>();
-    m->nombre = nombre;
-    listaMaquinas.append(m);
-}
-
 QStringList codigos(const QList<std::shared_ptr<Molde>>& l) {
     QStringList r;
     for (const auto& m : l) r << m->codigo;
     return r;
-}
-
-// Clicks the option of a simple dialog showing `valor`.
-bool elegir(Dialogo* d, const QString& valor) {
-    for (QPushButton* b : d->findChildren<QPushButton*>(S("opcion")))
-        if (b->property("valor").toString() == valor) {
-            QTest::mouseClick(b, Qt::LeftButton);
-            return true;
-        }
-    return false;
-}
-
-Dialogo* ultimoDialogo() {
-    const auto abiertos = capaDialogosKey ? capaDialogosKey->abiertos() : QList<Dialogo*>();
-    return abiertos.isEmpty() ? nullptr : abiertos.constLast();
-}
-
-QPushButton* boton(Dialogo* d, const QString& texto) {
-    for (QPushButton* b : d->findChildren<QPushButton*>())
-        if (b->text() == texto) return b;
-    return nullptr;
 }
 
 } // namespace
@@ -85,13 +54,7 @@ class TestMoldes : public QObject {
     Entorno m_e;
     std::unique_ptr<QMainWindow> m_ventana;
 
-    bool abrirVentana() {
-        m_ventana = std::make_unique<QMainWindow>();
-        m_ventana->setCentralWidget(new MyApp);
-        m_ventana->resize(700, 800);
-        m_ventana->show();
-        return QTest::qWaitForWindowExposed(m_ventana.get());
-    }
+    bool abrirVentana() { return prueba::abrirVentanaApp(m_ventana, 700, 800); }
     QStringList escriturasDe(const char* c) const {
         const QString prefijo = S("+") + S(c) + u'/';
         const QString prefijoB = S("-") + S(c) + u'/';
@@ -116,7 +79,7 @@ class TestMoldes : public QObject {
     }
 
     PestanaMoldes* abrirPestana(const QString& rol) {
-        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), rol));
+        auto u = prueba::cuenta(S("ana"), rol);
         auto* t = new PestanaMoldes(u);
         navegador()->replaceAll(t);
         return t;
@@ -320,7 +283,7 @@ private Q_SLOTS:
         listaMaquinas.constFirst()->esperaMotivo = S("Mechanic");
         listaMaquinas.constFirst()->esperaNota = S("broken pin");
         auto m = molde(S("K1"), kMoldeEnMaquina, S(" p-1"));
-        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), rol));
+        auto u = prueba::cuenta(S("ana"), rol);
         auto* p = new PantallaDetalleMolde(m, u);
         navegador()->replaceAll(p);
         QCOMPARE(p->findChild<QToolButton*>(S("eliminarMolde")) != nullptr, borra);
@@ -343,7 +306,7 @@ private Q_SLOTS:
         listaMaquinas.constFirst()->usoMaterial = S("Resina");
         listaMaquinas.constFirst()->usoMaterialCodigo = S("RES-1");
         const auto m = molde(S("K1"), kMoldeEnMaquina, S("p-1"));
-        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), S("QC")));
+        auto u = prueba::cuenta(S("ana"), S("QC"));
         auto* p = new PantallaDetalleMolde(m, u);
         navegador()->replaceAll(p);
         QVERIFY(p->findChild<QPushButton*>(S("verMaterial")));
@@ -358,7 +321,7 @@ private Q_SLOTS:
 
     void detalleBotonesDeEstado() {
         const auto m = molde(S("K1"), kMoldeEnMaquina, S("P-1"));
-        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), S("Mechanic")));
+        auto u = prueba::cuenta(S("ana"), S("Mechanic"));
         auto* p = new PantallaDetalleMolde(m, u);
         navegador()->replaceAll(p);
         const auto boton = [p](const QString& e) -> QPushButton* {
@@ -397,7 +360,7 @@ private Q_SLOTS:
         Nube::guardarMolde(*m);
         m_e.esperarEscrituras();
         m_e.escrituras.clear();
-        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), S("Admin")));
+        auto u = prueba::cuenta(S("ana"), S("Admin"));
         navegador()->replaceAll(new QWidget);
         auto* p = new PantallaDetalleMolde(m, u);
         navegador()->push(RutaAnimada(p));
@@ -609,7 +572,7 @@ private Q_SLOTS:
     void estadoDesconocidoSeConserva() {
         auto m = molde(S("Z1"), S("Scrapped"));
         m->cavidades = 0;
-        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), S("Editor")));
+        auto u = prueba::cuenta(S("ana"), S("Editor"));
         auto listo = abrirDialogo(m, u);
         QTRY_VERIFY(dialogoAbierto(S("dialogoMolde")));
         Dialogo* d = dialogoAbierto(S("dialogoMolde"));
@@ -624,7 +587,7 @@ private Q_SLOTS:
     }
 
     void nuevoMoldeDesdeElDialogo() {
-        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), S("Admin")));
+        auto u = prueba::cuenta(S("ana"), S("Admin"));
         molde(S("TA0001"));
         auto listo = abrirDialogo(nullptr, u);
         QTRY_VERIFY(dialogoAbierto(S("dialogoMolde")));
@@ -641,6 +604,43 @@ private Q_SLOTS:
         QCOMPARE(listaMoldes.constLast()->creadoPor, S("ana"));
         m_e.esperarEscrituras();
         QCOMPARE(escriturasDe("moldes"), QStringList{S("+TA0002")});
+    }
+
+    // ---- the photos of the detail screen
+
+    // A picked photo is added and stored; none when the three places filled while the picker was
+    // open; the viewer's "Remove photo" takes out the photo it showed.
+    void fotosDelDetalle() {
+        auto picker = std::make_shared<services::ScriptedImagePicker>();
+        services::registry().registerImagePicker(picker);
+        auto m = molde(S("MO1"));
+        auto* p = new PantallaDetalleMolde(m, prueba::cuenta(S("ana"), S("Editor")));
+        QVERIFY(prueba::empujarPantalla(p));
+        m_e.escrituras.clear();
+        const QByteArray a = prueba::png(Qt::red), b = prueba::png(Qt::blue), c = prueba::png(Qt::green);
+        picker->answers = {a};
+        QTest::mouseClick(p->findChild<QPushButton*>(S("agregarFoto")), Qt::LeftButton);
+        QTRY_COMPARE(*m->fotos, QList<QByteArray>{a});
+        QTRY_COMPARE(p->findChildren<QToolButton*>(S("miniaturaFoto")).size(), 1);
+        m_e.esperarEscrituras();
+        QCOMPARE(escriturasDe("fotos"), (QStringList{S("+mol_MO1_0"), S("-mol_MO1_1"), S("-mol_MO1_2")}));
+
+        // Another device filled the places: the screen still offers Add until it redraws.
+        *m->fotos = {a, b, c};
+        m_e.escrituras.clear();
+        picker->answers = {prueba::png(Qt::yellow)};
+        QTest::mouseClick(p->findChild<QPushButton*>(S("agregarFoto")), Qt::LeftButton);
+        QTRY_VERIFY(!p->findChild<QPushButton*>(S("agregarFoto")));
+        QCOMPARE(*m->fotos, (QList<QByteArray>{a, b, c}));
+        QCOMPARE(p->findChildren<QToolButton*>(S("miniaturaFoto")).size(), 3);
+
+        QTest::mouseClick(p->findChildren<QToolButton*>(S("miniaturaFoto")).at(1), Qt::LeftButton);
+        QTRY_VERIFY(dialogoAbierto(S("visorFoto")));
+        QTest::mouseClick(dialogoAbierto(S("visorFoto"))->findChild<QPushButton*>(S("quitarFoto")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(*m->fotos, (QList<QByteArray>{a, c}));
+        m_e.esperarEscrituras();
+        QCOMPARE(escriturasDe("fotos"), (QStringList{S("+mol_MO1_0"), S("+mol_MO1_1"), S("-mol_MO1_2")}));
     }
 
     // ---- the rename's writes

@@ -3,6 +3,7 @@
 // in every state, the cards, the operator's machine of the day).
 
 #include <app/login/entorno.h>
+#include <comun/imagen.h>
 
 #include <machines/cuadre.h>
 #include <machines/detallemaquina.h>
@@ -37,26 +38,14 @@
 
 using prueba::dialogoAbierto;
 using prueba::Entorno;
+using prueba::escribir;
 
 namespace {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
 
 std::shared_ptr<Maquina> agregar(const QString& nombre) {
-    auto m = std::make_shared<Maquina>();
-    m->nombre = nombre;
-    listaMaquinas.append(m);
-    return m;
-}
-
-QByteArray foto(Qt::GlobalColor color) {
-    QImage img(40, 30, QImage::Format_RGB32);
-    img.fill(color);
-    QByteArray b;
-    QBuffer buf(&b);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return b;
+    return prueba::maquina(nombre);
 }
 
 // Machines in every state the register tells apart (the letters give the display order).
@@ -91,13 +80,7 @@ class TestRegistroMaquinas : public QObject {
     Entorno m_e;
     std::unique_ptr<QMainWindow> m_ventana;
 
-    bool abrirVentana() {
-        m_ventana = std::make_unique<QMainWindow>();
-        m_ventana->setCentralWidget(new MyApp);
-        m_ventana->resize(900, 900);
-        m_ventana->show();
-        return QTest::qWaitForWindowExposed(m_ventana.get());
-    }
+    bool abrirVentana() { return prueba::abrirVentanaApp(m_ventana, 900, 900); }
     // The main screen for a user of that role, on its Machines tab. The main screen's listeners
     // refill the lists from the store, so the machines, their photos and the production
     // records in memory are stored first, and the tab opens once they are back.
@@ -170,11 +153,8 @@ class TestRegistroMaquinas : public QObject {
         correr(std::move(m), std::move(u), listo);
         return listo;
     }
-    static void guardarDialogo(Dialogo* d) { QTest::mouseClick(d->findChild<QPushButton*>(S("botonGuardar")), Qt::LeftButton); }
-    static void escribir(Dialogo* d, const char* campo, const QString& texto) {
-        QLineEdit* c = d->findChild<QLineEdit*>(S(campo));
-        QVERIFY(c);
-        c->setText(texto);
+    static void guardarDialogo(Dialogo* d) {
+        QTest::mouseClick(d->findChild<QPushButton*>(S("botonGuardar")), Qt::LeftButton);
     }
 
 private Q_SLOTS:
@@ -277,7 +257,7 @@ private Q_SLOTS:
     void nuevaPorEditor() {
         QVERIFY(abrirVentana());
         agregar(S("M-01"));
-        auto u = std::make_shared<Usuario>(prueba::usuario(S("eva"), S("x"), S("Editor")));
+        auto u = prueba::cuenta(S("eva"), S("Editor"));
         std::shared_ptr<bool> listo = abrirDialogo(nullptr, u);
         QTRY_VERIFY(dialogoAbierto(S("dialogoMaquina")));
         Dialogo* d = dialogoAbierto(S("dialogoMaquina"));
@@ -316,7 +296,7 @@ private Q_SLOTS:
     // name, while a machine is in use; both locks say why.
     void modoYNombreBloqueados() {
         QVERIFY(abrirVentana());
-        auto u = std::make_shared<Usuario>(prueba::usuario(S("jefe"), S("x"), S("Admin")));
+        auto u = prueba::cuenta(S("jefe"), S("Admin"));
         std::shared_ptr<bool> listo = abrirDialogo(nullptr, u);
         QTRY_VERIFY(dialogoAbierto(S("dialogoMaquina")));
         Dialogo* d = dialogoAbierto(S("dialogoMaquina"));
@@ -360,7 +340,7 @@ private Q_SLOTS:
     // A tap outside saves nothing; a machine deleted elsewhere meanwhile is not written back.
     void sinGuardar() {
         QVERIFY(abrirVentana());
-        auto u = std::make_shared<Usuario>(prueba::usuario(S("jefe"), S("x"), S("Admin")));
+        auto u = prueba::cuenta(S("jefe"), S("Admin"));
         auto m = agregar(S("M1"));
         std::shared_ptr<bool> listo = abrirDialogo(m, u);
         QTRY_VERIFY(dialogoAbierto(S("dialogoMaquina")));
@@ -409,7 +389,7 @@ private Q_SLOTS:
         QFETCH(QStringList, escrituras);
         QFETCH(QStringList, quedan);
         auto m = agregar(antes);
-        *m->fotos = {foto(Qt::red), foto(Qt::blue)};
+        *m->fotos = {prueba::png(Qt::red), prueba::png(Qt::blue)};
         QVERIFY(m_e.poner("maquinas", Nube::_idSeguro(antes), Nube::_maqMap(*m)));
         m_e.escrituras.clear();
         Usuario u = prueba::usuario(S("jefe"), S("x"), S("Admin"));
@@ -570,7 +550,7 @@ private Q_SLOTS:
         QCOMPARE(estadoTarjeta(libre), EstadoTarjeta::Esperando);
 
         plantaDeEstados();
-        *listaMaquinas.at(1)->fotos = {foto(Qt::darkCyan)};
+        *listaMaquinas.at(1)->fotos = {prueba::png(Qt::darkCyan)};
         PestanaMaquinasRegistro* t = abrirPestana(S("Admin"));
         QVERIFY(t);
         const QStringList nombres = listadas(t);

@@ -19,7 +19,9 @@
 #include <cmath>
 #include <limits>
 
+using prueba::boton;
 using prueba::Entorno;
+using prueba::maquina;
 
 namespace {
 QString S(const char* s) {
@@ -63,12 +65,6 @@ std::shared_ptr<OrdenProduccion> orden(const QString& numero, const QString& cli
     return o;
 }
 
-std::shared_ptr<Usuario> usuario(const QString& nombre, const QString& clave, const QString& rol) {
-    auto u = std::make_shared<Usuario>(prueba::usuario(nombre, QString(), rol));
-    if (!fijarContrasena(*u, clave)) qFatal("no password hash");
-    return u;
-}
-
 // The rows of a picker for a search: "title | subtitle", with " ✓" for a checked row.
 template <typename T>
 QStringList filas(const ConfigSelector<T>& c, const QString& busqueda, const QString& actualCodigo) {
@@ -94,34 +90,8 @@ class TestReglas : public QObject {
     Entorno m_e;
     std::unique_ptr<QMainWindow> m_ventana;
 
-    std::shared_ptr<Maquina> maquina(const QString& nombre, bool enUso, const QString& orden = {},
-                                     const QString& moldeCodigo = {}) {
-        auto m = std::make_shared<Maquina>();
-        m->nombre = nombre;
-        m->enUso = enUso;
-        m->usoOrden = orden;
-        m->usoMoldeCodigo = moldeCodigo;
-        listaMaquinas.append(m);
-        return m;
-    }
-
-    void abrirVentana() {
-        m_ventana = std::make_unique<QMainWindow>();
-        m_ventana->setCentralWidget(new MyApp);
-        m_ventana->resize(800, 900);
-        m_ventana->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_ventana.get()));
-    }
-    Dialogo* dialogo(const char* nombre) {
-        Dialogo* d = nullptr;
-        [&] { QTRY_VERIFY((d = prueba::dialogoAbierto(S(nombre))) != nullptr); }();
-        return d;
-    }
-    static QPushButton* boton(Dialogo* d, const QString& texto) {
-        for (QPushButton* b : d->findChildren<QPushButton*>())
-            if (b->text() == texto) return b;
-        return nullptr;
-    }
+    void abrirVentana() { QVERIFY(prueba::abrirVentanaApp(m_ventana, 800, 900)); }
+    static Dialogo* dialogo(const char* nombre) { return prueba::esperarDialogo(nombre); }
     void clicFuera() {
         QWidget* barrera = capaDialogosKey->abiertos().constLast()->parentWidget();
         QTest::mouseClick(barrera, Qt::LeftButton, {}, QPoint(3, 3));
@@ -373,11 +343,13 @@ private Q_SLOTS:
         QFETCH(QString, nombre);
         QFETCH(QString, clave);
         QFETCH(QString, admin);
-        listaUsuarios << usuario(S("Pepe"), S("k1"), S("Editor")) << usuario(S("PEPE"), S("k1"), S("Admin"))
-                      << usuario(S("jefe"), S("k2"), S("Admin")) << usuario(S("luis"), S("k3"), S("Admin"))
-                      << usuario(S("Luis"), S("k4"), S("Admin"))
-                      << usuario(S("root"), S("k5"), S("Super Admin"))
-                      << usuario(S("op"), S("k7"), S("Operator"));
+        listaUsuarios << prueba::cuentaConClave(S("Pepe"), S("k1"), S("Editor"))
+                      << prueba::cuentaConClave(S("PEPE"), S("k1"), S("Admin"))
+                      << prueba::cuentaConClave(S("jefe"), S("k2"), S("Admin"))
+                      << prueba::cuentaConClave(S("luis"), S("k3"), S("Admin"))
+                      << prueba::cuentaConClave(S("Luis"), S("k4"), S("Admin"))
+                      << prueba::cuentaConClave(S("root"), S("k5"), S("Super Admin"))
+                      << prueba::cuentaConClave(S("op"), S("k7"), S("Operator"));
         auto viejo = std::make_shared<Usuario>(prueba::usuario(S("viejo"), S("k6"), S("Admin")));
         listaUsuarios << viejo;
         const std::optional<QString> r = administradorQueAutoriza(nombre, clave);
@@ -389,7 +361,7 @@ private Q_SLOTS:
     // gives none after a click outside.
     void autorizacionDialogo() {
         abrirVentana();
-        listaUsuarios << usuario(S("jefe"), S("k2"), S("Admin"));
+        listaUsuarios << prueba::cuentaConClave(S("jefe"), S("k2"), S("Admin"));
         auto r = std::make_shared<EnCurso<std::optional<QString>>>();
         auto correr = [](auto estado) -> QCoro::Task<void> {
             estado->valor = co_await autorizarOrdenCompartida(S("55"), S("M2"));
@@ -547,9 +519,12 @@ private Q_SLOTS:
     // ---- the watcher
 
     void vigilante() {
-        listaUsuarios << usuario(S("zoe"), S("k"), S("Operator")) << usuario(S("Bob"), S("k"), S("Operator"))
-                      << usuario(S("ana"), S("k"), S("operator")) << usuario(S("Zed"), S("k"), S("Operator"))
-                      << usuario(S("eva"), S("k"), S(" Operator")) << usuario(S("Al"), S("k"), S("Admin"));
+        listaUsuarios << prueba::cuentaConClave(S("zoe"), S("k"), S("Operator"))
+                      << prueba::cuentaConClave(S("Bob"), S("k"), S("Operator"))
+                      << prueba::cuentaConClave(S("ana"), S("k"), S("operator"))
+                      << prueba::cuentaConClave(S("Zed"), S("k"), S("Operator"))
+                      << prueba::cuentaConClave(S("eva"), S("k"), S(" Operator"))
+                      << prueba::cuentaConClave(S("Al"), S("k"), S("Admin"));
         QStringList nombres;
         for (const auto& u : candidatosVigilante())
             nombres << u->nombre;
@@ -578,7 +553,7 @@ private Q_SLOTS:
     }
 
     void vigilanteSinCandidatos() {
-        listaUsuarios << usuario(S("ana"), S("k"), S("operator"));
+        listaUsuarios << prueba::cuentaConClave(S("ana"), S("k"), S("operator"));
         abrirVentana();
         auto r = std::make_shared<EnCurso<std::optional<QString>>>();
         auto correr = [](auto estado) -> QCoro::Task<void> {

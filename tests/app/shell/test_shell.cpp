@@ -656,6 +656,61 @@ private Q_SLOTS:
         QVERIFY(blanco->sizeHint().height() > 10);
     }
 
+    // The search field of the list tabs: the clear button only while there is text; it empties it.
+    void campoDeBusqueda() {
+        QWidget caja;
+        auto* campo = new CampoBusqueda(QStringLiteral("busquedaX"), QStringLiteral("Search..."), &caja);
+        caja.show();
+        QCOMPARE(campo->objectName(), QStringLiteral("busquedaX"));
+        QCOMPARE(campo->placeholderText(), QStringLiteral("Search..."));
+        QVERIFY(!campo->botonBorrar()->isVisibleTo(&caja));
+        QStringList vistos;
+        connect(campo, &QLineEdit::textChanged, [&](const QString& t) { vistos << t; });
+        QTest::keyClicks(campo, QStringLiteral("ab"));
+        QVERIFY(campo->botonBorrar()->isVisibleTo(&caja));
+        QTest::mouseClick(campo->botonBorrar(), Qt::LeftButton);
+        QCOMPARE(campo->text(), QString());
+        QVERIFY(!campo->botonBorrar()->isVisibleTo(&caja));
+        QCOMPARE(vistos, (QStringList{QStringLiteral("a"), QStringLiteral("ab"), QString()}));
+    }
+
+    // The filter chips: counts in the chips' texts when given, only the chosen chip checked, and a
+    // click tells the owner which filter was chosen.
+    void filaDeChips() {
+        const QStringList filtros{QStringLiteral("All"), QStringLiteral("Pending"), QStringLiteral("Running"),
+                                  QStringLiteral("Completed"), QStringLiteral("Canceled")};
+        FilaChips fila(QStringLiteral("chipsX"), filtros);
+        QVERIFY(fila.findChild<QWidget*>(QStringLiteral("chipsX")));
+        QCOMPARE(fila.chips().size(), 5);
+        const auto textos = [&] {
+            QStringList r;
+            for (QPushButton* b : fila.chips())
+                r << b->text() + (b->isChecked() ? QStringLiteral("*") : QString());
+            return r;
+        };
+        fila.mostrar(QStringLiteral("Running"), {7, 2, 4, 1, 0});
+        QCOMPARE(textos(), (QStringList{QStringLiteral("All (7)"), QStringLiteral("Pending (2)"),
+                                        QStringLiteral("Running (4)*"), QStringLiteral("Completed (1)"),
+                                        QStringLiteral("Canceled (0)")}));
+        QStringList elegidos;
+        connect(&fila, &FilaChips::elegido, [&](const QString& f) { elegidos << f; });
+        fila.chips().at(1)->click();
+        QCOMPARE(elegidos, QStringList{QStringLiteral("Pending")});
+        fila.mostrar(QStringLiteral("Pending"), {8, 3, 4, 1, 0});
+        QCOMPARE(textos(), (QStringList{QStringLiteral("All (8)"), QStringLiteral("Pending (3)*"),
+                                        QStringLiteral("Running (4)"), QStringLiteral("Completed (1)"),
+                                        QStringLiteral("Canceled (0)")}));
+        // Without counts the chips keep their texts; a filter no chip has checks none.
+        FilaChips simple(QStringLiteral("chipsY"), filtros);
+        simple.mostrar(QStringLiteral("Other"));
+        QStringList sinCuentas;
+        for (QPushButton* b : simple.chips()) {
+            QVERIFY(!b->isChecked());
+            sinCuentas << b->text();
+        }
+        QCOMPARE(sinCuentas, filtros);
+    }
+
     void tirasDeFotos_data() {
         QTest::addColumn<int>("fotos");
         QTest::addColumn<bool>("editable");

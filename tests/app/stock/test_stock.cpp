@@ -21,7 +21,11 @@
 #include <QToolButton>
 #include <cmath>
 
+using prueba::boton;
+using prueba::clic;
 using prueba::Entorno;
+using prueba::escribir;
+using prueba::orden;
 
 namespace {
 QString S(const char* s) {
@@ -30,37 +34,17 @@ QString S(const char* s) {
 
 std::shared_ptr<Molde> molde(const QString& codigo, const QString& numero = {},
                              const QString& estado = S("In rack"), const QString& maquina = {}) {
-    auto m = std::make_shared<Molde>();
-    m->codigo = codigo;
-    m->nombre = S("Tapa ") + codigo;
+    auto m = prueba::molde(codigo, estado, maquina, S("R1"));
     m->numeroMolde = numero;
-    m->estado = estado;
-    m->maquina = maquina;
-    m->rack = S("R1");
-    listaMoldes.append(m);
     return m;
 }
 
 std::shared_ptr<Maquina> maquina(const QString& nombre, bool enUso = false, const QString& orden = {},
                                  const QString& moldeCodigo = {}) {
-    auto m = std::make_shared<Maquina>();
-    m->nombre = nombre;
+    auto m = prueba::maquina(nombre, enUso, orden, moldeCodigo);
     m->modelo = S("X-") + nombre;
     m->capacidadToneladas = 250;
-    m->enUso = enUso;
-    m->usoOrden = orden;
-    m->usoMoldeCodigo = moldeCodigo;
-    listaMaquinas.append(m);
     return m;
-}
-
-std::shared_ptr<OrdenProduccion> orden(const QString& numero, const QString& estado) {
-    auto o = std::make_shared<OrdenProduccion>();
-    o->id = S("ORD-") + numero;
-    o->numeroOrden = numero;
-    o->estado = estado;
-    listaOrdenes.append(o);
-    return o;
 }
 
 // The written documents with the generated ids of added documents left out.
@@ -96,33 +80,8 @@ class TestStock : public QObject {
     std::shared_ptr<MaterialDravont> m_material;
     std::shared_ptr<Usuario> m_usuario;
 
-    void abrirVentana() {
-        m_ventana = std::make_unique<QMainWindow>();
-        m_ventana->setCentralWidget(new MyApp);
-        m_ventana->resize(800, 1000);
-        m_ventana->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_ventana.get()));
-    }
-    Dialogo* dialogo(const char* nombre) {
-        Dialogo* d = nullptr;
-        [&] { QTRY_VERIFY((d = prueba::dialogoAbierto(S(nombre))) != nullptr); }();
-        return d;
-    }
-    static QPushButton* boton(Dialogo* d, const QString& texto) {
-        for (QPushButton* b : d->findChildren<QPushButton*>())
-            if (b->text() == texto) return b;
-        return nullptr;
-    }
-    static void escribir(Dialogo* d, const char* campo, const QString& texto) {
-        auto* e = d->findChild<QLineEdit*>(S(campo));
-        QVERIFY2(e, campo);
-        e->setText(texto);
-    }
-    void clic(Dialogo* d, const QString& texto) {
-        QPushButton* b = boton(d, texto);
-        QVERIFY2(b, qPrintable(texto));
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
+    void abrirVentana() { QVERIFY(prueba::abrirVentanaApp(m_ventana, 800, 1000)); }
+    static Dialogo* dialogo(const char* nombre) { return prueba::esperarDialogo(nombre); }
     void foto(const QString& nombre) {
         QDir().mkpath(S(DRAVONT_ARTIFACTS));
         QCoreApplication::processEvents(); // pending layout adjustments

@@ -103,7 +103,7 @@ class TestTarjetas : public QObject {
         m_ventana->resize(900, 700);
         m_ventana->show();
         if (!QTest::qWaitForWindowExposed(m_ventana.get())) return nullptr;
-        auto u = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("x"), rol));
+        auto u = prueba::cuenta(S("ana"), rol);
         auto* p = new PantallaInventario(u);
         navegador()->replaceAll(p);
         return p;

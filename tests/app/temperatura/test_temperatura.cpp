@@ -22,6 +22,8 @@
 #include <QRegularExpression>
 #include <QToolButton>
 
+using prueba::boton;
+using prueba::clic;
 using prueba::Entorno;
 
 Q_DECLARE_METATYPE(std::optional<double>)
@@ -54,30 +56,12 @@ class TestTemperatura : public QObject {
     std::shared_ptr<Usuario> m_usuario;
 
     void abrirVentana() {
-        m_ventana = std::make_unique<QMainWindow>();
-        m_ventana->setCentralWidget(new MyApp);
-        m_ventana->resize(700, 900);
-        m_ventana->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_ventana.get()));
+        QVERIFY(prueba::abrirVentanaApp(m_ventana, 700, 900));
         m_pantalla = new QWidget;
         navegador()->replaceAll(m_pantalla);
         QVERIFY(estaMostrada(m_pantalla));
     }
-    Dialogo* dialogo(const char* nombre) {
-        Dialogo* d = nullptr;
-        [&] { QTRY_VERIFY((d = prueba::dialogoAbierto(S(nombre))) != nullptr); }();
-        return d;
-    }
-    static QPushButton* boton(Dialogo* d, const QString& texto) {
-        for (QPushButton* b : d->findChildren<QPushButton*>())
-            if (b->text() == texto) return b;
-        return nullptr;
-    }
-    void clic(Dialogo* d, const QString& texto) {
-        QPushButton* b = boton(d, texto);
-        QVERIFY2(b, qPrintable(texto));
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
+    static Dialogo* dialogo(const char* nombre) { return prueba::esperarDialogo(nombre); }
     std::shared_ptr<EnCurso> investigar() {
         auto r = std::make_shared<EnCurso>();
         auto correr = [](std::shared_ptr<EnCurso> estado, QWidget* p, std::shared_ptr<MaterialDravont> m,

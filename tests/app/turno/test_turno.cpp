@@ -45,18 +45,9 @@ class TestTurno : public QObject {
     std::unique_ptr<QMainWindow> m_ventana;
 
     PantallaDetalleMaquina* abrir(std::shared_ptr<Maquina> m, std::shared_ptr<Usuario> u) {
-        if (!m_ventana) {
-            m_ventana = std::make_unique<QMainWindow>();
-            m_ventana->setCentralWidget(new MyApp);
-            m_ventana->resize(700, 1100);
-            m_ventana->show();
-            if (!QTest::qWaitForWindowExposed(m_ventana.get())) return nullptr;
-        }
-        navegador()->replaceAll(new QWidget);
+        if (!m_ventana && !prueba::abrirVentanaApp(m_ventana, 700, 1100)) return nullptr;
         auto* p = new PantallaDetalleMaquina(std::move(m), std::move(u));
-        navegador()->push(RutaAnimada(p));
-        if (!QTest::qWaitFor([p] { return navegador()->actual() == p && estaMostrada(p); })) return nullptr;
-        return p;
+        return prueba::empujarPantalla(p) ? p : nullptr;
     }
     static std::shared_ptr<Maquina> maquina() {
         auto m = std::make_shared<Maquina>(prueba::maquinaEnUso(S("M-1")));
@@ -68,7 +59,7 @@ class TestTurno : public QObject {
         return m;
     }
     static std::shared_ptr<Usuario> usuario(const char* nombre, const char* rol) {
-        return std::make_shared<Usuario>(prueba::usuario(S(nombre), S("x"), S(rol)));
+        return prueba::cuenta(S(nombre), S(rol));
     }
     // The form of the machine, opened by ana (an operator) from its detail screen.
     Dialogo* abrirFormulario(std::shared_ptr<Maquina> m, PantallaDetalleMaquina*& p) {

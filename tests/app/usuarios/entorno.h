@@ -29,6 +29,7 @@
 #include <QUuid>
 
 #include <comun/entorno.h>
+#include <comun/registros.h>
 
 namespace prueba {
 
@@ -106,13 +107,5 @@ public:
         return false;
     }
 };
-
-inline std::shared_ptr<Usuario> cuenta(const QString& nombre, const QString& rol) {
-    auto u = std::make_shared<Usuario>();
-    u->nombre = nombre;
-    u->contrasena = QStringLiteral("x");
-    u->rol = rol;
-    return u;
-}
 
 } // namespace prueba

@@ -1,10 +1,13 @@
 #include "camposdialogo.h"
 
-#include <shell/dialogos.h>
-#include <shell/idioma.h>
-#include <shell/navegador.h>
-#include <shell/partes.h>
-#include <shell/tema.h>
+#include "dialogos.h"
+#include "idioma.h"
+#include "navegador.h"
+#include "partes.h"
+#include "snackbar.h"
+#include "tema.h"
+
+#include <cloud/nube.h>
 
 #include <QApplication>
 #include <QEvent>
@@ -89,6 +92,27 @@ void ponerDesplazable(Dialogo* d, QWidget* contenido) {
     desplazable->setMinimumHeight(qMax(160, qMin(alto, disponible)));
     desplazable->setMinimumWidth(qMax(272, qMin(432, navegador() ? navegador()->width() - 96 : 432)));
     d->cuerpo()->addWidget(desplazable);
+}
+
+QPushButton* accionesGuardar(Dialogo* d, std::function<QString()> revisar) {
+    d->agregarAccion(textoIdioma("Cancel", "Cancelar"), [d] { d->cerrarSinRespuesta(); });
+    QPushButton* guardar =
+        d->agregarAccion(textoIdioma("Save", "Guardar"), [d, revisar = std::move(revisar)] {
+            const QString error = revisar();
+            if (!error.isEmpty()) {
+                d->mostrarError(error);
+                return;
+            }
+            d->responder(true);
+        });
+    guardar->setObjectName(QStringLiteral("botonGuardar"));
+    return guardar;
+}
+
+bool borradoEnOtroDispositivo(const void* registro, bool enLista, const QString& aviso) {
+    if (!Nube::_retirado(registro) && enLista) return false;
+    mostrarSnackBar(aviso);
+    return true;
 }
 
 QPushButton* accionPrincipal(Dialogo* d, const QString& texto, std::function<void()> alPulsar) {

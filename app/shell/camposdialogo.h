@@ -1,7 +1,8 @@
 #pragma once
 
-// Small parts of the stock dialogs and the machine set-up: labelled inputs in a scrolling
-// form, the red confirming button, a confirmation with a red button.
+// Small parts of the form dialogs (records, stock, the machine set-up): labelled inputs in a
+// scrolling form, Cancel and a checked Save, the red confirming button, a confirmation with a
+// red button.
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -23,6 +24,13 @@ QLineEdit* campo(QVBoxLayout* col, const QString& nombreObjeto, const QString& e
 QLabel* linea(QVBoxLayout* col, const QString& nombreObjeto, const QString& texto = {});
 // Puts the form into the dialog inside a scroll area as tall as the window allows.
 void ponerDesplazable(Dialogo* d, QWidget* contenido);
+// Cancel and Save ("botonGuardar") of a form dialog. Save asks `revisar` what is wrong with the
+// form: that text is shown and the dialog stays open; an empty one, and the dialog answers true.
+QPushButton* accionesGuardar(Dialogo* d, std::function<QString()> revisar);
+// An edited record that was deleted on another device while its dialog was open is never
+// written back: true when the record is gone (its document removed, or no longer in its list),
+// and then `aviso` is shown in a snack bar.
+bool borradoEnOtroDispositivo(const void* registro, bool enLista, const QString& aviso);
 // The confirming action of a dialog: filled red, white text.
 QPushButton* accionPrincipal(Dialogo* d, const QString& texto, std::function<void()> alPulsar);
 // Takes the keyboard focus away (before a dialog closes).
