@@ -1138,7 +1138,11 @@ private Q_SLOTS:
             stuck.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("stuck"));
-        QVERIFY(waitWrite(s->set(Store::doc(QStringLiteral("empresas/t/x"), QStringLiteral("a")), {})).ok());
+        // The connection still serves. A read: a write could wait longer than 700 ms for the
+        // writers' lock behind the other test programs that share this server.
+        const DocumentResult after = QCoro::waitFor(s->get(Store::doc(QStringLiteral("empresas/t/x"), QStringLiteral("a")),
+                                                           Source::Server));
+        QVERIFY2(after.error.ok(), qPrintable(after.error.message));
         QString error;
         QVERIFY(!openStore(Backend::Postgres, pgUri() + QStringLiteral("?statement_timeout=soon"), &error));
         QVERIFY2(error.contains(QStringLiteral("statement_timeout")), qPrintable(error));
