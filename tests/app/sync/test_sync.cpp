@@ -93,17 +93,18 @@ private:
         return QCoro::waitFor(m_store->get(Query(col(c)), Source::Server)).docs;
     }
     void cargar() { QCoro::waitFor(Nube::cargarTodo()); }
-    // Runs f on a connection of other software to the same file or server, outside the store.
-    template <typename F> bool conCrudo(F f) {
+    // Runs f on a connection of other software to the same file or server (or to `donde`, a
+    // file or server URI), outside the store.
+    template <typename F> bool conCrudo(F f, const QString& donde = {}) {
         const QString nombre = S("crudo");
         bool ok = false;
         {
             QSqlDatabase db;
             if (m_backend == Backend::Sqlite) {
                 db = QSqlDatabase::addDatabase(S("QSQLITE"), nombre);
-                db.setDatabaseName(lugar());
+                db.setDatabaseName(donde.isEmpty() ? lugar() : donde);
             } else {
-                const QUrl u(pgUri());
+                const QUrl u(donde.isEmpty() ? pgUri() : donde);
                 db = QSqlDatabase::addDatabase(S("QPSQL"), nombre);
                 db.setHostName(u.host());
                 db.setPort(u.port(5432));
@@ -131,26 +132,44 @@ private:
             return ok;
         });
     }
-    bool sqlCrudo(const QStringList& sentencias) {
-        return conCrudo([&](QSqlDatabase& db) {
-            QSqlQuery q(db);
-            for (const QString& sql : sentencias)
-                if (!q.exec(sql)) {
-                    qWarning() << q.lastError().text();
-                    return false;
-                }
-            return true;
-        });
+    bool sqlCrudo(const QStringList& sentencias, const QString& donde = {}) {
+        return conCrudo(
+            [&](QSqlDatabase& db) {
+                QSqlQuery q(db);
+                for (const QString& sql : sentencias)
+                    if (!q.exec(sql)) {
+                        qWarning() << q.lastError().text();
+                        return false;
+                    }
+                return true;
+            },
+            donde);
     }
-    // The database refuses every write to this company's collection (as a full disk does), until
-    // the returned statements lift it. The path is this case's own (no other test's writes meet it).
-    QStringList negarEscrituras(const char* c) {
+    // A store of this case alone: a new file, or a new database on the server (whose name goes
+    // to `base`), so that changing its tables meets no other test.
+    std::shared_ptr<Store> almacenPropio(QString* donde, QString* base) {
+        const QString nombre = S("propio_") + QUuid::createUuid().toString(QUuid::Id128);
+        if (m_backend == Backend::Sqlite) {
+            *donde = m_dir.filePath(nombre + S(".sqlite"));
+        } else {
+            if (!sqlCrudo({S("CREATE DATABASE ") + nombre})) return nullptr;
+            *base = nombre;
+            QUrl u(pgUri());
+            u.setPath(S("/") + nombre);
+            *donde = u.toString();
+        }
+        return abrir(m_backend, *donde);
+    }
+    // The database at `donde` refuses every write to this company's collection (as a full disk
+    // does), until the returned statements lift it.
+    QStringList negarEscrituras(const char* c, const QString& donde) {
         const QString ruta = col(c);
         const QString nombre = S("negar_") + empresaIdActual;
         if (m_backend == Backend::Sqlite) {
             if (!sqlCrudo({S("CREATE TRIGGER %1 BEFORE INSERT ON docstore_documents WHEN NEW.collection = '%2' "
                              "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
-                               .arg(nombre, ruta)}))
+                               .arg(nombre, ruta)},
+                          donde))
                 return {};
             return {S("DROP TRIGGER %1").arg(nombre)};
         }
@@ -159,7 +178,8 @@ private:
                            .arg(nombre),
                        S("CREATE TRIGGER %1 BEFORE INSERT OR UPDATE ON docstore_documents FOR EACH ROW WHEN "
                          "(NEW.collection = '%2') EXECUTE FUNCTION %1()")
-                           .arg(nombre, ruta)}))
+                           .arg(nombre, ruta)},
+                      donde))
             return {};
         return {S("DROP TRIGGER %1 ON docstore_documents").arg(nombre), S("DROP FUNCTION %1()").arg(nombre)};
     }
@@ -576,12 +596,19 @@ private Q_SLOTS:
     // A write the database refuses for good is told once, with the database's reason, and the
     // record takes the stored state again (so is what was read, for the next write's difference).
     void escrituraRechazadaSeAvisaYVuelveAlEstado() {
-        QVERIFY(poner(*m_otro, "maquinas", S("M-1"), Nube::_maqMap(Maquina{S("M-1"), S("Arburg")})).ok());
+        QString donde, base;
+        std::shared_ptr<Store> propio = almacenPropio(&donde, &base);
+        QVERIFY(propio);
+        registrar(propio);
+        QVERIFY(poner(*propio, "maquinas", S("M-1"), Nube::_maqMap(Maquina{S("M-1"), S("Arburg")})).ok());
+        auto guardada = [&] {
+            return QCoro::waitFor(propio->get(Store::doc(col("maquinas"), S("M-1")), Source::Server)).doc.data;
+        };
         cargar();
         Nube::escuchar([] {});
         QStringList motivos;
         alFallarEscritura = [&motivos](const QString& m) { motivos << m; };
-        const QStringList levantar = negarEscrituras("maquinas");
+        const QStringList levantar = negarEscrituras("maquinas", donde);
         QVERIFY(!levantar.isEmpty());
         const std::shared_ptr<Maquina> m = listaMaquinas.value(0);
         QVERIFY(m);
@@ -594,12 +621,17 @@ private Q_SLOTS:
         QCOMPARE(listaMaquinas.value(0), m); // the same record, back to what is stored
         QCOMPARE(motivos.size(), 1);
 
-        QVERIFY(sqlCrudo(levantar));
+        QVERIFY(sqlCrudo(levantar, donde));
         m->notas = S("boquilla nueva");
         Nube::guardarMaquina(*m);
-        QTRY_COMPARE(leer("maquinas").value(0).data.value(S("notas")).toString(), S("boquilla nueva"));
-        QCOMPARE(leer("maquinas").value(0).data.value(S("marca")).toString(), S("Arburg"));
+        QTRY_COMPARE(guardada().value(S("notas")).toString(), S("boquilla nueva"));
+        QCOMPARE(guardada().value(S("marca")).toString(), S("Arburg"));
         QCOMPARE(motivos.size(), 1);
+        reiniciarNube();
+        registrar(m_store);
+        QCOMPARE(propio->close(), 0);
+        propio.reset();
+        if (!base.isEmpty()) QVERIFY(sqlCrudo({S("DROP DATABASE ") + base + S(" WITH (FORCE)")}));
     }
 
     // A refused document (nested deeper than the store reads back) is told the same way.
