@@ -29,6 +29,13 @@ void tellStartFailure(const QString& message) {
         QMessageBox::critical(nullptr, QStringLiteral("Dravont Materials"), message);
 }
 
+// What the person quitting must know (changes kept for the next start).
+void tellAtQuit(const QString& message) {
+    std::fprintf(stderr, "dravontapp: %s\n", qPrintable(message));
+    if (QGuiApplication::platformName() != QLatin1String("offscreen") && qEnvironmentVariableIsEmpty("CI"))
+        QMessageBox::information(nullptr, QStringLiteral("Dravont Materials"), message);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -70,7 +77,7 @@ int main(int argc, char** argv) {
         });
     }
     const int status = QApplication::exec();
-    app::shutdown();
+    if (const QString notice = app::shutdown(); !notice.isEmpty()) tellAtQuit(notice);
     registry.clear();
     return status;
 }

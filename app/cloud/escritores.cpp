@@ -31,18 +31,21 @@ docstore::WriteHandle fijarYSeguir(const QString& coleccion, const QString& id, 
 void registrar(const QString& coleccion, const QString& id, const Map& doc) {
     if (id.isEmpty()) return;
     if (const auto d = paraEscribir(coleccion))
-        Nube::_ignorar(nube::escribirRegistro(*d, id, doc, nube::sumablesDe(coleccion)));
+        nube::vigilar(nube::escribirRegistro(*d, id, doc, nube::sumablesDe(coleccion)), coleccion, {id});
 }
 
 void anadir(const QString& coleccion, const Map& doc) {
-    if (const auto d = paraEscribir(coleccion)) Nube::_ignorar(d->store->add(docstore::CollectionRef(d->coleccion), doc).written);
+    if (const auto d = paraEscribir(coleccion)) {
+        const docstore::AddResult a = d->store->add(docstore::CollectionRef(d->coleccion), doc);
+        nube::vigilar(a.written, coleccion, {a.ref.id()});
+    }
 }
 
 void borrar(const QString& coleccion, const QString& id) {
     if (id.isEmpty()) return;
     if (const auto d = paraEscribir(coleccion)) {
         nube::olvidarLeido(d->coleccion, id);
-        Nube::_ignorar(d->store->remove(d->doc(id)));
+        nube::vigilar(d->store->remove(d->doc(id)), coleccion, {id});
     }
 }
 
@@ -77,10 +80,15 @@ void Nube::guardarMateriales(const QList<std::shared_ptr<MaterialDravont>>& list
     // A material deleted on another device meanwhile fails the whole batch, which then changed
     // nothing: the others are sent one by one, and the deleted one stays deleted.
     const std::weak_ptr<docstore::Store> store = d->store;
-    lote.commit().then([store, escrituras](const docstore::Error& e) {
+    QStringList ids;
+    for (const nube::EscrituraRegistro& x : std::as_const(escrituras)) ids.append(x.ref.id());
+    const docstore::WriteHandle enviado = lote.commit();
+    nube::vigilar(enviado, QStringLiteral("materiales"), ids);
+    enviado.then([store, escrituras](const docstore::Error& e) {
         const std::shared_ptr<docstore::Store> s = store.lock();
         if (e.code != docstore::ErrorCode::NotFound || !s) return;
-        for (const nube::EscrituraRegistro& x : escrituras) _ignorar(nube::enviarRegistro(*s, x));
+        for (const nube::EscrituraRegistro& x : escrituras)
+            nube::vigilar(nube::enviarRegistro(*s, x), QStringLiteral("materiales"), {x.ref.id()});
     });
 }
 void Nube::guardarOrden(const OrdenProduccion& o) {
@@ -150,9 +158,14 @@ QCoro::Task<> Nube::borrarMaterial(QString codigo) {
     if (r.error) co_return;
     // One batch, however many movements: all of them go, or none.
     docstore::WriteBatch lote = store->batch();
-    for (const auto& m : r.docs) lote.remove(d->doc(m.id));
+    QStringList ids;
+    for (const auto& m : r.docs) {
+        lote.remove(d->doc(m.id));
+        ids.append(m.id);
+    }
     const docstore::WriteHandle borrado = lote.commit();
-    co_await borrado; // its failure leaves the movements; nothing is told
+    nube::vigilar(borrado, QStringLiteral("movimientos"), ids); // a failure leaves the movements, told
+    co_await borrado;
 }
 
 void Nube::borrarSoloMaquina(const QString& nombre) { borrar(QStringLiteral("maquinas"), _idSeguro(nombre)); }

@@ -26,6 +26,7 @@ bool nubeLista = false;
 QString nubeError;
 bool escuchando = false;
 std::function<void()> alCambiar;
+std::function<void(const QString& motivo)> alFallarEscritura;
 bool fotosRecibidas = false;
 bool cargandoFotos = false;
 
@@ -66,10 +67,7 @@ bool esRetirado(const void* registro) {
 
 bool Nube::_retirado(const void* registro) { return nube::esRetirado(registro); }
 
-void Nube::_ignorar(docstore::WriteHandle escritura) {
-    // The handle's state lives on in the store until the write ends; nothing waits for it.
-    escritura.then([](const docstore::Error&) {});
-}
+void Nube::_ignorar(docstore::WriteHandle escritura) { nube::vigilar(std::move(escritura)); }
 
 namespace {
 
@@ -267,6 +265,33 @@ void anotarLeidosDe(const QString& nombre, const QList<DocumentSnapshot>& docs) 
     if (const std::optional<QString> c = Nube::col(nombre)) nube::anotarLeidos(*c, docs);
 }
 
+// After a write failed for good: the collection is read again and the records of `ids` take
+// the stored state (through the collection's own snapshot handler), as does what was read.
+QCoro::Task<> reponer(QString nombre, QStringList ids) {
+    const std::optional<nube::Destino> d = nube::destino(nombre);
+    if (!d) co_return;
+    const std::shared_ptr<docstore::Store> store = d->store; // kept open while this waits
+    QCoro::Task<docstore::QueryResult> lectura = store->get(docstore::Query(d->coleccion));
+    const docstore::QueryResult r = co_await std::move(lectura);
+    if (r.error || Nube::col(nombre) != d->coleccion) co_return; // another company meanwhile
+    for (const auto& [n, manejador] : manejadores()) {
+        if (n != nombre) continue;
+        QuerySnapshot s;
+        s.docs = r.docs;
+        s.changedIds = ids;
+        if (conClave(nombre)) nube::anotarCambios(d->coleccion, s, false);
+        manejador(s, false);
+        cambio();
+    }
+}
+
+void contarFallo(const docstore::Error& e) {
+    if (alFallarEscritura) {
+        const auto f = alFallarEscritura; // the callback may replace itself
+        f(e.message);
+    }
+}
+
 struct FalloCarga {
     QString texto;
 };
@@ -337,6 +362,38 @@ PasoCarga paso(const char* coleccion, QList<std::shared_ptr<R>>& lista, Indice<R
 }
 
 } // namespace
+
+namespace nube {
+
+bool falloDefinitivo(const docstore::Error& e) {
+    return e.code == docstore::ErrorCode::Internal || e.code == docstore::ErrorCode::InvalidArgument;
+}
+
+void vigilar(docstore::WriteHandle escritura, const QString& nombre, const QStringList& ids) {
+    // The handle's state lives on in the store until the write ends; nothing waits for it.
+    escritura.then([nombre, ids](const docstore::Error& e) {
+        if (!falloDefinitivo(e)) return;
+        contarFallo(e);
+        if (!nombre.isEmpty()) reponer(nombre, ids); // not waited for
+    });
+}
+
+} // namespace nube
+
+void atenderEscriturasGuardadas() {
+    const std::shared_ptr<docstore::Store> store = nube::almacen();
+    if (!store) return;
+    store->setKeptWriteFailureHandler([](const docstore::Error& e, const QList<docstore::DocumentRef>& refs) {
+        if (!nube::falloDefinitivo(e)) return;
+        contarFallo(e);
+        QHash<QString, QStringList> porColeccion;
+        for (const docstore::DocumentRef& ref : refs) {
+            const QString nombre = ref.collectionPath().section(u'/', -1);
+            if (Nube::col(nombre) == ref.collectionPath()) porColeccion[nombre].append(ref.id());
+        }
+        for (auto it = porColeccion.cbegin(); it != porColeccion.cend(); ++it) reponer(it.key(), it.value());
+    });
+}
 
 QCoro::Task<> Nube::cargarTodo() {
     const QList<PasoCarga> pasos{
@@ -409,6 +466,7 @@ void Nube::dejarDeEscuchar() {
 
 void reiniciarNube() {
     Nube::dejarDeEscuchar();
+    alFallarEscritura = nullptr;
     nubeLista = false;
     nubeError.clear();
     fotosRecibidas = false;

@@ -18,5 +18,12 @@ extern bool fotosRecibidas;
 // The background photo load is running.
 extern bool cargandoFotos;
 
-// Back to the start: listeners cancelled, callback dropped, flags cleared, photo queue emptied.
+// Told, with the store's reason, of a write that failed for good (the database refused it or
+// the document); writes held while the server is away are no failures. The shell connects it.
+extern std::function<void(const QString& motivo)> alFallarEscritura;
+
+// Writes kept on this device from an earlier run that fail once sent are told the same way.
+void atenderEscriturasGuardadas();
+
+// Back to the start: listeners cancelled, callbacks dropped, flags cleared, photo queue emptied.
 void reiniciarNube();

@@ -7,6 +7,8 @@
 #include "snackbar.h"
 #include "tema.h"
 
+#include <cloud/sync.h>
+
 #include <QApplication>
 #include <QEvent>
 #include <QLocale>
@@ -27,6 +29,7 @@ MyApp::MyApp(QWidget* parent) : QWidget(parent) {
     navKey = m_navegador;
     capaDialogosKey = m_capa;
     barraAvisosKey = m_avisos;
+    alFallarEscritura = mostrarFalloGuardado;
     QCoreApplication::instance()->installEventFilter(this);
     m_navegador->replaceAll(crearPrimeraPantalla());
 }

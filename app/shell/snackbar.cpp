@@ -1,5 +1,7 @@
 #include "snackbar.h"
 
+#include "idioma.h"
+
 QPointer<BarraAvisos> barraAvisosKey;
 
 BarraAvisos::BarraAvisos(QWidget* parent) : QLabel(parent) {
@@ -41,4 +43,16 @@ void BarraAvisos::colocar() {
 
 void mostrarSnackBar(const QString& texto, int ms) {
     if (barraAvisosKey) barraAvisosKey->mostrar(texto, ms);
+}
+
+bool BarraAvisos::tiene(const QString& texto) const {
+    if (textoActual() == texto) return true;
+    for (const Aviso& a : m_cola)
+        if (a.texto == texto) return true;
+    return false;
+}
+
+void mostrarFalloGuardado(const QString& motivo) {
+    const QString texto = textoIdioma("A change could not be saved: ", "No se pudo guardar un cambio: ") + motivo;
+    if (barraAvisosKey && !barraAvisosKey->tiene(texto)) barraAvisosKey->mostrar(texto, 4000);
 }

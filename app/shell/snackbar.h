@@ -18,6 +18,8 @@ public:
     void mostrar(const QString& texto, int ms);
     QString textoActual() const { return isHidden() ? QString() : text(); }
     int pendientes() const { return int(m_cola.size()); }
+    // Whether the text is shown now or waits in the queue.
+    bool tiene(const QString& texto) const;
     void colocar(); // bottom centre of the parent
 
 private:
@@ -34,3 +36,7 @@ private:
 extern QPointer<BarraAvisos> barraAvisosKey;
 
 void mostrarSnackBar(const QString& texto, int ms = 4000);
+
+// A write that failed for good, with the store's reason: told once (not again while the same
+// text is shown or waiting).
+void mostrarFalloGuardado(const QString& motivo);

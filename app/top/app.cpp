@@ -2,6 +2,7 @@
 
 #include "sinalmacen.h"
 
+#include <cloud/almacen.h>
 #include <cloud/nube.h>
 #include <cloud/sync.h>
 #include <model/listas.h>
@@ -43,6 +44,7 @@ void seguir(QMainWindow* ventana) {
     const QString deArgumentos = empresaDeArgumentos(QCoreApplication::arguments());
     if (!deArgumentos.isEmpty()) fijarEmpresaId(deArgumentos);
     ventana->setCentralWidget(new MyApp);
+    atenderEscriturasGuardadas(); // the snack bar is there to tell of them
 }
 
 QCoro::Task<void> arrancar(QPointer<QMainWindow> ventana) {
@@ -81,9 +83,22 @@ bool main(QMainWindow& ventana) {
     return true;
 }
 
-void shutdown() {
+QString shutdown() {
     Nube::dejarDeEscuchar();
     temporizadorSesion.reset();
+    const std::shared_ptr<docstore::Store> store = nube::almacen();
+    const int guardadas = store ? store->close() : 0;
+    if (guardadas <= 0) return {};
+    if (guardadas == 1)
+        return textoIdioma("1 change could not be sent to the store yet. It is kept on this device and will be sent "
+                           "at the next start.",
+                           "1 cambio no se pudo enviar todavía al almacén. Se guarda en este equipo y se enviará en "
+                           "el próximo inicio.");
+    return textoIdioma("%1 changes could not be sent to the store yet. They are kept on this device and will be "
+                       "sent at the next start.",
+                       "%1 cambios no se pudieron enviar todavía al almacén. Se guardan en este equipo y se enviarán "
+                       "en el próximo inicio.")
+        .arg(guardadas);
 }
 
 void reiniciarEstado() {

@@ -1,6 +1,7 @@
 #pragma once
 
 class QMainWindow;
+class QString;
 
 namespace app {
 
@@ -11,8 +12,10 @@ namespace app {
 // False when the application cannot start at all (no services registered).
 bool main(QMainWindow& ventana);
 
-// Ends the application's work before the host drops its services.
-void shutdown();
+// Ends the application's work before the host drops its services and closes the store (within
+// seconds). Answers what to tell the person quitting: how many changes could not be sent yet
+// and are kept for the next start (empty when none).
+QString shutdown();
 
 // Puts every process-wide value of the application back to its start value (tests).
 void reiniciarEstado();

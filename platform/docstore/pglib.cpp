@@ -36,16 +36,27 @@ PgLib* resolve() {
     sym(s.clear, "PQclear");
     sym(s.status, "PQstatus");
     sym(s.errorMessage, "PQerrorMessage");
+    sym(s.socket, "PQsocket");
     // The handle stays open, as the driver's own does: the library is never unloaded under it.
     return ok ? &s : nullptr;
+}
+
+const PgLib* loaded() {
+    static const PgLib* lib = resolve();
+    return lib;
 }
 
 } // namespace
 
 const PgLib* PgLib::get() {
     if (!enabled.load(std::memory_order_relaxed)) return nullptr;
-    static const PgLib* lib = resolve();
-    return lib;
+    return loaded();
+}
+
+int PgLib::socketOf(const QSqlDatabase& db) {
+    const PgLib* lib = loaded();
+    void* conn = lib ? handle(db) : nullptr;
+    return conn ? lib->socket(conn) : -1;
 }
 
 void PgLib::setEnabled(bool on) {

@@ -28,6 +28,7 @@ struct PgLib {
     void (*clear)(void* res);
     int (*status)(const void* conn);
     char* (*errorMessage)(const void* conn);
+    int (*socket)(const void* conn);
 
     static constexpr int kTuplesOk = 2;     // PGRES_TUPLES_OK
     static constexpr int kSingleTuple = 9;  // PGRES_SINGLE_TUPLE
@@ -36,6 +37,8 @@ struct PgLib {
     static const PgLib* get();
     // The connection of an open QPSQL database, or null. The driver keeps owning it.
     static void* handle(const QSqlDatabase& db);
+    // The socket of an open QPSQL database (-1 when none), whether or not get() is on.
+    static int socketOf(const QSqlDatabase& db);
     // Off: get() answers null, so reads go through QSqlQuery (tests compare both paths).
     static void setEnabled(bool on);
 };

@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 #include <QVariant>
 #include <charconv>
+#include <sys/socket.h>
 
 namespace docstore {
 
@@ -144,6 +145,13 @@ SqlStatus PostgresBackend::open() {
                      ErrorCode::InvalidArgument,
                      QStringLiteral("The store server holds data of another format (%1).").arg(format)),
                  false};
+        // The ids of applied writes, kept apart from the documents; ids left over from writes
+        // whose answer never came are dropped after a month.
+        if (s.ok() &&
+            (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS docstore_writes (id TEXT COLLATE \"C\" PRIMARY KEY, "
+                                    "at TIMESTAMPTZ NOT NULL DEFAULT now())")) ||
+             !q.exec(QStringLiteral("DELETE FROM docstore_writes WHERE at < now() - interval '30 days'"))))
+            s = failure(QStringLiteral("Could not set up the store"), q);
         q.exec(QLatin1String(kSetupUnlock));
         if (!s.ok()) return s;
     }
@@ -158,10 +166,30 @@ SqlStatus PostgresBackend::open() {
                             QStringLiteral("The store server does not deliver change notices.")),
                 true};
     prepareStatements();
+    noteSockets();
     return {};
 }
 
+void PostgresBackend::noteSockets() {
+    const std::lock_guard<std::mutex> hold(m_socketsLock);
+    m_sockets.clear();
+    for (const QSqlDatabase* db : {&m_db, &m_listen})
+        if (const int fd = PgLib::socketOf(*db); fd >= 0) m_sockets.push_back(fd);
+}
+
+void PostgresBackend::interrupt() {
+    // shutdown() wakes a call blocked on the socket (close() from another thread would not);
+    // the descriptors stay the connection's until close() below forgets them first.
+    const std::lock_guard<std::mutex> hold(m_socketsLock);
+    for (const int fd : m_sockets)
+        ::shutdown(fd, SHUT_RDWR);
+}
+
 void PostgresBackend::close() {
+    {
+        const std::lock_guard<std::mutex> hold(m_socketsLock);
+        m_sockets.clear();
+    }
     if (m_listen.isValid()) {
         m_listen.close();
         m_listen = QSqlDatabase();

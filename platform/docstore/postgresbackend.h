@@ -3,6 +3,8 @@
 #include "sqlbackend.h"
 
 #include <QObject>
+#include <mutex>
+#include <vector>
 
 namespace docstore {
 
@@ -19,6 +21,7 @@ public:
     bool othersCommitted() override;
     SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows) override;
     SqlStatus changesSince(qint64 rev, QList<StoredRow>* rows) override;
+    void interrupt() override;
 
     // The connection settings of a URI, checked; an error text when it cannot be used.
     struct Params {
@@ -40,6 +43,10 @@ private:
     QString m_listenName;
     QSqlDatabase m_listen;
     bool m_noticed = false;
+    // The sockets of both connections while they are open, for interrupt().
+    std::mutex m_socketsLock;
+    std::vector<int> m_sockets;
+    void noteSockets();
 };
 
 } // namespace docstore

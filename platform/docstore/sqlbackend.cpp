@@ -236,7 +236,7 @@ SqlStatus SqlBackend::changesSince(qint64 rev, QList<StoredRow>* rows) {
     return readRows(*m_changes, true, rows);
 }
 
-SqlStatus SqlBackend::commit(const QList<WriteOp>& ops) {
+SqlStatus SqlBackend::commit(const QList<WriteOp>& ops, const QString& writeId, const QStringList& forget) {
     if (m_damage) return {m_damage, false};
     if (!m_upsert)
         return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store is not connected.")), true};
@@ -248,7 +248,23 @@ SqlStatus SqlBackend::commit(const QList<WriteOp>& ops) {
         return s;
     };
 
+    bool appliedBefore = false;
+    if (!writeId.isEmpty()) {
+        QSqlQuery w(m_db);
+        w.prepare(QStringLiteral("INSERT INTO docstore_writes (id) VALUES (?) ON CONFLICT DO NOTHING"));
+        w.addBindValue(writeId);
+        if (!w.exec()) return rollback(failure(QStringLiteral("Could not record a write"), w));
+        appliedBefore = w.numRowsAffected() == 0;
+        for (const QString& id : forget) {
+            QSqlQuery f(m_db);
+            f.prepare(QStringLiteral("DELETE FROM docstore_writes WHERE id = ?"));
+            f.addBindValue(id);
+            if (!f.exec()) return rollback(failure(QStringLiteral("Could not record a write"), f));
+        }
+    }
+
     for (const WriteOp& op : ops) {
+        if (appliedBefore) break;
         const DocumentRef& ref = op.ref;
         std::optional<Map> stored;
         // A delete needs nothing of the stored text, so a document that cannot be read can go.

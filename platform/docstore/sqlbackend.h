@@ -71,7 +71,13 @@ public:
     // Called with every change notice from the server (shared server only).
     std::function<void()> onNotice;
 
-    SqlStatus commit(const QList<WriteOp>& ops);
+    // Applies the writes in one transaction. With a write id, the server records it in the same
+    // transaction, and a write whose id it already holds is not applied again (it was, and its
+    // answer was lost); `forget` names ids whose answer arrived, which need keeping no more.
+    SqlStatus commit(const QList<WriteOp>& ops, const QString& writeId = {}, const QStringList& forget = {});
+    // Ends a statement that waits on a silent server from another thread: its connection is cut,
+    // so the waiting call fails as a lost connection. Thread-safe.
+    virtual void interrupt() {}
     SqlStatus readDocument(const DocumentRef& ref, std::optional<StoredRow>* row);
     virtual SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows);
     virtual SqlStatus changesSince(qint64 rev, QList<StoredRow>* rows);

@@ -23,6 +23,18 @@ enum class Backend { Sqlite, Postgres };
 struct StoreOptions {
     Backend backend = Backend::Sqlite;
     QString location; // the SQLite file, or the postgresql:// URI
+    // Shared server: the file where writes wait until the server has applied them, so they
+    // survive the program's end (none: they wait in memory only).
+    QString outbox;
+    // How long a read that may answer from what the client holds (Source::Default) waits for
+    // the server before it does.
+    int cacheWaitMs = 3000;
+    // How long closing waits for the worker before it cuts the connection to a silent server.
+    int closeWaitMs = 3000;
+    // A statement still waiting on the shared server after this long has its connection cut
+    // (the server fell silent: a network cut that nobody reports); then it reconnects and
+    // sends what is held. 0: the statement timeout plus 10 seconds.
+    int silentServerMs = 0;
 };
 
 struct OpenResult {
@@ -94,6 +106,10 @@ public:
     static QCoro::Task<OpenResult> open(StoreOptions options);
     static QCoro::Task<OpenResult> open(const services::DeploymentSettings& settings);
     ~Store();
+    // Ends the store now, as destroying it does: what is queued is sent while the connection
+    // holds (within closeWaitMs); afterwards every operation ends at once as cancelled. Answers
+    // how many writes were kept in the outbox for the next start.
+    int close();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
@@ -121,6 +137,14 @@ public:
 
     // Told of every write as it is called, before it is sent (tests record the order).
     void setWriteObserver(std::function<void(const WriteRecord&)> observer);
+    // Told, on the owner thread, when a write kept from an earlier run fails now that it is
+    // sent (it has no handle any more); failures that came before the handler was set are
+    // told when it is set.
+    using KeptWriteHandler = std::function<void(const Error&, const QList<DocumentRef>&)>;
+    void setKeptWriteFailureHandler(KeptWriteHandler handler);
+    // The outbox file of a shared store's settings: beside the settings file, one per server,
+    // database and user (empty for the embedded store, or settings read from no file).
+    static QString outboxFileFor(const services::DeploymentSettings& settings);
 
 private:
     friend class WriteBatch;

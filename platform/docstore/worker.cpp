@@ -1,7 +1,9 @@
 #include "worker.h"
 
 #include <QDebug>
+#include <QUuid>
 #include <algorithm>
+#include <chrono>
 
 namespace docstore {
 
@@ -10,14 +12,19 @@ namespace {
 const int kRetryFirstMs = 200;
 const int kRetryMaxMs = 2000;
 
+qint64 monotonicMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 Error offline() {
     return Error::make(ErrorCode::Unavailable,
                        QStringLiteral("The store server cannot be reached just now."));
 }
 
-// Filters, orders and limits documents given in ascending id order (or sorts them when a
-// server's collation gave another order). Leaves the given list alone: it may be shared.
-QList<DocumentSnapshot> select(const Query& q, QList<DocumentSnapshot> docs) {
+} // namespace
+
+QList<DocumentSnapshot> selectDocuments(const Query& q, QList<DocumentSnapshot> docs) {
     QList<DocumentSnapshot> out;
     if (q.filters().isEmpty() && q.orderField().isEmpty()) {
         out = std::move(docs);
@@ -33,6 +40,8 @@ QList<DocumentSnapshot> select(const Query& q, QList<DocumentSnapshot> docs) {
     if (q.limitCount() > 0 && out.size() > q.limitCount()) out = out.first(q.limitCount());
     return out;
 }
+
+namespace {
 
 bool isPlain(const Query& q) {
     return q.filters().isEmpty() && q.orderField().isEmpty() && q.limitCount() <= 0;
@@ -142,10 +151,27 @@ void Worker::CollectionCache::replace(QList<StoredRow> rows, QSet<QString>* chan
     loaded = true;
 }
 
-Worker::Worker(std::unique_ptr<SqlBackend> backend, int pollMs, SnapshotSink sink, ErrorSink errors)
+Worker::Busy::Busy(Worker* w)
+    : worker(w)
+    , outer(w->m_busySince.load() == 0) {
+    if (outer) worker->m_busySince.store(std::max<qint64>(monotonicMs(), 1));
+}
+
+Worker::Busy::~Busy() {
+    if (outer) worker->m_busySince.store(0);
+}
+
+qint64 Worker::nowMs() {
+    return monotonicMs();
+}
+
+Worker::Worker(std::unique_ptr<SqlBackend> backend, int pollMs, SnapshotSink sink, ErrorSink errors,
+               QString outboxFile, KeptWriteFailed keptFailed)
     : m_backend(std::move(backend))
     , m_sink(std::move(sink))
-    , m_errors(std::move(errors)) {
+    , m_errors(std::move(errors))
+    , m_outboxFile(std::move(outboxFile))
+    , m_keptFailed(std::move(keptFailed)) {
     m_poll.setParent(this);
     m_retry.setParent(this);
     m_poll.setInterval(pollMs);
@@ -169,6 +195,7 @@ Worker::Worker(std::unique_ptr<SqlBackend> backend, int pollMs, SnapshotSink sin
 Worker::~Worker() = default;
 
 Error Worker::start() {
+    const Busy busy(this);
     SqlStatus s = m_backend->open();
     if (s.ok()) s = m_backend->maxRevision(&m_lastRev);
     if (!s.ok()) {
@@ -177,6 +204,25 @@ Error Worker::start() {
     }
     m_connected = true;
     m_poll.start();
+    if (!m_outboxFile.isEmpty()) {
+        auto outbox = std::make_unique<Outbox>();
+        if (const QString e = outbox->open(m_outboxFile); !e.isEmpty()) {
+            qWarning().noquote() << QStringLiteral("Writes cannot be kept on this device (%1): %2").arg(m_outboxFile, e);
+        } else {
+            m_outbox = std::move(outbox);
+            // Writes an earlier run could not send go first, in their order.
+            for (Outbox::Entry& e : m_outbox->load()) {
+                QList<DocumentRef> refs;
+                for (const WriteOp& op : std::as_const(e.ops))
+                    refs.append(op.ref);
+                WriteDone told = [this, refs](Error err) {
+                    if (err && m_keptFailed) m_keptFailed(err, refs);
+                };
+                m_queue.push_back({std::move(e.ops), std::move(told), e.writeId, e.seq});
+            }
+            processWrites();
+        }
+    }
     return {};
 }
 
@@ -185,31 +231,49 @@ void Worker::stop() {
     m_poll.stop();
     m_retry.stop();
     if (m_connected) processWrites();
+    m_heldAtStop = 0;
     while (!m_queue.empty()) {
         PendingWrite w = std::move(m_queue.front());
         m_queue.pop_front();
-        w.done(Error::make(ErrorCode::Cancelled,
-                           QStringLiteral("The store was closed before the write was sent.")));
+        if (w.kept) {
+            ++m_heldAtStop;
+            w.done(Error::make(ErrorCode::Cancelled,
+                               QStringLiteral("The store was closed before the write was sent; it is kept on this "
+                                              "device and sent at the next start.")));
+        } else {
+            w.done(Error::make(ErrorCode::Cancelled,
+                               QStringLiteral("The store was closed before the write was sent.")));
+        }
     }
+    m_outbox.reset();
     m_backend->close();
     m_connected = false;
 }
 
 void Worker::write(QList<WriteOp> ops, WriteDone done) {
-    m_queue.push_back({std::move(ops), std::move(done)});
+    PendingWrite w{std::move(ops), std::move(done)};
+    if (m_backend->canReconnect()) w.writeId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (m_outbox) w.kept = m_outbox->add(w.writeId, w.ops);
+    m_queue.push_back(std::move(w));
     if (m_connected) processWrites();
 }
 
 void Worker::processWrites() {
+    const Busy busy(this);
     bool committed = false;
     while (m_connected && !m_queue.empty()) {
-        const SqlStatus s = m_backend->commit(m_queue.front().ops);
+        const PendingWrite& head = m_queue.front();
+        const QStringList forget = head.writeId.isEmpty() ? QStringList() : m_answered;
+        const SqlStatus s = m_backend->commit(head.ops, head.writeId, forget);
         if (s.connectionLost) { // kept at the head; sent again once the server is back
             connectionLost();
             return;
         }
+        if (s.ok()) m_answered.remove(0, forget.size());
         PendingWrite w = std::move(m_queue.front());
         m_queue.pop_front();
+        if (w.kept) m_outbox->remove(w.kept);
+        if (s.ok() && !w.writeId.isEmpty()) m_answered.append(w.writeId);
         committed = committed || s.ok();
         w.done(s.error);
     }
@@ -218,6 +282,7 @@ void Worker::processWrites() {
 
 void Worker::tick() {
     if (!m_connected) return;
+    const Busy busy(this);
     if (!m_backend->canReconnect()) {
         if (m_backend->othersCommitted()) refresh();
         return;
@@ -231,6 +296,7 @@ void Worker::tick() {
 
 void Worker::refresh() {
     if (!m_connected || m_stopped || !tracking()) return;
+    const Busy busy(this);
     QList<StoredRow> rows;
     const SqlStatus s = m_backend->changesSince(m_lastRev, &rows);
     if (s.connectionLost) return connectionLost();
@@ -326,6 +392,7 @@ bool Worker::startTracking() {
 }
 
 void Worker::listenQuery(quint64 id, const Query& query) {
+    const Busy busy(this);
     const bool feedReady = !m_connected || startTracking();
     Listener l;
     l.query = query;
@@ -352,6 +419,7 @@ void Worker::listenQuery(quint64 id, const Query& query) {
 }
 
 void Worker::listenDocument(quint64 id, const DocumentRef& ref) {
+    const Busy busy(this);
     const bool feedReady = !m_connected || startTracking();
     Listener l;
     l.isDocument = true;
@@ -420,7 +488,7 @@ bool Worker::deliverQuery(Listener& l, const CollectionCache& c, QuerySnapshot* 
         }
         if (!relevant) return false;
     }
-    snap->docs = select(q, c.docs);
+    snap->docs = selectDocuments(q, c.docs);
     QSet<QString> ids;
     ids.reserve(snap->docs.size());
     for (const DocumentSnapshot& d : std::as_const(snap->docs)) {
@@ -452,11 +520,12 @@ void Worker::connectionLost() {
     m_connected = false;
     m_backend->close();
     m_retryMs = kRetryFirstMs;
-    if (!m_stopped) m_retry.start(m_retryMs);
+    if (!m_stopped && !m_closing) m_retry.start(m_retryMs);
 }
 
 void Worker::reconnect() {
-    if (m_stopped || m_connected) return;
+    if (m_stopped || m_connected || m_closing) return;
+    const Busy busy(this);
     qint64 max = 0;
     SqlStatus s = m_backend->open();
     if (s.ok()) s = m_backend->maxRevision(&max);
@@ -480,6 +549,7 @@ void Worker::reconnect() {
 }
 
 DocumentResult Worker::readDocument(const DocumentRef& ref, Source source) {
+    const Busy busy(this);
     DocumentResult r;
     r.doc.id = ref.id();
     if (ref.collectionPath().isEmpty() || ref.id().isEmpty()) {
@@ -518,6 +588,7 @@ DocumentResult Worker::readDocument(const DocumentRef& ref, Source source) {
 }
 
 QueryResult Worker::readQuery(const Query& query, Source source) {
+    const Busy busy(this);
     QueryResult r;
     if (query.collectionPath().isEmpty()) {
         r.error = Error::make(ErrorCode::InvalidArgument, QStringLiteral("A query needs a collection path."));
@@ -533,7 +604,7 @@ QueryResult Worker::readQuery(const Query& query, Source source) {
             docs.reserve(rows.size());
             for (StoredRow& row : rows)
                 docs.append({std::move(row.id), std::move(row.data), true, row.rev});
-            r.docs = select(query, std::move(docs));
+            r.docs = selectDocuments(query, std::move(docs));
             return r;
         }
         if (!s.connectionLost) {
@@ -544,7 +615,7 @@ QueryResult Worker::readQuery(const Query& query, Source source) {
     }
     auto c = m_collections.constFind(query.collectionPath());
     if (source == Source::Default && c != m_collections.constEnd() && c->loaded) {
-        r.docs = select(query, c->docs);
+        r.docs = selectDocuments(query, c->docs);
         return r;
     }
     r.error = offline();

@@ -1,17 +1,23 @@
 #pragma once
 
+#include "outbox.h"
 #include "sqlbackend.h"
 
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 
 namespace docstore {
+
+// Filters, orders and limits documents given in ascending id order (or sorts them when a
+// server's collation gave another order). Leaves the given list alone: it may be shared.
+QList<DocumentSnapshot> selectDocuments(const Query& q, QList<DocumentSnapshot> docs);
 
 // The store's worker: lives on the store's own thread and owns the database connection.
 // Writes go through one FIFO in call order; while the shared server is away they wait in
@@ -24,8 +30,24 @@ public:
     using SnapshotSink = std::function<void(quint64 listener, QuerySnapshot snapshot)>;
     using ErrorSink = std::function<void(quint64 listener, Error error)>;
 
-    Worker(std::unique_ptr<SqlBackend> backend, int pollMs, SnapshotSink sink, ErrorSink errors);
+    // Told of a kept write of an earlier run that the server refused for good.
+    using KeptWriteFailed = std::function<void(Error, QList<DocumentRef>)>;
+
+    // With an outbox file, writes are kept there until the server has applied them.
+    Worker(std::unique_ptr<SqlBackend> backend, int pollMs, SnapshotSink sink, ErrorSink errors,
+           QString outboxFile = {}, KeptWriteFailed keptFailed = {});
     ~Worker() override;
+
+    // Since when (monotonic milliseconds) the worker waits on the database; 0 when it does not.
+    // Read from other threads.
+    qint64 busySince() const { return m_busySince.load(); }
+    // Cuts a connection that waits on a silent server (any thread).
+    void interrupt() { m_backend->interrupt(); }
+    // The store is closing (any thread): no new connection is attempted.
+    void beginClosing() { m_closing.store(true); }
+    static qint64 nowMs(); // the clock of busySince
+    // Writes that stop() left kept in the outbox for the next start.
+    int heldAtStop() const { return m_heldAtStop; }
 
     // All of these run on the worker thread.
     Error start();
@@ -35,7 +57,8 @@ public:
     void listenQuery(quint64 id, const Query& query);
     void listenDocument(quint64 id, const DocumentRef& ref);
     void unlisten(quint64 id);
-    // Sends what is queued while the connection holds, cancels the rest and closes.
+    // Sends what is queued while the connection holds, cancels the rest (kept in the outbox
+    // for the next start, when there is one) and closes.
     void stop();
 
 private:
@@ -71,6 +94,15 @@ private:
     struct PendingWrite {
         QList<WriteOp> ops;
         WriteDone done;
+        QString writeId; // recorded by the server with the write (shared server only)
+        qint64 kept = 0; // its place in the outbox (0: not kept there)
+    };
+    // Marks the worker as waiting on the database for its lifetime.
+    struct Busy {
+        explicit Busy(Worker* w);
+        ~Busy();
+        Worker* worker;
+        bool outer;
     };
 
     void processWrites();
@@ -97,6 +129,13 @@ private:
     bool m_refreshQueued = false;
     qint64 m_lastRev = 0;
     std::deque<PendingWrite> m_queue;
+    QString m_outboxFile;
+    std::unique_ptr<Outbox> m_outbox;
+    KeptWriteFailed m_keptFailed;
+    QStringList m_answered; // write ids whose answer came: the server may forget them
+    std::atomic<qint64> m_busySince{0};
+    std::atomic<bool> m_closing{false};
+    int m_heldAtStop = 0;
     QHash<QString, CollectionCache> m_collections;
     std::map<quint64, Listener> m_listeners;
     QTimer m_poll;

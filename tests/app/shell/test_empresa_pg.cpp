@@ -5,6 +5,7 @@
 #include <cloud/plazo.h>
 #include <model/listas.h>
 #include <shell/empresa.h>
+#include <shell/idioma.h>
 #include <shell/myapp.h>
 #include <shell/navegador.h>
 #include <shell/sesion.h>
@@ -15,6 +16,8 @@
 #include <services/registry.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QProcess>
@@ -158,6 +161,54 @@ private Q_SLOTS:
 
         ventana.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        proveedor->close();
+        r.clear();
+        app::reiniciarEstado();
+    }
+
+    // Quitting while the server is away: the writes still held are kept beside the settings,
+    // the person quitting is told how many, and the next start sends them.
+    void salirConEscriturasRetenidas() {
+        app::reiniciarEstado();
+        auto& r = services::registry();
+        r.clear();
+        services::DeploymentSettings d;
+        d.backend = services::DeploymentSettings::Backend::Postgres;
+        d.postgresUri = S("postgresql://postgres@127.0.0.1:%1/postgres").arg(m_puerto);
+        d.sourceFile = m_dir.filePath(S("ajustes/deployment.conf"));
+        r.setDeployment(d);
+        auto abrir = [&r, d] {
+            auto p = std::make_shared<docstore::StoreProvider>(d);
+            r.registerDocumentStore(p);
+            r.registerStoreCore(p);
+            const QString error = QCoro::waitFor(p->initialize());
+            if (!error.isEmpty()) qWarning().noquote() << error;
+            return p;
+        };
+        empresaIdActual = S("planta");
+        const auto ref = docstore::Store::doc(*Nube::col(S("config")), S("retenida"));
+        auto proveedor = abrir();
+        QVERIFY(proveedor->store());
+        QVERIFY(servidor(false));
+        proveedor->store()->set(ref, docstore::Map{{S("n"), docstore::Value(1)}});
+        proveedor->store()->set(ref, docstore::Map{{S("n"), docstore::Value(2)}});
+        idiomaActual = S("es");
+        QCOMPARE(app::shutdown(), S("2 cambios no se pudieron enviar todavía al almacén. Se guardan en este equipo y "
+                                    "se enviarán en el próximo inicio."));
+        QVERIFY(QFileInfo(docstore::Store::outboxFileFor(d)).absolutePath() == QFileInfo(d.sourceFile).absolutePath());
+        QCOMPARE(QFile::permissions(docstore::Store::outboxFileFor(d)) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        proveedor->close();
+        r.clear();
+
+        QVERIFY(servidor(true));
+        r.setDeployment(d);
+        proveedor = abrir();
+        QVERIFY(proveedor->store());
+        const docstore::DocumentResult leido = QCoro::waitFor(proveedor->store()->get(ref, docstore::Source::Server));
+        QCOMPARE(leido.doc.data, (docstore::Map{{S("n"), docstore::Value(2)}}));
+        idiomaActual = S("en");
+        QCOMPARE(app::shutdown(), QString());
         proveedor->close();
         r.clear();
         app::reiniciarEstado();

@@ -15,6 +15,7 @@
 #include <shell/seccionfotos.h>
 #include <shell/sesion.h>
 #include <shell/snackbar.h>
+#include <cloud/sync.h>
 
 #include <services/imagepicker.h>
 #include <services/preferences.h>
@@ -459,6 +460,24 @@ private Q_SLOTS:
         QCOMPARE(raiz->barraAvisos()->textoActual(), QStringLiteral("uno"));
         QTRY_COMPARE(raiz->barraAvisos()->textoActual(), QStringLiteral("dos"));
         QTRY_COMPARE(raiz->barraAvisos()->textoActual(), QString());
+    }
+
+    // A write that failed for good is told in the window's snack bar, once however often the
+    // same reason comes while it shows, in the user's language.
+    void falloDeGuardadoEnLaBarra() {
+        empresaIdActual = QStringLiteral("planta");
+        MyApp* raiz = abrirVentana();
+        QVERIFY(raiz);
+        QVERIFY(alFallarEscritura);
+        alFallarEscritura(QStringLiteral("database or disk is full"));
+        alFallarEscritura(QStringLiteral("database or disk is full"));
+        QCOMPARE(raiz->barraAvisos()->textoActual(), QStringLiteral("A change could not be saved: database or disk is full"));
+        QCOMPARE(raiz->barraAvisos()->pendientes(), 0);
+        idiomaActual = QStringLiteral("es");
+        alFallarEscritura(QStringLiteral("database is locked"));
+        QCOMPARE(raiz->barraAvisos()->pendientes(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(raiz->barraAvisos()->textoActual(),
+                                  QStringLiteral("No se pudo guardar un cambio: database is locked"), 6000);
     }
 
     // ---- start-up and the company identifier

@@ -8,6 +8,8 @@
 #include <services/registry.h>
 #include <services/storeservice.h>
 
+#include <comun/proxy.h>
+
 #include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -91,17 +93,18 @@ private:
         return QCoro::waitFor(m_store->get(Query(col(c)), Source::Server)).docs;
     }
     void cargar() { QCoro::waitFor(Nube::cargarTodo()); }
-    // A row as other software (or an older program) wrote it, straight into the tables.
-    bool escribirCrudo(const char* c, const QString& id, const QString& json) {
+    // Runs f on a connection of other software to the same file or server (or to `donde`, a
+    // file or server URI), outside the store.
+    template <typename F> bool conCrudo(F f, const QString& donde = {}) {
         const QString nombre = S("crudo");
         bool ok = false;
         {
             QSqlDatabase db;
             if (m_backend == Backend::Sqlite) {
                 db = QSqlDatabase::addDatabase(S("QSQLITE"), nombre);
-                db.setDatabaseName(lugar());
+                db.setDatabaseName(donde.isEmpty() ? lugar() : donde);
             } else {
-                const QUrl u(pgUri());
+                const QUrl u(donde.isEmpty() ? pgUri() : donde);
                 db = QSqlDatabase::addDatabase(S("QPSQL"), nombre);
                 db.setHostName(u.host());
                 db.setPort(u.port(5432));
@@ -109,20 +112,76 @@ private:
                 db.setPassword(u.password());
                 db.setDatabaseName(u.path().mid(1));
             }
-            if (db.open()) {
-                QSqlQuery q(db);
-                q.prepare(S("INSERT INTO docstore_documents (collection, id, data, rev, deleted) VALUES (?, ?, ?, "
-                            "(SELECT COALESCE(MAX(rev), 0) + 1 FROM docstore_documents), 0)"));
-                q.addBindValue(col(c));
-                q.addBindValue(id);
-                q.addBindValue(json);
-                ok = q.exec();
-                if (!ok) qWarning() << q.lastError().text();
-            }
+            if (db.open()) ok = f(db);
             db.close();
         }
         QSqlDatabase::removeDatabase(nombre);
         return ok;
+    }
+    // A row as other software (or an older program) wrote it, straight into the tables.
+    bool escribirCrudo(const char* c, const QString& id, const QString& json) {
+        return conCrudo([&](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            q.prepare(S("INSERT INTO docstore_documents (collection, id, data, rev, deleted) VALUES (?, ?, ?, "
+                        "(SELECT COALESCE(MAX(rev), 0) + 1 FROM docstore_documents), 0)"));
+            q.addBindValue(col(c));
+            q.addBindValue(id);
+            q.addBindValue(json);
+            const bool ok = q.exec();
+            if (!ok) qWarning() << q.lastError().text();
+            return ok;
+        });
+    }
+    bool sqlCrudo(const QStringList& sentencias, const QString& donde = {}) {
+        return conCrudo(
+            [&](QSqlDatabase& db) {
+                QSqlQuery q(db);
+                for (const QString& sql : sentencias)
+                    if (!q.exec(sql)) {
+                        qWarning() << q.lastError().text();
+                        return false;
+                    }
+                return true;
+            },
+            donde);
+    }
+    // A store of this case alone: a new file, or a new database on the server (whose name goes
+    // to `base`), so that changing its tables meets no other test.
+    std::shared_ptr<Store> almacenPropio(QString* donde, QString* base) {
+        const QString nombre = S("propio_") + QUuid::createUuid().toString(QUuid::Id128);
+        if (m_backend == Backend::Sqlite) {
+            *donde = m_dir.filePath(nombre + S(".sqlite"));
+        } else {
+            if (!sqlCrudo({S("CREATE DATABASE ") + nombre})) return nullptr;
+            *base = nombre;
+            QUrl u(pgUri());
+            u.setPath(S("/") + nombre);
+            *donde = u.toString();
+        }
+        return abrir(m_backend, *donde);
+    }
+    // The database at `donde` refuses every write to this company's collection (as a full disk
+    // does), until the returned statements lift it.
+    QStringList negarEscrituras(const char* c, const QString& donde) {
+        const QString ruta = col(c);
+        const QString nombre = S("negar_") + empresaIdActual;
+        if (m_backend == Backend::Sqlite) {
+            if (!sqlCrudo({S("CREATE TRIGGER %1 BEFORE INSERT ON docstore_documents WHEN NEW.collection = '%2' "
+                             "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+                               .arg(nombre, ruta)},
+                          donde))
+                return {};
+            return {S("DROP TRIGGER %1").arg(nombre)};
+        }
+        if (!sqlCrudo({S("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+                         "'could not extend file: No space left on device'; END $$")
+                           .arg(nombre),
+                       S("CREATE TRIGGER %1 BEFORE INSERT OR UPDATE ON docstore_documents FOR EACH ROW WHEN "
+                         "(NEW.collection = '%2') EXECUTE FUNCTION %1()")
+                           .arg(nombre, ruta)},
+                      donde))
+            return {};
+        return {S("DROP TRIGGER %1 ON docstore_documents").arg(nombre), S("DROP FUNCTION %1()").arg(nombre)};
     }
 
 private Q_SLOTS:
@@ -532,6 +591,88 @@ private Q_SLOTS:
         QCOMPARE(docs.size(), 1);
         QCOMPARE(docs[0].data.value(S("marca")).toString(), S("Engel"));
         QCOMPARE(docs[0].data.keys(), claves);
+    }
+
+    // A write the database refuses for good is told once, with the database's reason, and the
+    // record takes the stored state again (so is what was read, for the next write's difference).
+    void escrituraRechazadaSeAvisaYVuelveAlEstado() {
+        QString donde, base;
+        std::shared_ptr<Store> propio = almacenPropio(&donde, &base);
+        QVERIFY(propio);
+        registrar(propio);
+        QVERIFY(poner(*propio, "maquinas", S("M-1"), Nube::_maqMap(Maquina{S("M-1"), S("Arburg")})).ok());
+        auto guardada = [&] {
+            return QCoro::waitFor(propio->get(Store::doc(col("maquinas"), S("M-1")), Source::Server)).doc.data;
+        };
+        cargar();
+        Nube::escuchar([] {});
+        QStringList motivos;
+        alFallarEscritura = [&motivos](const QString& m) { motivos << m; };
+        const QStringList levantar = negarEscrituras("maquinas", donde);
+        QVERIFY(!levantar.isEmpty());
+        const std::shared_ptr<Maquina> m = listaMaquinas.value(0);
+        QVERIFY(m);
+        m->marca = S("Engel");
+        Nube::guardarMaquina(*m);
+        QTRY_COMPARE(motivos.size(), 1);
+        QVERIFY2(motivos[0].contains(m_backend == Backend::Sqlite ? S("database or disk is full") : S("No space left")),
+                 qPrintable(motivos[0]));
+        QTRY_COMPARE(m->marca, S("Arburg"));
+        QCOMPARE(listaMaquinas.value(0), m); // the same record, back to what is stored
+        QCOMPARE(motivos.size(), 1);
+
+        QVERIFY(sqlCrudo(levantar, donde));
+        m->notas = S("boquilla nueva");
+        Nube::guardarMaquina(*m);
+        QTRY_COMPARE(guardada().value(S("notas")).toString(), S("boquilla nueva"));
+        QCOMPARE(guardada().value(S("marca")).toString(), S("Arburg"));
+        QCOMPARE(motivos.size(), 1);
+        reiniciarNube();
+        registrar(m_store);
+        QCOMPARE(propio->close(), 0);
+        propio.reset();
+        if (!base.isEmpty()) QVERIFY(sqlCrudo({S("DROP DATABASE ") + base + S(" WITH (FORCE)")}));
+    }
+
+    // A refused document (nested deeper than the store reads back) is told the same way.
+    void documentoRechazadoSeAvisa() {
+        cargar();
+        QStringList motivos;
+        alFallarEscritura = [&motivos](const QString& m) { motivos << m; };
+        Map hondo;
+        for (int i = 0; i < 70; ++i) hondo = Map{{S("n"), Value(hondo)}};
+        Nube::_ignorar(m_store->set(Store::doc(col("config"), S("hondo")), hondo));
+        QCOMPARE(motivos.size(), 1);
+        // Held, cancelled and deleted-meanwhile writes are no failures.
+        Nube::_ignorar(WriteHandle::ready(Error::make(ErrorCode::Unavailable, S("away"))));
+        Nube::_ignorar(WriteHandle::ready(Error::make(ErrorCode::Cancelled, S("closed"))));
+        Nube::_ignorar(WriteHandle::ready(Error::make(ErrorCode::NotFound, S("gone"))));
+        QCOMPARE(motivos.size(), 1);
+    }
+
+    // Writes held while the server cannot be reached are no failures: nothing is told, and they
+    // are sent, as what they change, once it answers again.
+    void escriturasRetenidasCallan() {
+        if (m_backend == Backend::Sqlite) QSKIP("only a server can be away");
+        prueba::ProxyTcp proxy(quint16(QUrl(pgUri()).port()));
+        QUrl u(pgUri());
+        u.setPort(proxy.puerto());
+        u.setQuery(S("connect_timeout=2"));
+        const std::shared_ptr<Store> lejos = abrir(Backend::Postgres, u.toString());
+        QVERIFY(lejos);
+        registrar(lejos);
+        QVERIFY(poner(*m_otro, "materiales", S("PP-1"), material(S("PP-1"), 100.0)).ok());
+        cargar();
+        QStringList motivos;
+        alFallarEscritura = [&motivos](const QString& m) { motivos << m; };
+        proxy.fijar(prueba::ProxyTcp::Modo::Rechazar);
+        materiales.value(0)->cantidad -= 10;
+        Nube::guardarMaterial(*materiales.value(0));
+        QVERIFY(poner(*m_otro, "materiales", S("PP-1"), material(S("PP-1"), 50.0)).ok()); // meanwhile elsewhere
+        proxy.fijar(prueba::ProxyTcp::Modo::Pasar);
+        QTRY_COMPARE(leer("materiales").value(0).data.value(S("cantidad")).toDouble(), 40.0);
+        QVERIFY(motivos.isEmpty());
+        registrar(m_store);
     }
 
     void renombrarEnEsteDispositivo() {

@@ -3,6 +3,8 @@
 #include <docstore/store.h>
 #include <docstore/storeprovider.h>
 
+#include <comun/proxy.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QDir>
@@ -1136,10 +1138,147 @@ private Q_SLOTS:
             stuck.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("stuck"));
-        QVERIFY(waitWrite(s->set(Store::doc(QStringLiteral("empresas/t/x"), QStringLiteral("a")), {})).ok());
+        // The connection still serves. A read: a write could wait longer than 700 ms for the
+        // writers' lock behind the other test programs that share this server.
+        const DocumentResult after = QCoro::waitFor(s->get(Store::doc(QStringLiteral("empresas/t/x"), QStringLiteral("a")),
+                                                           Source::Server));
+        QVERIFY2(after.error.ok(), qPrintable(after.error.message));
         QString error;
         QVERIFY(!openStore(Backend::Postgres, pgUri() + QStringLiteral("?statement_timeout=soon"), &error));
         QVERIFY2(error.contains(QStringLiteral("statement_timeout")), qPrintable(error));
+    }
+
+    // The shared server behind a proxy that can fall silent or refuse.
+    static QString viaProxy(const prueba::ProxyTcp& proxy) {
+        QUrl u(pgUri());
+        u.setPort(proxy.puerto());
+        u.setQuery(QStringLiteral("connect_timeout=2"));
+        return u.toString();
+    }
+    static CollectionRef freshCollection() {
+        return CollectionRef(QStringLiteral("empresas/") + QUuid::createUuid().toString(QUuid::Id128) +
+                             QStringLiteral("/materiales"));
+    }
+    static std::shared_ptr<Store> openWith(const StoreOptions& o) {
+        OpenResult r = QCoro::waitFor(Store::open(o));
+        if (!r.store) qWarning().noquote() << r.error;
+        return r.store;
+    }
+
+    // Writes held while the server is away are kept on disk when the store closes (it says how
+    // many) and sent, in order and once, by the next store opened on the same outbox.
+    void heldWritesAreSentAfterARestart() {
+        prueba::ProxyTcp proxy(quint16(QUrl(pgUri()).port()));
+        StoreOptions o{Backend::Postgres, viaProxy(proxy), m_dir.filePath(QStringLiteral("outbox-restart.sqlite"))};
+        std::shared_ptr<Store> a = openWith(o);
+        std::shared_ptr<Store> direct = openStore(Backend::Postgres, pgUri());
+        QVERIFY(a && direct);
+        const CollectionRef c = freshCollection();
+        QVERIFY(waitWrite(a->set(c.doc(QStringLiteral("M1")), {{QStringLiteral("cantidad"), Value(100.0)}})).ok());
+
+        proxy.fijar(prueba::ProxyTcp::Modo::Rechazar);
+        QList<WriteHandle> held;
+        for (int i = 0; i < 3; ++i)
+            held << a->set(c.doc(QStringLiteral("w%1").arg(i)), {{QStringLiteral("n"), Value(i)}});
+        held << a->update(c.doc(QStringLiteral("w0")), {{QStringLiteral("n"), Value(100)}});
+        held << a->update(c.doc(QStringLiteral("M1")), {{QStringLiteral("cantidad"), Value::increment(-30.0)}});
+        held << a->set(c.doc(QStringLiteral("w1")), {{QStringLiteral("gone"), Value::deleteField()}}, SetOptions{true});
+        held << a->update(c.doc(QStringLiteral("nobody")), {{QStringLiteral("n"), Value(1)}}); // refused once sent
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(a->close(), 7);
+        QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
+        for (const WriteHandle& h : held)
+            QCOMPARE(waitWrite(h).code, ErrorCode::Cancelled);
+        a.reset();
+        QCOMPARE(QCoro::waitFor(direct->get(Query(c), Source::Server)).docs.size(), 1);
+
+        proxy.fijar(prueba::ProxyTcp::Modo::Pasar);
+        for (int round = 0; round < 2; ++round) { // the second start finds nothing left to send
+            std::shared_ptr<Store> b = openWith(o);
+            QVERIFY(b);
+            QList<std::pair<ErrorCode, QList<DocumentRef>>> refused; // told once set, for the write kept before
+            b->setKeptWriteFailureHandler(
+                [&refused](const Error& e, const QList<DocumentRef>& refs) { refused.append({e.code, refs}); });
+            QCOMPARE(refused.size(), 1 - round);
+            if (round == 0) {
+                QCOMPARE(refused[0].first, ErrorCode::NotFound);
+                QCOMPARE(refused[0].second, QList<DocumentRef>{c.doc(QStringLiteral("nobody"))});
+            }
+            const QueryResult r = QCoro::waitFor(direct->get(Query(c), Source::Server));
+            QCOMPARE(ids(r.docs), (QStringList{QStringLiteral("M1"), QStringLiteral("w0"), QStringLiteral("w1"),
+                                              QStringLiteral("w2")}));
+            QCOMPARE(r.docs.at(0).data, (Map{{QStringLiteral("cantidad"), Value(70.0)}}));
+            QCOMPARE(r.docs.at(1).data, (Map{{QStringLiteral("n"), Value(100)}}));
+            QCOMPARE(r.docs.at(2).data, (Map{{QStringLiteral("n"), Value(1)}}));
+            QCOMPARE(b->close(), 0);
+        }
+    }
+
+    // A write the server applied but whose answer was lost with the connection is sent again
+    // once the server answers, and counts once.
+    void writeWhoseAnswerWasLostCountsOnce() {
+        prueba::ProxyTcp proxy(quint16(QUrl(pgUri()).port()));
+        StoreOptions o{Backend::Postgres, viaProxy(proxy)};
+        o.silentServerMs = 800;
+        std::shared_ptr<Store> a = openWith(o);
+        std::shared_ptr<Store> direct = openStore(Backend::Postgres, pgUri());
+        QVERIFY(a && direct);
+        const CollectionRef c = freshCollection();
+        const DocumentRef m1 = c.doc(QStringLiteral("M1"));
+        QVERIFY(waitWrite(a->set(m1, {{QStringLiteral("cantidad"), Value(10.0)}})).ok());
+        auto stored = [&] { return QCoro::waitFor(direct->get(m1, Source::Server)).doc.data; };
+
+        proxy.fijar(prueba::ProxyTcp::Modo::SinRespuestaAlCommit);
+        const WriteHandle h = a->update(m1, {{QStringLiteral("cantidad"), Value::increment(-1.0)}});
+        QTRY_COMPARE(stored().value(QStringLiteral("cantidad")).toDouble(), 9.0); // applied, not answered
+        QVERIFY(!h.isDone());
+        proxy.fijar(prueba::ProxyTcp::Modo::Pasar);
+        QVERIFY2(waitWrite(h).ok(), qPrintable(h.result().message));
+        QCOMPARE(stored(), (Map{{QStringLiteral("cantidad"), Value(9.0)}}));
+        QVERIFY(waitWrite(a->update(m1, {{QStringLiteral("cantidad"), Value::increment(-1.0)}})).ok());
+        QCOMPARE(stored(), (Map{{QStringLiteral("cantidad"), Value(8.0)}}));
+    }
+
+    // A server that falls silent (a network cut, not a refusal): a read that may answer from
+    // what the client holds does so after a short wait, and closing ends within seconds,
+    // keeping the write that was on its way.
+    void silentServerIsWaitedForBoundedTimes() {
+        prueba::ProxyTcp proxy(quint16(QUrl(pgUri()).port()));
+        StoreOptions o{Backend::Postgres, viaProxy(proxy), m_dir.filePath(QStringLiteral("outbox-silent.sqlite"))};
+        o.cacheWaitMs = 300;
+        o.closeWaitMs = 1000;
+        std::shared_ptr<Store> a = openWith(o);
+        QVERIFY(a);
+        const CollectionRef c = freshCollection();
+        QVERIFY(waitWrite(a->set(c.doc(QStringLiteral("A")), {{QStringLiteral("n"), Value(1)}})).ok());
+        Recorder r;
+        Subscription sub = a->listen(c, r.handler());
+        QTRY_COMPARE(r.lastIds(), QStringList{QStringLiteral("A")});
+
+        // Passes again after 12 s, so that a store that waits for ever still ends (and fails here).
+        proxy.fijar(prueba::ProxyTcp::Modo::Mudo, 12000);
+        const WriteHandle w = a->set(c.doc(QStringLiteral("B")), {{QStringLiteral("n"), Value(2)}});
+        QElapsedTimer t;
+        t.start();
+        const QueryResult q = QCoro::waitFor(a->get(Query(c)));
+        QVERIFY2(q.error.ok(), qPrintable(q.error.message));
+        QCOMPARE(ids(q.docs), QStringList{QStringLiteral("A")});
+        const DocumentResult d = QCoro::waitFor(a->get(c.doc(QStringLiteral("A"))));
+        QVERIFY(d.error.ok() && d.doc.exists);
+        QVERIFY2(t.elapsed() < 2500, qPrintable(QString::number(t.elapsed())));
+
+        t.restart();
+        QCOMPARE(a->close(), 1);
+        QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(waitWrite(w).code, ErrorCode::Cancelled);
+        a.reset();
+
+        proxy.fijar(prueba::ProxyTcp::Modo::Pasar);
+        std::shared_ptr<Store> b = openWith(o);
+        QVERIFY(b);
+        QCOMPARE(ids(QCoro::waitFor(b->get(Query(c), Source::Server)).docs),
+                 (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     }
 
     // The restart runs on a server of its own, so other tests using the shared one go on.
