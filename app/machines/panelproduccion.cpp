@@ -153,8 +153,8 @@ void seccionProduccion(
     QWidget* entregado = _tileProd(fmtLb(p.entregado) + QStringLiteral(" lb"),
                                    textoIdioma("DELIVERED TO MACHINE", "ENTREGADO A LA MÁQUINA"));
     entregado->setProperty("tile", QStringLiteral("entregado"));
-    QWidget* usado =
-        _tileProd(fmtLb(p.consumido) + QStringLiteral(" lb"), textoIdioma("USED SO FAR", "USADO HASTA AHORA"));
+    QWidget* usado = _tileProd(fmtLb(p.consumido) + QStringLiteral(" lb"),
+                               textoIdioma("USED SO FAR", "USADO HASTA AHORA"));
     usado->setProperty("tile", QStringLiteral("usado"));
     par1->addWidget(entregado, 1);
     par1->addWidget(usado, 1);
@@ -168,10 +168,11 @@ void seccionProduccion(
     pc->addLayout(par2);
 
     if (!(p.entregado > 0))
-        pc->addWidget(texto("lineaSinEntrega",
-                            QStringLiteral("⚠ No delivery registered for this order: the material at this machine "
-                                           "is not tracked yet."),
-                            10, false, kAmbar));
+        pc->addWidget(
+            texto("lineaSinEntrega",
+                  QStringLiteral("⚠ No delivery registered for this order: the material at this machine "
+                                 "is not tracked yet."),
+                  10, false, kAmbar));
     if (p.fraccion) {
         auto* barra = new QProgressBar;
         barra->setObjectName(QStringLiteral("barraProgreso"));
@@ -179,9 +180,10 @@ void seccionProduccion(
         barra->setValue(int(std::lround(*p.fraccion * 1000)));
         barra->setTextVisible(false);
         barra->setFixedHeight(9);
-        barra->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 4px; }"
-                                            "QProgressBar::chunk { background: %2; border-radius: 4px; }")
-                                 .arg(tema::css(tema::blanco(0.12)), tema::css(kVerde)));
+        barra->setStyleSheet(
+            QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 4px; }"
+                           "QProgressBar::chunk { background: %2; border-radius: 4px; }")
+                .arg(tema::css(tema::blanco(0.12)), tema::css(kVerde)));
         pc->addSpacing(4);
         pc->addWidget(barra);
         pc->addWidget(texto("textoProgreso", p.textoProgreso, 10, false, tema::blanco(0.8)));
@@ -191,7 +193,8 @@ void seccionProduccion(
 
     if (p.lineas.isEmpty()) return;
     pc->addSpacing(4);
-    pc->addWidget(texto("tituloHoja", textoIdioma("Production sheet", "Hoja de producción"), 11, true, Qt::white));
+    pc->addWidget(
+        texto("tituloHoja", textoIdioma("Production sheet", "Hoja de producción"), 11, true, Qt::white));
     for (const LineaTurno& l : p.lineas) {
         QLabel* t = texto("lineaTurno", l.texto, 9, false, l.noCuadra ? tema::rojo : tema::blanco(0.7));
         if (!p.editarTurnos || !accionEditar) {

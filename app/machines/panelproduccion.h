@@ -73,10 +73,10 @@ QWidget* filaEnlace(QVBoxLayout* col, const char* nombre, const QString& etiquet
 struct Produccion {
     double entregado = 0;
     double consumido = 0;
-    double requerido = 0;     // the STILL AT MACHINE tile's requirement
-    QString piezasHechas;     // the PIECES MADE value
+    double requerido = 0;           // the STILL AT MACHINE tile's requirement
+    QString piezasHechas;           // the PIECES MADE value
     std::optional<double> fraccion; // the progress bar's fill (0-1), none without a bar
-    QString textoProgreso;    // under the bar
+    QString textoProgreso;          // under the bar
     qint64 shots = 0;
     int alertas = 0;          // shift records to review; 0 shows no line
     QList<LineaTurno> lineas; // the newest shift lines

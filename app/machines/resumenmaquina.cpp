@@ -87,10 +87,10 @@ QList<LineaTurno> lineasTurno(const Maquina& m, const FigurasProduccion& f, int 
         const RegistroProduccion& p = *f.registros.at(i);
         const double balance = double(m.usoPiezas) - (f.piezas - masNuevas);
         masNuevas += p.piezas;
-        r.append(LineaTurno{f.registros.at(i),
-                            textoLineaTurno(p, m.usoPiezas >= 1 ? std::optional<double>(balance) : std::nullopt,
-                                            true),
-                            produccionNoCuadra(p)});
+        r.append(LineaTurno{
+            f.registros.at(i),
+            textoLineaTurno(p, m.usoPiezas >= 1 ? std::optional<double>(balance) : std::nullopt, true),
+            produccionNoCuadra(p)});
     }
     return r;
 }

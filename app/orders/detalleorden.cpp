@@ -155,7 +155,8 @@ QCoro::Task<void> _PantallaDetalleOrdenState::_enviarAMaquina() {
     // 5. An order that another machine runs needs an administrator.
     EnvioOrden envio;
     if (const std::optional<QString> otra = ordenEnOtraMaquina(orden->numeroOrden, maquina->nombre)) {
-        QCoro::Task<std::optional<QString>> autorizacion = autorizarOrdenCompartida(orden->numeroOrden, *otra);
+        QCoro::Task<std::optional<QString>> autorizacion =
+            autorizarOrdenCompartida(orden->numeroOrden, *otra);
         const std::optional<QString> autorizador = co_await std::move(autorizacion);
         if (!autorizador || !sigue(self)) co_return;
         envio.otraMaquina = *otra;
@@ -192,7 +193,8 @@ QCoro::Task<void> _PantallaDetalleOrdenState::_cancelarOrden() {
     t->setTextFormat(Qt::PlainText);
     d->cuerpo()->addWidget(t);
     d->agregarAccion(textoIdioma("Keep order", "Mantener orden"), [d] { d->responder(false); });
-    camposdialogo::accionPrincipal(d, textoIdioma("Cancel order", "Cancelar orden"), [d] { d->responder(true); });
+    camposdialogo::accionPrincipal(d, textoIdioma("Cancel order", "Cancelar orden"),
+                                   [d] { d->responder(true); });
     QCoro::Task<std::optional<bool>> pregunta = mostrarDialogoDe<bool>(d);
     const std::optional<bool> si = co_await std::move(pregunta);
     if (!si.value_or(false) || !sigue(self)) co_return;
@@ -220,7 +222,8 @@ QCoro::Task<void> _PantallaDetalleOrdenState::_completarOrden() {
     col->setContentsMargins(0, 0, 8, 0);
     col->setSpacing(10);
     camposdialogo::linea(col, "textoOrden",
-                         QStringLiteral("Order #") + orden->numeroOrden + QStringLiteral(" - ") + orden->cliente);
+                         QStringLiteral("Order #") + orden->numeroOrden + QStringLiteral(" - ") +
+                             orden->cliente);
     QLineEdit* sobrante = camposdialogo::campo(
         col, QStringLiteral("campoSobrante"),
         textoIdioma("Leftover material to return (lb)", "Material sobrante a devolver (lb)"), {}, true);
@@ -269,7 +272,8 @@ QCoro::Task<void> _PantallaDetalleOrdenState::_abrirMaquina() {
     const std::shared_ptr<Maquina> maquina = maquinaDeOrden(*w->orden);
     Navegador* nav = navegador();
     if (!maquina || !nav) co_return;
-    QCoro::Task<void> abierta = nav->pushAndWait(RutaAnimada(new PantallaDetalleMaquina(maquina, w->usuario)));
+    QCoro::Task<void> abierta =
+        nav->pushAndWait(RutaAnimada(new PantallaDetalleMaquina(maquina, w->usuario)));
     co_await std::move(abierta);
     if (sigue(self)) self->refrescar();
 }
@@ -333,12 +337,13 @@ QPushButton* PantallaDetalleOrden::boton(const char* nombre, const QString& text
     auto* b = new QPushButton(texto);
     b->setObjectName(QString::fromLatin1(nombre));
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(relleno ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; "
-                                              "border-radius: 10px; padding: 12px; }")
-                                   .arg(tema::css(color))
-                             : QStringLiteral("QPushButton { background: transparent; color: %1; font-weight: bold; "
-                                              "border: 1.5px solid %1; border-radius: 10px; padding: 12px; }")
-                                   .arg(tema::css(color)));
+    b->setStyleSheet(
+        relleno ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; "
+                                 "border-radius: 10px; padding: 12px; }")
+                      .arg(tema::css(color))
+                : QStringLiteral("QPushButton { background: transparent; color: %1; font-weight: bold; "
+                                 "border: 1.5px solid %1; border-radius: 10px; padding: 12px; }")
+                      .arg(tema::css(color)));
     return b;
 }
 
@@ -353,7 +358,8 @@ QWidget* PantallaDetalleOrden::construir() {
 
     // Heading and state chip.
     auto* cabecera = new QHBoxLayout;
-    cabecera->addWidget(texto("encabezado", QStringLiteral("Order #") + o.numeroOrden, 22, true, Qt::white), 1);
+    cabecera->addWidget(texto("encabezado", QStringLiteral("Order #") + o.numeroOrden, 22, true, Qt::white),
+                        1);
     auto* chip = new QLabel(o.estado);
     chip->setObjectName(QStringLiteral("chipEstado"));
     chip->setTextFormat(Qt::PlainText);
@@ -388,8 +394,8 @@ QWidget* PantallaDetalleOrden::construir() {
         auto* pc = new QVBoxLayout(panel);
         pc->setContentsMargins(14, 12, 14, 14);
         pc->setSpacing(4);
-        pc->addWidget(
-            texto("tituloProduccion", QStringLiteral("PRODUCTION - ORDER #") + o.numeroOrden, 12, true, Qt::white));
+        pc->addWidget(texto("tituloProduccion", QStringLiteral("PRODUCTION - ORDER #") + o.numeroOrden, 12,
+                            true, Qt::white));
         Produccion p;
         p.entregado = fig.entregado;
         p.consumido = fig.consumido;
@@ -409,8 +415,8 @@ QWidget* PantallaDetalleOrden::construir() {
 
     // The buttons.
     if (!fig.registros.isEmpty() && maquina) {
-        QPushButton* b = boton("botonHojaProduccion", textoIdioma("Production sheet", "Hoja de producción"), true,
-                               tema::navy);
+        QPushButton* b = boton("botonHojaProduccion", textoIdioma("Production sheet", "Hoja de producción"),
+                               true, tema::navy);
         connect(b, &QPushButton::clicked, this, [this] { m_estado._abrirHojaProduccion(); });
         col->addWidget(b);
     }
@@ -431,8 +437,8 @@ QWidget* PantallaDetalleOrden::construir() {
         col->addWidget(completar);
     }
     if (o.estado == QLatin1String("Running") && maquina) {
-        QPushButton* abrir =
-            boton("botonAbrirMaquina", QStringLiteral("Open machine ") + maquina->nombre, false, tema::primario);
+        QPushButton* abrir = boton("botonAbrirMaquina", QStringLiteral("Open machine ") + maquina->nombre,
+                                   false, tema::primario);
         connect(abrir, &QPushButton::clicked, this, [this] { m_estado._abrirMaquina(); });
         col->addWidget(abrir);
     }

@@ -63,7 +63,8 @@ public:
     // Deleted on another device.
     bool registroRetirado() const override { return Nube::_retirado(orden.get()); }
     QString avisoRetirado() const override {
-        return textoIdioma("This order was deleted on another device", "Esta orden fue eliminada en otro dispositivo");
+        return textoIdioma("This order was deleted on another device",
+                           "Esta orden fue eliminada en otro dispositivo");
     }
 
 public Q_SLOTS:

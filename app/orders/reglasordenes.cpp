@@ -90,12 +90,14 @@ QList<FilaOrden> filasOrden(const OrdenProduccion& o) {
     if (corriendo.size() > 1)
         fila(r, QStringLiteral("Running on"), textoIdioma("Running on", "Corriendo en"),
              corriendo.join(QStringLiteral(" · ")));
-    if (!o.moldeCodigo.isEmpty()) fila(r, QStringLiteral("Mold"), textoIdioma("Mold", "Molde"), textoMolde(o.moldeCodigo));
+    if (!o.moldeCodigo.isEmpty())
+        fila(r, QStringLiteral("Mold"), textoIdioma("Mold", "Molde"), textoMolde(o.moldeCodigo));
     fila(r, QStringLiteral("material"), QStringLiteral("Material"), o.materialNombre);
     fila(r, QStringLiteral("Cycle"), textoIdioma("Cycle", "Ciclo"), o.ciclo);
     fila(r, QStringLiteral("Cavities"), textoIdioma("Cavities", "Cavidades"),
          o.cavidades >= 1 ? QString::number(o.cavidades) : QString());
-    fila(r, QStringLiteral("Shot"), o.disparoGramos > 0 ? fmtNum(o.disparoGramos) + QStringLiteral(" g") : QString());
+    fila(r, QStringLiteral("Shot"),
+         o.disparoGramos > 0 ? fmtNum(o.disparoGramos) + QStringLiteral(" g") : QString());
     fila(r, QStringLiteral("Material required"),
          o.requeridoLb > 0 ? fmtNum(o.requeridoLb) + QStringLiteral(" lb") : QString());
     fila(r, QStringLiteral("Created by"), textoIdioma("Created by", "Creado por"), o.creadaPor);
@@ -155,8 +157,8 @@ std::optional<AvisoOrden> avisoMoldeEnOtraMaquina(const Molde* molde, const Maqu
         molde->maquina == m.nombre)
         return std::nullopt;
     return AvisoOrden{QStringLiteral("Mold on another machine"),
-                      QStringLiteral("Mold ") + molde->codigo + QStringLiteral(" is On machine on ") + molde->maquina +
-                          QStringLiteral(". It has to be released there first.")};
+                      QStringLiteral("Mold ") + molde->codigo + QStringLiteral(" is On machine on ") +
+                          molde->maquina + QStringLiteral(". It has to be released there first.")};
 }
 
 std::shared_ptr<Molde> moldeDeOrdenEnviada(const OrdenProduccion& o) {

@@ -105,4 +105,5 @@ std::shared_ptr<MaterialDravont> materialDelSobrante(const OrdenProduccion& orde
 // waiting cleared and its operator's run ended; the order completed. Writes, in this order:
 // material, movement, moulds, operator event, machine, order. False when a leftover found no
 // material to go back to.
-bool completarOrden(OrdenProduccion& orden, const Usuario& usuario, double sobrante, const QString& ubicacion);
+bool completarOrden(OrdenProduccion& orden, const Usuario& usuario, double sobrante,
+                    const QString& ubicacion);

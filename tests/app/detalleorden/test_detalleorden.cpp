@@ -240,7 +240,9 @@ class TestDetalleOrden : public QObject {
         o.po = S("PO1");
         o.lote = S("L1");
         o.cantidadPiezas = 1000;
-        o.maquina = f.contains(S("sinMaquina")) ? QString() : f.contains(S("maquinaInexistente")) ? S("M9") : S("M1");
+        o.maquina = f.contains(S("sinMaquina"))           ? QString()
+                    : f.contains(S("maquinaInexistente")) ? S("M9")
+                                                          : S("M1");
         o.moldeCodigo = S("MO1");
         o.materialCodigo = f.contains(S("sinMaterial")) ? S("XX-9") : S("PP-1");
         o.materialNombre = f.contains(S("sinMaterial")) ? S("Unknown resin") : S("PP H1");
@@ -306,7 +308,8 @@ class TestDetalleOrden : public QObject {
                                fmtNum(m.usoRequerido)}
                 .join(u'|');
         if (clave == S("m.compartida"))
-            return texto(m.usoOrdenCompartida) + u'|' + m.usoOrdenAutorizadaPor + u'|' + m.usoOrdenAutorizadaEn;
+            return texto(m.usoOrdenCompartida) + u'|' + m.usoOrdenAutorizadaPor + u'|' +
+                   m.usoOrdenAutorizadaEn;
         if (clave == S("m.operador")) return m.operadorActual + u'|' + m.operadorDesde;
         if (clave == S("m.pausada")) return texto(m.pausada || m.pausaCorta);
         if (clave == S("m.espera")) return m.esperaMotivo;
@@ -322,9 +325,18 @@ class TestDetalleOrden : public QObject {
         if (clave == S("mat")) return fmtNum(m_mat->cantidad) + u'|' + m_mat->ubicacion;
         if (clave == S("mov")) {
             const Movimiento& v = *movimientos.first();
-            return QStringList{v.tipo,     fmtNum(v.cantidad), v.codigo,        v.material,
-                               v.usuario,  v.maquina,          v.maquinaId,     v.orden,
-                               v.moldeCodigo, v.maquinaModelo, fmtNum(v.maquinaCapacidad), v.nota}
+            return QStringList{v.tipo,
+                               fmtNum(v.cantidad),
+                               v.codigo,
+                               v.material,
+                               v.usuario,
+                               v.maquina,
+                               v.maquinaId,
+                               v.orden,
+                               v.moldeCodigo,
+                               v.maquinaModelo,
+                               fmtNum(v.maquinaCapacidad),
+                               v.nota}
                 .join(u' ');
         }
         if (clave == S("eventos")) {
@@ -352,7 +364,8 @@ class TestDetalleOrden : public QObject {
         }
         Dialogo* d = nullptr;
         QTRY_VERIFY2((d = dialogoAbierto(paso.dialogo)) != nullptr, qPrintable(paso.dialogo));
-        if (!paso.texto.isEmpty()) QVERIFY2(textos(d).contains(paso.texto), qPrintable(textos(d).join(u'\n')));
+        if (!paso.texto.isEmpty())
+            QVERIFY2(textos(d).contains(paso.texto), qPrintable(textos(d).join(u'\n')));
         for (auto it = paso.campos.cbegin(); it != paso.campos.cend(); ++it) {
             auto* e = d->findChild<QLineEdit*>(it.key());
             QVERIFY2(e, qPrintable(it.key()));
@@ -394,7 +407,8 @@ class TestDetalleOrden : public QObject {
         }
     }
 
-    void salida(double libras, const QString& numero, const QString& tipo = S("OUT"), const QString& maquina = S("M1")) {
+    void salida(double libras, const QString& numero, const QString& tipo = S("OUT"),
+                const QString& maquina = S("M1")) {
         auto v = std::make_shared<Movimiento>();
         v->tipo = tipo;
         v->cantidad = libras;
@@ -406,7 +420,8 @@ class TestDetalleOrden : public QObject {
 
     QStringList botones(PantallaDetalleOrden* p) const {
         QStringList r;
-        for (const char* n : {"botonHojaProduccion", "botonEnviar", "botonCancelar", "botonCompletar", "botonAbrirMaquina"})
+        for (const char* n :
+             {"botonHojaProduccion", "botonEnviar", "botonCancelar", "botonCompletar", "botonAbrirMaquina"})
             if (QPushButton* b = p->findChild<QPushButton*>(QString::fromLatin1(n)); b && b->isVisibleTo(p))
                 r << b->text();
         return r;
@@ -515,10 +530,12 @@ private Q_SLOTS:
         const QList<LineaTurno> l = lineasTurnoOrden(f);
         QCOMPARE(l.size(), 6);
         QVERIFY(l.first().registro == produccion.at(2));
-        QCOMPARE(l.first().texto, S("1st shift · 2024-03-05 12:00 PM - 10 shots - 12.5 pcs - reason short - 1.5 lb "
-                                   "used · op luis  ⚠ DOES NOT SQUARE"));
+        QCOMPARE(l.first().texto,
+                 S("1st shift · 2024-03-05 12:00 PM - 10 shots - 12.5 pcs - reason short - 1.5 lb "
+                   "used · op luis  ⚠ DOES NOT SQUARE"));
         QVERIFY(l.first().noCuadra);
-        QCOMPARE(l.at(1).texto, S("1st shift · 2024-03-05 11:00 AM - 10 shots - 3 pcs (1 scrap) - 1.5 lb used · op luis"));
+        QCOMPARE(l.at(1).texto,
+                 S("1st shift · 2024-03-05 11:00 AM - 10 shots - 3 pcs (1 scrap) - 1.5 lb used · op luis"));
         QVERIFY(!l.at(1).noCuadra);
         QCOMPARE(textoProgresoPiezas(f.piezas, m_o->cantidadPiezas, f.registros.size()),
                  S("Order progress: 150% - 150 of 100 pieces - 7 shift(s) registered"));
@@ -543,13 +560,15 @@ private Q_SLOTS:
         QTest::newRow("editor, pending") << S("Editor") << S("Pending") << true
                                          << QStringList{hoja, S("Send to machine"), S("Cancel order")};
         QTest::newRow("viewer, pending") << S("Viewer") << S("Pending") << true << QStringList{hoja};
-        QTest::newRow("admin, running") << S("Admin") << S("Running") << true
-                                        << QStringList{hoja, S("Complete order"), abrir};
+        QTest::newRow("admin, running")
+            << S("Admin") << S("Running") << true << QStringList{hoja, S("Complete order"), abrir};
         QTest::newRow("QC, running") << S("QC") << S("Running") << true << QStringList{hoja, abrir};
-        QTest::newRow("super admin, completed") << S("Super Admin") << S("Completed") << true << QStringList{hoja};
-        QTest::newRow("editor, cancelled, no machine") << S("Editor") << S("Canceled") << false << QStringList{};
-        QTest::newRow("editor, pending, no machine") << S("Editor") << S("Pending") << false
-                                                     << QStringList{S("Send to machine"), S("Cancel order")};
+        QTest::newRow("super admin, completed")
+            << S("Super Admin") << S("Completed") << true << QStringList{hoja};
+        QTest::newRow("editor, cancelled, no machine")
+            << S("Editor") << S("Canceled") << false << QStringList{};
+        QTest::newRow("editor, pending, no machine")
+            << S("Editor") << S("Pending") << false << QStringList{S("Send to machine"), S("Cancel order")};
     }
     void botonesPorRolYEstado() {
         QFETCH(QString, rol);
@@ -638,7 +657,8 @@ private Q_SLOTS:
         const QString ahora = fmtFechaHora(FechaHora::ahora());
         const QString iso = escribirIso(FechaHora::ahora());
         for (auto it = f.fin.cbegin(); it != f.fin.cend(); ++it)
-            QCOMPARE(valor(it.key()), QString(it.value()).replace(S("<ahora>"), ahora).replace(S("<iso>"), iso));
+            QCOMPARE(valor(it.key()),
+                     QString(it.value()).replace(S("<ahora>"), ahora).replace(S("<iso>"), iso));
         if (f.escrituras.isEmpty()) {
             // Another device's state change aside, every document is as it was.
             m_o->estado = Nube::_ordenDe(m_o->id, antes.at(1)).estado;
