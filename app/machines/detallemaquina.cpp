@@ -585,18 +585,9 @@ PantallaDetalleMaquina::PantallaDetalleMaquina(std::shared_ptr<Maquina> m, std::
         b->setObjectName(QStringLiteral("editarMaquina"));
     }
     col->addWidget(barra);
-    m_desliza = new QScrollArea;
-    m_desliza->setObjectName(QStringLiteral("cuerpoDetalleMaquina"));
-    m_desliza->setWidgetResizable(true);
-    m_desliza->setFrameShape(QFrame::NoFrame);
-    m_desliza->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The content is built straight into this frame: setting a new scroll widget would move
-    // (and restyle) the whole tree once more on every redraw.
-    m_marco = new QWidget;
+    m_desliza = partes::cuerpoDesplazable(QStringLiteral("cuerpoDetalleMaquina"));
+    m_marco = m_desliza->widget();
     m_marco->setObjectName(QStringLiteral("marcoDetalleMaquina"));
-    auto* marco = new QVBoxLayout(m_marco);
-    marco->setContentsMargins(0, 0, 0, 0);
-    m_desliza->setWidget(m_marco);
     col->addWidget(m_desliza, 1);
     refrescar();
 }

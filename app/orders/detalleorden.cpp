@@ -305,35 +305,17 @@ PantallaDetalleOrden::PantallaDetalleOrden(std::shared_ptr<OrdenProduccion> o, s
     });
     barra->agregarDerecha(chipUsuarioActual(usuario->nombre));
     col->addWidget(barra);
-    m_desliza = new QScrollArea;
-    m_desliza->setObjectName(QStringLiteral("cuerpoDetalleOrden"));
-    m_desliza->setWidgetResizable(true);
-    m_desliza->setFrameShape(QFrame::NoFrame);
-    m_desliza->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_marco = new QWidget;
-    auto* marco = new QVBoxLayout(m_marco);
-    marco->setContentsMargins(0, 0, 0, 0);
-    m_desliza->setWidget(m_marco);
+    m_desliza = partes::cuerpoDesplazable(QStringLiteral("cuerpoDetalleOrden"));
     col->addWidget(m_desliza, 1);
     refrescar();
 }
 
 void PantallaDetalleOrden::refrescar() {
-    const int y = m_desliza->verticalScrollBar()->value();
-    // The old content may hold the button whose press led here: it goes once the event is over.
-    if (QWidget* viejo = m_contenido) {
-        m_marco->layout()->removeWidget(viejo);
-        viejo->hide();
-        viejo->setParent(nullptr);
-        viejo->deleteLater();
-    }
-    m_contenido = construir();
-    m_marco->layout()->addWidget(m_contenido);
-    m_desliza->verticalScrollBar()->setValue(y);
+    partes::reemplazarContenido(m_desliza, m_contenido, [this](QWidget* marco) { return construir(marco); });
 }
 
-QPushButton* PantallaDetalleOrden::boton(const char* nombre, const QString& texto, bool relleno,
-                                         const QColor& color) {
+void PantallaDetalleOrden::boton(QVBoxLayout* col, const char* nombre, const QString& texto, bool relleno,
+                                 const QColor& color, std::function<void()> accion) {
     auto* b = new QPushButton(texto);
     b->setObjectName(QString::fromLatin1(nombre));
     b->setCursor(Qt::PointingHandCursor);
@@ -344,13 +326,14 @@ QPushButton* PantallaDetalleOrden::boton(const char* nombre, const QString& text
                 : QStringLiteral("QPushButton { background: transparent; color: %1; font-weight: bold; "
                                  "border: 1.5px solid %1; border-radius: 10px; padding: 12px; }")
                       .arg(tema::css(color)));
-    return b;
+    connect(b, &QPushButton::clicked, this, std::move(accion));
+    col->addWidget(b);
 }
 
-QWidget* PantallaDetalleOrden::construir() {
+QWidget* PantallaDetalleOrden::construir(QWidget* marco) {
     const OrdenProduccion& o = *orden;
     const bool editar = m_estado.puedeEditar();
-    auto* contenido = new QWidget(m_marco);
+    auto* contenido = new QWidget(marco);
     contenido->setObjectName(QStringLiteral("contenidoDetalleOrden"));
     auto* col = new QVBoxLayout(contenido);
     col->setContentsMargins(16, 16, 16, 24);
@@ -414,34 +397,21 @@ QWidget* PantallaDetalleOrden::construir() {
     }
 
     // The buttons.
-    if (!fig.registros.isEmpty() && maquina) {
-        QPushButton* b = boton("botonHojaProduccion", textoIdioma("Production sheet", "Hoja de producción"),
-                               true, tema::navy);
-        connect(b, &QPushButton::clicked, this, [this] { m_estado._abrirHojaProduccion(); });
-        col->addWidget(b);
-    }
+    if (!fig.registros.isEmpty() && maquina)
+        boton(col, "botonHojaProduccion", textoIdioma("Production sheet", "Hoja de producción"), true,
+              tema::navy, [this] { m_estado._abrirHojaProduccion(); });
     if (editar && o.estado == QLatin1String("Pending")) {
-        QPushButton* enviar =
-            boton("botonEnviar", textoIdioma("Send to machine", "Enviar a máquina"), true, tema::rojo);
-        connect(enviar, &QPushButton::clicked, this, [this] { m_estado._enviarAMaquina(); });
-        col->addWidget(enviar);
-        QPushButton* cancelar =
-            boton("botonCancelar", textoIdioma("Cancel order", "Cancelar orden"), false, tema::blanco(0.7));
-        connect(cancelar, &QPushButton::clicked, this, [this] { m_estado._cancelarOrden(); });
-        col->addWidget(cancelar);
+        boton(col, "botonEnviar", textoIdioma("Send to machine", "Enviar a máquina"), true, tema::rojo,
+              [this] { m_estado._enviarAMaquina(); });
+        boton(col, "botonCancelar", textoIdioma("Cancel order", "Cancelar orden"), false, tema::blanco(0.7),
+              [this] { m_estado._cancelarOrden(); });
     }
-    if (editar && o.estado == QLatin1String("Running")) {
-        QPushButton* completar =
-            boton("botonCompletar", textoIdioma("Complete order", "Completar orden"), true, tema::navy);
-        connect(completar, &QPushButton::clicked, this, [this] { m_estado._completarOrden(); });
-        col->addWidget(completar);
-    }
-    if (o.estado == QLatin1String("Running") && maquina) {
-        QPushButton* abrir = boton("botonAbrirMaquina", QStringLiteral("Open machine ") + maquina->nombre,
-                                   false, tema::primario);
-        connect(abrir, &QPushButton::clicked, this, [this] { m_estado._abrirMaquina(); });
-        col->addWidget(abrir);
-    }
+    if (editar && o.estado == QLatin1String("Running"))
+        boton(col, "botonCompletar", textoIdioma("Complete order", "Completar orden"), true, tema::navy,
+              [this] { m_estado._completarOrden(); });
+    if (o.estado == QLatin1String("Running") && maquina)
+        boton(col, "botonAbrirMaquina", QStringLiteral("Open machine ") + maquina->nombre, false,
+              tema::primario, [this] { m_estado._abrirMaquina(); });
     col->addStretch(1);
     return contenido;
 }

@@ -13,6 +13,7 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class PantallaDetalleOrden;
@@ -73,11 +74,12 @@ public Q_SLOTS:
 
 private:
     friend struct _PantallaDetalleOrdenState;
-    QWidget* construir();
-    QPushButton* boton(const char* nombre, const QString& texto, bool relleno, const QColor& color);
+    QWidget* construir(QWidget* marco);
+    // A full-width button of the screen's column, filled in the colour or outlined in it.
+    void boton(QVBoxLayout* col, const char* nombre, const QString& texto, bool relleno, const QColor& color,
+               std::function<void()> accion);
 
     _PantallaDetalleOrdenState m_estado;
     QScrollArea* m_desliza = nullptr;
-    QWidget* m_marco = nullptr;
     QPointer<QWidget> m_contenido;
 };
