@@ -177,17 +177,6 @@ QString texto(bool b) {
     return b ? S("true") : S("false");
 }
 
-// The written documents, generated ids and the test's own marker left out.
-QStringList escritas(const QStringList& e) {
-    QStringList r;
-    for (const QString& w : e) {
-        if (w.startsWith(S("+config/"))) continue;
-        const QString col = w.section(u'/', 0, 0);
-        r << (col == S("+movimientos") || col.startsWith(S("+eventos")) ? col : w);
-    }
-    return r;
-}
-
 // The texts of the labels of a widget.
 QStringList textos(QWidget* w) {
     QStringList r;
@@ -653,7 +642,7 @@ private Q_SLOTS:
         if (!f.aviso.isEmpty()) QTRY_COMPARE(barraAvisosKey->textoActual(), f.aviso);
         m_e.esperarEscrituras();
 
-        QCOMPARE(escritas(m_e.escrituras), f.escrituras);
+        QCOMPARE(prueba::escritasSinIds(m_e.escrituras), f.escrituras);
         const QString ahora = fmtFechaHora(FechaHora::ahora());
         const QString iso = escribirIso(FechaHora::ahora());
         for (auto it = f.fin.cbegin(); it != f.fin.cend(); ++it)
