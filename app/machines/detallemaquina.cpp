@@ -47,11 +47,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace detalle;
+
 namespace {
 
 // The colours of the screen; red and navy are the theme's.
 const QColor kVerde = QColor::fromRgba(0xFF4CAF50);
-const QColor kVerdeBrillante = QColor::fromRgba(0xFF69F0AE);
 const QColor kNaranja = QColor::fromRgba(0xFFFF9800);
 const QColor kAmbar = QColor::fromRgba(0xFFFFC107);
 const QColor kAmbarOscuro = QColor::fromRgba(0xFFFF8F00);
@@ -67,78 +68,6 @@ constexpr int kAltoFotos = 150;
 
 bool sigue(const QPointer<PantallaDetalleMaquina>& p) {
     return p && estaMostrada(p);
-}
-
-QColor colorDe(ColorRestante c) {
-    switch (c) {
-    case ColorRestante::Tenue:
-        return tema::blanco(0.38);
-    case ColorRestante::Rojo:
-        return tema::rojo;
-    case ColorRestante::Ambar:
-        return kAmbar;
-    case ColorRestante::Verde:
-        break;
-    }
-    return kVerdeBrillante;
-}
-
-// Takes the height its width needs and never more: the column's spare height goes to its end,
-// not between the rows.
-void sinCrecer(QWidget* w) {
-    QSizePolicy sp = w->sizePolicy();
-    sp.setVerticalPolicy(QSizePolicy::Fixed);
-    w->setSizePolicy(sp);
-}
-
-// A wrapping plain-text label. Coloured through its palette: a style sheet per label would
-// make every redraw parse and polish each one again.
-QLabel* texto(const char* nombre, const QString& t, int puntos, bool negrita, const QColor& color) {
-    auto* l = new EtiquetaAjustable(t);
-    l->setObjectName(QString::fromLatin1(nombre));
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    QFont f = l->font();
-    f.setPointSize(puntos);
-    f.setBold(negrita);
-    l->setFont(f);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-    sinCrecer(l);
-    return l;
-}
-
-// A rounded box painted in a fill and an optional border.
-class Caja : public QWidget {
-public:
-    Caja(const char* nombre, const QColor& fondo, const QColor& borde, qreal radio)
-        : m_fondo(fondo)
-        , m_borde(borde)
-        , m_radio(radio) {
-        setObjectName(QString::fromLatin1(nombre));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(m_borde.isValid() ? QPen(m_borde, 1) : QPen(Qt::NoPen));
-        p.setBrush(m_fondo);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radio, m_radio);
-    }
-
-private:
-    QColor m_fondo;
-    QColor m_borde;
-    qreal m_radio;
-};
-
-// A box tinted with its colour and bordered in it.
-Caja* caja(const char* nombre, const QColor& color) {
-    QColor tinte = color;
-    tinte.setAlphaF(0.10);
-    return new Caja(nombre, tinte, color, 12);
 }
 
 // An action tile, painted: the icon above a label of at most two lines, the second cut with
@@ -246,34 +175,6 @@ private:
     std::function<void()> m_alPulsar;
 };
 
-// A row that runs its action when pressed (the material row).
-class FilaPulsable : public QWidget {
-public:
-    explicit FilaPulsable(std::function<void()> alPulsar)
-        : m_alPulsar(std::move(alPulsar)) {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_alPulsar)
-            m_alPulsar();
-    }
-
-private:
-    std::function<void()> m_alPulsar;
-};
-
-// A label-and-value row of a column; an empty value adds nothing (not even the column's
-// spacing around an empty row).
-QWidget* filaDatos(QVBoxLayout* col, const QString& etiqueta, const QString& valor) {
-    if (valor.isEmpty()) return nullptr;
-    QWidget* f = partes::_fila(etiqueta, valor);
-    sinCrecer(f);
-    col->addWidget(f);
-    return f;
-}
-
 QString textoOperadorFila(const Maquina& m) {
     if (m.operadorActual.isEmpty()) return textoIdioma("No operator registered", "Sin operador registrado");
     QString t = m.operadorActual;
@@ -299,31 +200,6 @@ QWidget* fichaMaterialProvisional(std::shared_ptr<MaterialDravont> material, std
 } // namespace
 
 // ---- top-level parts
-
-QWidget* _tileProd(const QString& valor, const QString& caption, const QColor& colorValor) {
-    auto* f = new Caja("tileProd", tema::blanco(0.07), QColor(), 10);
-    f->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* l = new QVBoxLayout(f);
-    l->setContentsMargins(12, 10, 12, 10);
-    l->setSpacing(2);
-    QLabel* v = texto("valorTile", valor, 19, true, colorValor);
-    v->setWordWrap(false);
-    l->addWidget(v);
-    QLabel* c = texto("captionTile", caption, 10, false, tema::blanco(0.54));
-    QFont fc = c->font();
-    fc.setWeight(QFont::DemiBold);
-    c->setFont(fc);
-    l->addWidget(c);
-    return f;
-}
-
-QWidget* tileRestante(double entregado, double restante, double requerido) {
-    QWidget* t =
-        _tileProd(valorRestante(entregado, restante), textoIdioma("STILL AT MACHINE", "AÚN EN LA MÁQUINA"),
-                  colorDe(colorRestante(entregado, restante, requerido)));
-    t->setProperty("tile", QStringLiteral("restante"));
-    return t;
-}
 
 FabricaFichaMaterial& fabricaFichaMaterial() {
     static FabricaFichaMaterial f = fichaMaterialProvisional;
@@ -709,18 +585,9 @@ PantallaDetalleMaquina::PantallaDetalleMaquina(std::shared_ptr<Maquina> m, std::
         b->setObjectName(QStringLiteral("editarMaquina"));
     }
     col->addWidget(barra);
-    m_desliza = new QScrollArea;
-    m_desliza->setObjectName(QStringLiteral("cuerpoDetalleMaquina"));
-    m_desliza->setWidgetResizable(true);
-    m_desliza->setFrameShape(QFrame::NoFrame);
-    m_desliza->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The content is built straight into this frame: setting a new scroll widget would move
-    // (and restyle) the whole tree once more on every redraw.
-    m_marco = new QWidget;
+    m_desliza = partes::cuerpoDesplazable(QStringLiteral("cuerpoDetalleMaquina"));
+    m_marco = m_desliza->widget();
     m_marco->setObjectName(QStringLiteral("marcoDetalleMaquina"));
-    auto* marco = new QVBoxLayout(m_marco);
-    marco->setContentsMargins(0, 0, 0, 0);
-    m_desliza->setWidget(m_marco);
     col->addWidget(m_desliza, 1);
     refrescar();
 }
@@ -970,28 +837,17 @@ QWidget* PantallaDetalleMaquina::construir() {
         filaDatos(pc, textoIdioma("Cavities", "Cavidades"),
                   m.usoCavidades > 0 ? QString::number(m.usoCavidades) : QString());
         filaDatos(pc, textoIdioma("Shot", "Disparo"), m.usoDisparo);
-        if (!m.usoMaterial.isEmpty()) {
-            QWidget* f = partes::_fila(textoIdioma("Material", "Material"), m.usoMaterial);
+        {
+            std::function<void()> abrir;
             if (m_estado.puedeEditar()) {
                 const std::shared_ptr<Maquina> maq = maquina;
                 const std::shared_ptr<Usuario> u = usuario;
                 QPointer<PantallaDetalleMaquina> self(this);
-                auto* fila = new FilaPulsable(accion([self, maq, u] {
+                abrir = accion([self, maq, u] {
                     if (sigue(self)) abrirFichaMaterial(self, materialDeMaquina(*maq), u);
-                }));
-                fila->setObjectName(QStringLiteral("filaMaterial"));
-                auto* l = new QHBoxLayout(fila);
-                l->setContentsMargins(0, 0, 0, 0);
-                f->setAttribute(Qt::WA_TransparentForMouseEvents);
-                l->addWidget(f, 1);
-                QLabel* icono = tema::etiquetaIcono(QStringLiteral("open_in_new"), 18, tema::blanco(0.7));
-                icono->setAttribute(Qt::WA_TransparentForMouseEvents);
-                l->addWidget(icono, 0, Qt::AlignVCenter);
-                pc->addWidget(fila);
-            } else {
-                f->setObjectName(QStringLiteral("filaMaterial"));
-                pc->addWidget(f);
+                });
             }
+            filaEnlace(pc, "filaMaterial", textoIdioma("Material", "Material"), m.usoMaterial, std::move(abrir));
         }
         filaDatos(pc, textoIdioma("Material required", "Material requerido"),
                   m.usoRequerido > 0 ? fmtNum(m.usoRequerido) + QStringLiteral(" lb") : QString());
@@ -1091,75 +947,22 @@ QWidget* PantallaDetalleMaquina::construir() {
 
 void PantallaDetalleMaquina::seccionProduccion(QVBoxLayout* pc, const Maquina& m) {
     const FigurasProduccion f = figurasProduccion(m);
-    auto* par1 = new QHBoxLayout;
-    par1->setSpacing(8);
-    QWidget* entregado = _tileProd(fmtLb(f.entregado) + QStringLiteral(" lb"),
-                                   textoIdioma("DELIVERED TO MACHINE", "ENTREGADO A LA MÁQUINA"));
-    entregado->setProperty("tile", QStringLiteral("entregado"));
-    QWidget* usado = _tileProd(fmtLb(f.consumido) + QStringLiteral(" lb"),
-                               textoIdioma("USED SO FAR", "USADO HASTA AHORA"));
-    usado->setProperty("tile", QStringLiteral("usado"));
-    par1->addWidget(entregado, 1);
-    par1->addWidget(usado, 1);
-    pc->addLayout(par1);
-    auto* par2 = new QHBoxLayout;
-    par2->setSpacing(8);
-    par2->addWidget(tileRestante(f.entregado, f.restante(), m.usoRequerido), 1);
-    QWidget* piezas = _tileProd(textoPiezasHechas(m, f.piezas), textoIdioma("PIECES MADE", "PIEZAS HECHAS"));
-    piezas->setProperty("tile", QStringLiteral("piezas"));
-    par2->addWidget(piezas, 1);
-    pc->addLayout(par2);
-
-    if (!(f.entregado > 0))
-        pc->addWidget(
-            texto("lineaSinEntrega",
-                  QStringLiteral("⚠ No delivery registered for this order: the material at this machine is "
-                                 "not tracked yet."),
-                  10, false, kAmbar));
+    Produccion p;
+    p.entregado = f.entregado;
+    p.consumido = f.consumido;
+    p.requerido = m.usoRequerido;
+    p.piezasHechas = textoPiezasHechas(m, f.piezas);
     if (m.usoPiezas > 0) {
-        auto* barra = new QProgressBar;
-        barra->setObjectName(QStringLiteral("barraProgreso"));
-        barra->setRange(0, 1000);
-        barra->setValue(int(std::lround(fraccionProgreso(m, f.piezas) * 1000)));
-        barra->setTextVisible(false);
-        barra->setFixedHeight(9);
-        barra->setStyleSheet(
-            QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 4px; }"
-                           "QProgressBar::chunk { background: %2; border-radius: 4px; }")
-                .arg(tema::css(tema::blanco(0.12)), tema::css(kVerde)));
-        pc->addSpacing(4);
-        pc->addWidget(barra);
-        pc->addWidget(texto("textoProgreso", textoProgreso(m, f.piezas, f.registros.size()), 10, false,
-                            tema::blanco(0.8)));
+        p.fraccion = fraccionProgreso(m, f.piezas);
+        p.textoProgreso = textoProgreso(m, f.piezas, f.registros.size());
     }
-    pc->addWidget(texto("textoShots", textoShots(f.shots), 10, false, tema::blanco(0.8)));
-    if (f.alertas > 0) pc->addWidget(texto("lineaAlertas", textoAlertas(f.alertas), 10, true, tema::rojo));
-
-    if (!f.registros.isEmpty()) {
-        pc->addSpacing(4);
-        pc->addWidget(
-            texto("tituloHoja", textoIdioma("Production sheet", "Hoja de producción"), 11, true, Qt::white));
-        const bool editar = puedeEditarTurno(*usuario);
-        for (const LineaTurno& l : lineasTurno(m, f)) {
-            QLabel* t = texto("lineaTurno", l.texto, 9, false, l.noCuadra ? tema::rojo : tema::blanco(0.7));
-            if (!editar) {
-                pc->addWidget(t);
-                continue;
-            }
-            auto* fila = new QHBoxLayout;
-            fila->addWidget(t, 1);
-            auto* b = new QToolButton;
-            b->setObjectName(QStringLiteral("editarTurno"));
-            b->setIcon(tema::icono(QStringLiteral("edit"), 16, tema::blanco(0.7)));
-            b->setIconSize(QSize(16, 16));
-            b->setAutoRaise(true);
-            b->setToolTip(textoIdioma("Edit shift", "Editar turno"));
-            const std::shared_ptr<RegistroProduccion> r = l.registro;
-            QObject::connect(b, &QToolButton::clicked, b, accion([this, r] { m_estado._editarTurno(r); }));
-            fila->addWidget(b, 0, Qt::AlignTop);
-            pc->addLayout(fila);
-        }
-    }
+    p.shots = f.shots;
+    p.alertas = f.alertas;
+    p.lineas = lineasTurno(m, f);
+    p.editarTurnos = puedeEditarTurno(*usuario);
+    detalle::seccionProduccion(pc, p, [this](std::shared_ptr<RegistroProduccion> r) {
+        return accion([this, r] { m_estado._editarTurno(r); });
+    });
     const QList<std::shared_ptr<EdicionTurno>> ediciones = edicionesDeMaquina(m);
     if (!ediciones.isEmpty()) {
         pc->addSpacing(4);

@@ -5,6 +5,7 @@
 // the action tiles of the run's life cycle offered by role and state.
 
 #include "accionesmaquina.h"
+#include "panelproduccion.h"
 #include "reglasparo.h"
 
 #include <cloud/nube.h>
@@ -27,11 +28,6 @@ class PantallaDetalleMaquina;
 class QAbstractButton;
 class QScrollArea;
 class QVBoxLayout;
-
-// The STILL AT MACHINE figure tile (pounds delivered, remaining and required by the run).
-QWidget* tileRestante(double entregado, double restante, double requerido);
-// A figure tile: the value above the caption.
-QWidget* _tileProd(const QString& valor, const QString& caption, const QColor& colorValor = Qt::white);
 
 // Opens the material's detail screen and completes when it is closed; without a material it
 // says that the material is not in the catalogue.

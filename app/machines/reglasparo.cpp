@@ -58,7 +58,17 @@ void vaciarCorrida(Maquina& m) {
     m.usoRequerido = 0;
 }
 
+OrigenSobrante OrigenSobrante::deCorrida(const Maquina& m) {
+    return {m.nombre, m.modelo, m.capacidadToneladas, m.usoOrden, m.usoMoldeCodigo};
+}
+
 std::shared_ptr<Movimiento> devolverSobrante(MaterialDravont& material, const Maquina& maquina,
+                                             const Usuario& usuario, double libras, const QString& ubicacion,
+                                             const QString& nota) {
+    return devolverSobrante(material, OrigenSobrante::deCorrida(maquina), usuario, libras, ubicacion, nota);
+}
+
+std::shared_ptr<Movimiento> devolverSobrante(MaterialDravont& material, const OrigenSobrante& origen,
                                              const Usuario& usuario, double libras, const QString& ubicacion,
                                              const QString& nota) {
     material.cantidad += libras;
@@ -70,12 +80,12 @@ std::shared_ptr<Movimiento> devolverSobrante(MaterialDravont& material, const Ma
     mov->tipo = QStringLiteral("IN");
     mov->cantidad = libras;
     mov->usuario = usuario.nombre;
-    mov->maquina = maquina.nombre;
-    mov->maquinaId = maquina.nombre;
-    mov->orden = maquina.usoOrden;
-    mov->maquinaModelo = maquina.modelo;
-    mov->maquinaCapacidad = maquina.capacidadToneladas;
-    mov->moldeCodigo = maquina.usoMoldeCodigo;
+    mov->maquina = origen.maquina;
+    mov->maquinaId = origen.maquina;
+    mov->orden = origen.orden;
+    mov->maquinaModelo = origen.modelo;
+    mov->maquinaCapacidad = origen.capacidad;
+    mov->moldeCodigo = origen.moldeCodigo;
     mov->nota = nota;
     movimientos.insert(0, mov);
     Nube::guardarMaterial(material);
@@ -115,6 +125,7 @@ RevisionParo revisarParo(const FormularioParo& f, bool completar) {
     const QString detalle = recortar(f.detalle);
     if (!completar && paroPideDetalle(f.motivo) && detalle.isEmpty())
         return {QStringLiteral("Describe what happened / what broke"), std::nullopt};
+    if (esNumeroNoFinito(f.sobrante)) return {kSobranteInvalido, std::nullopt};
     const double sobrante = leerReal(f.sobrante).value_or(0);
     if (sobrante < 0) return {QStringLiteral("Leftover cannot be negative"), std::nullopt};
     const QString ubicacion = recortar(f.ubicacion);

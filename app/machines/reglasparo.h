@@ -18,9 +18,25 @@
 // shared order. The stop, pause, waiting and operator fields are left to their own rules.
 void vaciarCorrida(Maquina& maquina);
 
+// Where a leftover comes back from: the machine (name, model, capacity), the order and the
+// mould its movement names.
+struct OrigenSobrante {
+    QString maquina;
+    QString modelo;
+    double capacidad = 0;
+    QString orden;
+    QString moldeCodigo;
+    // The machine's run.
+    static OrigenSobrante deCorrida(const Maquina& maquina);
+};
+
 // Leftover material back in the warehouse: the stock grows, the location (when given)
-// becomes the material's, an "IN" movement of the machine's run heads movimientos; the
-// material, then the movement, are written.
+// becomes the material's, an "IN" movement from the origin heads movimientos; the material,
+// then the movement, are written.
+std::shared_ptr<Movimiento> devolverSobrante(MaterialDravont& material, const OrigenSobrante& origen,
+                                             const Usuario& usuario, double libras, const QString& ubicacion,
+                                             const QString& nota);
+// The same from the machine's run.
 std::shared_ptr<Movimiento> devolverSobrante(MaterialDravont& material, const Maquina& maquina,
                                              const Usuario& usuario, double libras, const QString& ubicacion,
                                              const QString& nota);
@@ -52,7 +68,9 @@ struct DatosParo {
     QString ubicacion;
 };
 // The checks of the confirm button, in order: the refusal (English) or the data. A leftover
-// that does not read as a number counts as 0.
+// that does not read as a number counts as 0; one that reads as infinite or not a number is
+// refused.
+inline const QString kSobranteInvalido = QStringLiteral("Enter a valid leftover amount");
 struct RevisionParo {
     QString error;
     std::optional<DatosParo> datos;

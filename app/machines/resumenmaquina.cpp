@@ -49,16 +49,24 @@ QString textoPiezasHechas(const Maquina& m, double piezas) {
     return fmtNum(piezas) + QStringLiteral(" / ") + fmtNum(double(m.usoPiezas));
 }
 
+double fraccionPiezas(double piezas, qint64 pedidas) {
+    if (pedidas <= 0) return 0;
+    return std::clamp(piezas / double(pedidas), 0.0, 1.0);
+}
+
+QString textoProgresoPiezas(double piezas, qint64 pedidas, qsizetype registros) {
+    const double pct = pedidas > 0 ? std::round(piezas / double(pedidas) * 100) : 0;
+    return QStringLiteral("Order progress: ") + fmtNum(pct) + QStringLiteral("% - ") + fmtNum(piezas) +
+           QStringLiteral(" of ") + fmtNum(double(pedidas)) + QStringLiteral(" pieces - ") +
+           QString::number(registros) + QStringLiteral(" shift(s) registered");
+}
+
 double fraccionProgreso(const Maquina& m, double piezas) {
-    if (m.usoPiezas <= 0) return 0;
-    return std::clamp(piezas / double(m.usoPiezas), 0.0, 1.0);
+    return fraccionPiezas(piezas, m.usoPiezas);
 }
 
 QString textoProgreso(const Maquina& m, double piezas, qsizetype registros) {
-    const double pct = m.usoPiezas > 0 ? std::round(piezas / double(m.usoPiezas) * 100) : 0;
-    return QStringLiteral("Order progress: ") + fmtNum(pct) + QStringLiteral("% - ") + fmtNum(piezas) +
-           QStringLiteral(" of ") + fmtNum(double(m.usoPiezas)) + QStringLiteral(" pieces - ") +
-           QString::number(registros) + QStringLiteral(" shift(s) registered");
+    return textoProgresoPiezas(piezas, m.usoPiezas, registros);
 }
 
 QString textoShots(qint64 shots) {
@@ -79,23 +87,31 @@ QList<LineaTurno> lineasTurno(const Maquina& m, const FigurasProduccion& f, int 
         const RegistroProduccion& p = *f.registros.at(i);
         const double balance = double(m.usoPiezas) - (f.piezas - masNuevas);
         masNuevas += p.piezas;
-        QString t;
-        if (!p.turno.isEmpty()) t += p.turno + QStringLiteral(" shift · ");
-        t += fmtFechaHora(p.fechaHora);
-        t += QStringLiteral(" - ") + QString::number(p.shots) + QStringLiteral(" shots - ") +
-             fmtNum(p.piezas) + QStringLiteral(" pcs");
-        if (p.scrap > 0) t += QStringLiteral(" (") + fmtNum(p.scrap) + QStringLiteral(" scrap)");
-        if (!p.razonScrap.isEmpty()) t += QStringLiteral(" - reason ") + p.razonScrap;
-        t += QStringLiteral(" - ") + fmtLb(p.consumidoLb) + QStringLiteral(" lb used");
-        if (m.usoPiezas >= 1) t += QStringLiteral(" - balance ") + fmtNum(balance);
-        if (!p.operador.isEmpty()) t += QStringLiteral(" · op ") + p.operador;
-        if (!p.usuario.isEmpty()) t += QStringLiteral(" · entered by ") + p.usuario;
-        if (p.registradoEn) t += QStringLiteral(" · ") + fmtFechaHora(*p.registradoEn);
-        const bool mal = produccionNoCuadra(p);
-        if (mal) t += QStringLiteral("  ⚠ DOES NOT SQUARE");
-        r.append(LineaTurno{f.registros.at(i), t, mal});
+        r.append(LineaTurno{
+            f.registros.at(i),
+            textoLineaTurno(p, m.usoPiezas >= 1 ? std::optional<double>(balance) : std::nullopt, true),
+            produccionNoCuadra(p)});
     }
     return r;
+}
+
+QString textoLineaTurno(const RegistroProduccion& p, std::optional<double> balance, bool conEntrada) {
+    QString t;
+    if (!p.turno.isEmpty()) t += p.turno + QStringLiteral(" shift · ");
+    t += fmtFechaHora(p.fechaHora);
+    t += QStringLiteral(" - ") + QString::number(p.shots) + QStringLiteral(" shots - ") + fmtNum(p.piezas) +
+         QStringLiteral(" pcs");
+    if (p.scrap > 0) t += QStringLiteral(" (") + fmtNum(p.scrap) + QStringLiteral(" scrap)");
+    if (!p.razonScrap.isEmpty()) t += QStringLiteral(" - reason ") + p.razonScrap;
+    t += QStringLiteral(" - ") + fmtLb(p.consumidoLb) + QStringLiteral(" lb used");
+    if (balance) t += QStringLiteral(" - balance ") + fmtNum(*balance);
+    if (!p.operador.isEmpty()) t += QStringLiteral(" · op ") + p.operador;
+    if (conEntrada) {
+        if (!p.usuario.isEmpty()) t += QStringLiteral(" · entered by ") + p.usuario;
+        if (p.registradoEn) t += QStringLiteral(" · ") + fmtFechaHora(*p.registradoEn);
+    }
+    if (produccionNoCuadra(p)) t += QStringLiteral("  ⚠ DOES NOT SQUARE");
+    return t;
 }
 
 QString lineaEdicion(const EdicionTurno& e) {

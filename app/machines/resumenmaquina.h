@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 // "Machine " and the name, unless the name's lower-cased form begins with "machine".
 QString encabezadoMaquina(const Maquina& maquina);
@@ -39,6 +40,9 @@ QString textoPiezasHechas(const Maquina& maquina, double piezas);
 // The progress bar's fill, 0 to 1; the line under it ("Order progress: 112% - ...").
 double fraccionProgreso(const Maquina& maquina, double piezas);
 QString textoProgreso(const Maquina& maquina, double piezas, qsizetype registros);
+// The same against `pedidas` pieces ordered (above 0).
+double fraccionPiezas(double piezas, qint64 pedidas);
+QString textoProgresoPiezas(double piezas, qint64 pedidas, qsizetype registros);
 QString textoShots(qint64 shots);
 QString textoAlertas(int alertas);
 
@@ -50,6 +54,10 @@ struct LineaTurno {
     bool noCuadra = false;
 };
 QList<LineaTurno> lineasTurno(const Maquina& maquina, const FigurasProduccion& figuras, int cuantos = 6);
+// The text of one shift line: shift, time, shots, pieces, scrap and its reason, pounds used,
+// the balance when given, the operator, who entered it and when (with `conEntrada`), and the
+// does-not-square mark.
+QString textoLineaTurno(const RegistroProduccion& registro, std::optional<double> balance, bool conEntrada);
 
 // One line of the correction log.
 QString lineaEdicion(const EdicionTurno& edicion);

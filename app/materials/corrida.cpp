@@ -132,6 +132,15 @@ void limpiarMoldeDeOtrasMaquinas70(const Molde& molde, const QString& maquinaQue
     }
 }
 
+void montarMoldeEnMaquina(Molde& molde, const QString& maquina) {
+    limpiarMoldeDeOtrasMaquinas70(molde, maquina);
+    molde.estado = QStringLiteral("On machine");
+    molde.maquina = maquina;
+    molde.rack.clear();
+    molde.posicion.clear();
+    Nube::guardarMolde(molde);
+}
+
 void sincronizarOrdenExistente70(OrdenProduccion& o, const CorridaACargar& c) {
     if (!c.compartida)
         o.maquina = c.estaMaquina;

@@ -44,6 +44,10 @@ void limpiarPausaYEspera70(Maquina& maquina);
 // exactly the mould's code loses it and is written; nothing else of it changes.
 void limpiarMoldeDeOtrasMaquinas70(const Molde& molde, const QString& maquinaQueLoTiene);
 
+// The mould goes onto the machine: off every other machine that runs it (each written), then
+// "On machine" there with no rack or position, and written.
+void montarMoldeEnMaquina(Molde& molde, const QString& maquina);
+
 // The run being loaded, as the caller hands it to sincronizarOrdenExistente70. Passed by
 // field name: the callers list these values in different orders.
 struct CorridaACargar {

@@ -101,14 +101,7 @@ void aplicarMontaje(Maquina& maquina, const Usuario& usuario, const MaterialDrav
     maquina.usoOrdenAutorizadaEn = decision.compartida ? iso() : QString();
     limpiarPausaYEspera70(maquina);
 
-    if (molde) {
-        limpiarMoldeDeOtrasMaquinas70(*molde, maquina.nombre);
-        molde->estado = QStringLiteral("On machine");
-        molde->maquina = maquina.nombre;
-        molde->rack.clear();
-        molde->posicion.clear();
-        Nube::guardarMolde(*molde);
-    }
+    if (molde) montarMoldeEnMaquina(*molde, maquina.nombre);
     Nube::guardarMaquina(maquina);
     if (decision.vigilante)
         registrarEventoOperador(maquina, QStringLiteral("registro"), *decision.vigilante, usuario.nombre);

@@ -350,14 +350,7 @@ PantallaDetalle::PantallaDetalle(std::shared_ptr<MaterialDravont> m, std::shared
              if (Navegador* nav = navegador()) nav->push(RutaAnimada(new PantallaEtiqueta(material)));
          })->setObjectName(QStringLiteral("imprimirEtiqueta"));
     col->addWidget(barra);
-    m_desliza = new QScrollArea;
-    m_desliza->setWidgetResizable(true);
-    m_desliza->setFrameShape(QFrame::NoFrame);
-    m_desliza->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_marco = new QWidget;
-    auto* marco = new QVBoxLayout(m_marco);
-    marco->setContentsMargins(0, 0, 0, 0);
-    m_desliza->setWidget(m_marco);
+    m_desliza = partes::cuerpoDesplazable();
     col->addWidget(m_desliza, 1);
     refrescar();
 }
@@ -386,17 +379,7 @@ QString PantallaDetalle::avisoRetirado() const {
 void PantallaDetalle::refrescar() {
     // Follow the list's record of this code when a refill has replaced the one held.
     if (std::shared_ptr<MaterialDravont> m = registroDeLista(material)) material = std::move(m);
-    const int y = m_desliza->verticalScrollBar()->value();
-    if (QWidget* viejo = m_contenido) {
-        m_marco->layout()->removeWidget(viejo);
-        // Deleted later: one of its buttons may still be in its click.
-        viejo->hide();
-        viejo->setParent(nullptr);
-        viejo->deleteLater();
-    }
-    m_contenido = construir();
-    m_marco->layout()->addWidget(m_contenido);
-    m_desliza->verticalScrollBar()->setValue(y);
+    partes::reemplazarContenido(m_desliza, m_contenido, [this](QWidget*) { return construir(); });
 }
 
 QWidget* PantallaDetalle::construir() {

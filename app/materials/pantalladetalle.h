@@ -109,7 +109,6 @@ private:
     void _seccionUso(QVBoxLayout* col, const QList<UsoAhora>& ahora, const Movimientos& movs);
     _PantallaDetalleState m_estado;
     QScrollArea* m_desliza = nullptr;
-    QWidget* m_marco = nullptr;
     QPointer<QWidget> m_contenido;
     QPointer<QListView> m_listaUso;
     ModeloTarjetasMovimiento* m_modeloUso = nullptr;

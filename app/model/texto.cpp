@@ -45,3 +45,9 @@ std::optional<qint64> leerEntero(const QString& s) {
     if (!ok) return std::nullopt;
     return v;
 }
+
+bool esNumeroNoFinito(const QString& s) {
+    // Qt reads "inf" and "nan" as numbers, and an overflow such as "1e999" as an infinity
+    // that it marks unreadable.
+    return !std::isfinite(localeC().toDouble(recortar(s)));
+}

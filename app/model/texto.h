@@ -17,3 +17,6 @@ bool igualSinMayusculas(const QString& a, const QString& b);
 // and anything else unreadable give none.
 std::optional<double> leerReal(const QString& s);
 std::optional<qint64> leerEntero(const QString& s);
+// A typed number that reads as infinite or not a number ("inf", "nan", "1e999"): such a value
+// is refused where an unreadable text would count as 0.
+bool esNumeroNoFinito(const QString& s);

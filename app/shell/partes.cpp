@@ -10,10 +10,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QStyleOptionViewItem>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 EtiquetaRecortada::EtiquetaRecortada(const QString& texto, QWidget* parent) : QLabel(texto, parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -192,6 +194,36 @@ void FilaChips::mostrar(const QString& elegido, const QList<int>& cuentas) {
             m_chips[i]->setText(f + QStringLiteral(" (") + QString::number(cuentas.value(i)) + u')');
         m_chips[i]->setChecked(f == elegido);
     }
+}
+
+QScrollArea* partes::cuerpoDesplazable(const QString& nombreObjeto) {
+    auto* desliza = new QScrollArea;
+    desliza->setObjectName(nombreObjeto);
+    desliza->setWidgetResizable(true);
+    desliza->setFrameShape(QFrame::NoFrame);
+    desliza->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The content goes straight into this frame: setting a new scroll widget would move (and
+    // restyle) the whole tree once more on every redraw.
+    auto* marco = new QWidget;
+    auto* col = new QVBoxLayout(marco);
+    col->setContentsMargins(0, 0, 0, 0);
+    desliza->setWidget(marco);
+    return desliza;
+}
+
+void partes::reemplazarContenido(QScrollArea* cuerpo, QPointer<QWidget>& contenido,
+                                 const std::function<QWidget*(QWidget* marco)>& construir) {
+    QWidget* marco = cuerpo->widget();
+    const int y = cuerpo->verticalScrollBar()->value();
+    if (QWidget* viejo = contenido) {
+        marco->layout()->removeWidget(viejo);
+        viejo->hide();
+        viejo->setParent(nullptr);
+        viejo->deleteLater();
+    }
+    contenido = construir(marco);
+    marco->layout()->addWidget(contenido);
+    cuerpo->verticalScrollBar()->setValue(y);
 }
 
 QHBoxLayout* partes::conMargenLateral(QWidget* w) {

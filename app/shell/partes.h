@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QPointer>
 #include <QScrollArea>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QAbstractItemModel;
 class QHBoxLayout;
@@ -93,6 +95,15 @@ QRect pintarTarjeta(QPainter* p, const QStyleOptionViewItem& opcion);
 // The leading square of a card at `r`: a record's first photo (`foto`, cropped to the square),
 // or, without one, a plain tile with the icon of that ligature name.
 void pintarFotoTarjeta(QPainter* p, const QRect& r, const QByteArray* foto, const QString& icono);
+
+// The scrolling body of a detail screen: a frameless vertical scroll area around a frame whose
+// column holds the screen's content.
+QScrollArea* cuerpoDesplazable(const QString& nombreObjeto = {});
+// Rebuilds a scrolling body's content with `construir` (which makes it a child of the body's
+// frame), at the same scroll position. The old content is deleted once the current event is
+// over: one of its buttons may still be in its click.
+void reemplazarContenido(QScrollArea* cuerpo, QPointer<QWidget>& contenido,
+                         const std::function<QWidget*(QWidget* marco)>& construir);
 
 // A row holding the widget with the side margins of the list tabs (12 px).
 QHBoxLayout* conMargenLateral(QWidget* w);

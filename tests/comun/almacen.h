@@ -37,4 +37,16 @@ inline std::shared_ptr<docstore::Store> abrirAlmacenGrabado(const QTemporaryDir&
     return s;
 }
 
+// The recorded writes with the ids the store generates left out ("+movimientos", "+eventos..."),
+// and without the marker writes of EntornoAlmacen::esperarEscrituras ("+config/...").
+inline QStringList escritasSinIds(const QStringList& escrituras) {
+    QStringList r;
+    for (const QString& w : escrituras) {
+        if (w.startsWith(QLatin1String("+config/"))) continue;
+        const QString col = w.section(u'/', 0, 0);
+        r << (col == QLatin1String("+movimientos") || col.startsWith(QLatin1String("+eventos")) ? col : w);
+    }
+    return r;
+}
+
 } // namespace prueba

@@ -371,16 +371,6 @@ QString texto(bool b) {
     return b ? S("true") : S("false");
 }
 
-// The written documents, generated ids and the test's own marker left out.
-QStringList escritas(const QStringList& e) {
-    QStringList r;
-    for (const QString& w : e) {
-        if (w.startsWith(S("+config/"))) continue;
-        const QString col = w.section(u'/', 0, 0);
-        r << (col == S("+movimientos") || col.startsWith(S("+eventos")) ? col : w);
-    }
-    return r;
-}
 
 } // namespace
 
@@ -707,7 +697,7 @@ private Q_SLOTS:
         if (!f.aviso.isEmpty()) QTRY_COMPARE(barraAvisosKey->textoActual(), f.aviso);
         m_e.esperarEscrituras();
 
-        QCOMPARE(escritas(m_e.escrituras), f.escrituras);
+        QCOMPARE(prueba::escritasSinIds(m_e.escrituras), f.escrituras);
         const QString ahora = fmtFechaHora(FechaHora::ahora());
         const QString iso = escribirIso(FechaHora::ahora());
         for (auto it = f.fin.cbegin(); it != f.fin.cend(); ++it)
@@ -800,7 +790,7 @@ private Q_SLOTS:
         QCOMPARE(filas.mid(filas.size() - 3), (QStringList{S("ana/Admin"), S("boss/Admin"), S("luis/Operator")}));
         d->cerrarSinRespuesta();
         m_e.esperarEscrituras();
-        QCOMPARE(escritas(m_e.escrituras), QStringList());
+        QCOMPARE(prueba::escritasSinIds(m_e.escrituras), QStringList());
     }
 
     // A stop or completion whose screen was closed while its dialog was open changes nothing.
@@ -819,7 +809,7 @@ private Q_SLOTS:
             if (b->text() == S("Stop machine")) QTest::mouseClick(b, Qt::LeftButton);
         QTRY_VERIFY(!dialogoAbierto(S("dialogoParo")));
         m_e.esperarEscrituras();
-        QCOMPARE(escritas(m_e.escrituras), QStringList());
+        QCOMPARE(prueba::escritasSinIds(m_e.escrituras), QStringList());
         QCOMPARE(documentos(), antes);
     }
 
@@ -841,7 +831,7 @@ private Q_SLOTS:
         QTRY_COMPARE(barraAvisosKey->textoActual(),
                      S("The leftover was not returned: the material is no longer in the catalog"));
         m_e.esperarEscrituras();
-        QCOMPARE(escritas(m_e.escrituras), QStringList{S("+maquinas/M1")});
+        QCOMPARE(prueba::escritasSinIds(m_e.escrituras), QStringList{S("+maquinas/M1")});
         QCOMPARE(m_mat->cantidad, 100.0);
         QVERIFY(m_m->pausada);
     }
@@ -861,7 +851,7 @@ private Q_SLOTS:
         QTRY_COMPARE(barraAvisosKey->textoActual(),
                      S("The leftover was not returned: the material is no longer in the catalog"));
         m_e.esperarEscrituras();
-        QCOMPARE(escritas(m_e.escrituras), (QStringList{S("+eventosMaquina"), S("+ordenes/ORD-100"),
+        QCOMPARE(prueba::escritasSinIds(m_e.escrituras), (QStringList{S("+eventosMaquina"), S("+ordenes/ORD-100"),
                                                         S("+eventosOperador"), S("+maquinas/M1")}));
         QCOMPARE(eventosMaquina(), QStringList{S("liberacion||100||0|")});
         QVERIFY(!m_m->enUso);
@@ -910,7 +900,7 @@ private Q_SLOTS:
         d->cerrarSinRespuesta();
         QTRY_COMPARE(barraAvisosKey->textoActual(), S("La orden no se completó — no se hizo ningún cambio"));
         m_e.esperarEscrituras();
-        QCOMPARE(escritas(m_e.escrituras), QStringList());
+        QCOMPARE(prueba::escritasSinIds(m_e.escrituras), QStringList());
     }
 };
 

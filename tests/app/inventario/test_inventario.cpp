@@ -5,6 +5,7 @@
 #include <machines/detallemaquina.h>
 #include <materials/pantalladetalle.h>
 #include <orders/detallemolde.h>
+#include <orders/detalleorden.h>
 #include <shell/dialogos.h>
 #include <shell/empresa.h>
 #include <shell/idioma.h>
@@ -473,6 +474,7 @@ private Q_SLOTS:
         QTest::newRow("material") << S("materiales") << S("This material was deleted on another device");
         QTest::newRow("machine") << S("maquinas") << S("This machine was deleted on another device");
         QTest::newRow("mold") << S("moldes") << S("This mold was deleted on another device");
+        QTest::newRow("order") << S("ordenes") << S("This order was deleted on another device");
     }
     void registroBorradoCierraLaPantalla() {
         QFETCH(QString, coleccion);
@@ -484,10 +486,14 @@ private Q_SLOTS:
         Molde molde;
         molde.codigo = S("MO1");
         QVERIFY(m_e.poner("moldes", S("MO1"), Nube::_moldeMap(molde)));
+        OrdenProduccion orden;
+        orden.id = S("ORD-1");
+        orden.numeroOrden = S("1");
+        QVERIFY(m_e.poner("ordenes", orden.id, Nube::_ordenMap(orden)));
         PantallaInventario* p = abrir(S("Admin"));
         QVERIFY(p);
         QTRY_VERIFY(escuchando && materiales.size() == 1 && listaMaquinas.size() == 1 &&
-                    listaMoldes.size() == 1);
+                    listaMoldes.size() == 1 && listaOrdenes.size() == 1);
         QWidget* encima = nullptr;
         QString id;
         if (coleccion == S("materiales")) {
@@ -496,9 +502,12 @@ private Q_SLOTS:
         } else if (coleccion == S("maquinas")) {
             encima = new PantallaDetalleMaquina(listaMaquinas.first(), p->usuario);
             id = S("M1");
-        } else {
+        } else if (coleccion == S("moldes")) {
             encima = new PantallaDetalleMolde(listaMoldes.first(), p->usuario);
             id = S("MO1");
+        } else {
+            encima = new PantallaDetalleOrden(listaOrdenes.first(), p->usuario);
+            id = S("ORD-1");
         }
         navegador()->push(RutaAnimada(encima));
         const std::shared_ptr<docstore::Store> otro = prueba::abrirCliente(m_e.dir);
