@@ -56,9 +56,12 @@ QFont fuenteChip(const QFont& base) {
 QColor colorEstado(EstadoTarjeta e) {
     switch (e) {
     case EstadoTarjeta::Pausada:
-    case EstadoTarjeta::Esperando: return kAmbar;
-    case EstadoTarjeta::EnUso: return tema::rojo;
-    case EstadoTarjeta::Disponible: break;
+    case EstadoTarjeta::Esperando:
+        return kAmbar;
+    case EstadoTarjeta::EnUso:
+        return tema::rojo;
+    case EstadoTarjeta::Disponible:
+        break;
     }
     return kVerde;
 }
@@ -70,9 +73,11 @@ QColor colorLineas(const Maquina& m) {
 }
 
 // A small rounded chip with its text in white, right-aligned at `derecha`; gives its rect.
-QRect pintarChip(QPainter* p, const QFont& fuente, const QString& texto, const QColor& fondo, int derecha, int arriba) {
+QRect pintarChip(QPainter* p, const QFont& fuente, const QString& texto, const QColor& fondo, int derecha,
+                 int arriba) {
     const QFontMetrics fm(fuente);
-    const QRect r(derecha - fm.horizontalAdvance(texto) - 16, arriba, fm.horizontalAdvance(texto) + 16, fm.height() + 6);
+    const QRect r(derecha - fm.horizontalAdvance(texto) - 16, arriba, fm.horizontalAdvance(texto) + 16,
+                  fm.height() + 6);
     p->setPen(Qt::NoPen);
     p->setBrush(fondo);
     p->drawRoundedRect(r, r.height() / 2.0, r.height() / 2.0);
@@ -82,7 +87,9 @@ QRect pintarChip(QPainter* p, const QFont& fuente, const QString& texto, const Q
     return r;
 }
 
-QString textoChipAutomatica() { return textoIdioma("AUTOMATIC", "AUTOMÁTICA"); }
+QString textoChipAutomatica() {
+    return textoIdioma("AUTOMATIC", "AUTOMÁTICA");
+}
 
 } // namespace
 
@@ -109,7 +116,9 @@ void ModeloMaquinas::fijar(QList<std::shared_ptr<Maquina>> lista, const AlertasP
     endResetModel();
 }
 
-int ModeloMaquinas::rowCount(const QModelIndex& padre) const { return padre.isValid() ? 0 : int(m_lista.size()); }
+int ModeloMaquinas::rowCount(const QModelIndex& padre) const {
+    return padre.isValid() ? 0 : int(m_lista.size());
+}
 
 QVariant ModeloMaquinas::data(const QModelIndex& indice, int rol) const {
     const std::shared_ptr<Maquina> m = m_lista.value(indice.row());
@@ -151,10 +160,12 @@ void TarjetaMaquina::paint(QPainter* p, const QStyleOptionViewItem& op, const QM
     const int derecha = tarjeta.right() - kRelleno;
     int arriba = tarjeta.center().y() - altoChips / 2;
     const EstadoTarjeta estado = estadoTarjeta(*m);
-    int izquierdaChips = pintarChip(p, chip, textoEstadoTarjeta(estado), colorEstado(estado), derecha, arriba).left();
+    int izquierdaChips =
+        pintarChip(p, chip, textoEstadoTarjeta(estado), colorEstado(estado), derecha, arriba).left();
     if (automatica)
-        izquierdaChips = qMin(izquierdaChips,
-                              pintarChip(p, chip, textoChipAutomatica(), kTurquesa, derecha, arriba + altoChip + 4).left());
+        izquierdaChips = qMin(
+            izquierdaChips,
+            pintarChip(p, chip, textoChipAutomatica(), kTurquesa, derecha, arriba + altoChip + 4).left());
 
     // The name over the subtitle lines, each cut to one line.
     const int izquierda = foto.right() + 14;
@@ -183,9 +194,13 @@ void TarjetaMaquina::paint(QPainter* p, const QStyleOptionViewItem& op, const QM
 
 // ---- the state
 
-bool _PestanaMaquinasRegistroState::_rolOperador() const { return usuario->rol == QLatin1String("Operator"); }
+bool _PestanaMaquinasRegistroState::_rolOperador() const {
+    return usuario->rol == QLatin1String("Operator");
+}
 
-bool _PestanaMaquinasRegistroState::puedeEditar() const { return puedeEditarRol(usuario->rol); }
+bool _PestanaMaquinasRegistroState::puedeEditar() const {
+    return puedeEditarRol(usuario->rol);
+}
 
 QList<std::shared_ptr<Maquina>> _PestanaMaquinasRegistroState::filtradas() const {
     return maquinasFiltradas(busqueda, filtro, _rolOperador() ? maquinaOperador : QString());
@@ -210,7 +225,8 @@ QCoro::Task<void> _PestanaMaquinasRegistroState::_nuevaMaquina() {
 QCoro::Task<void> _PestanaMaquinasRegistroState::_elegirMaquinaDelDia() {
     QPointer<PestanaMaquinasRegistro> self(w);
     const std::shared_ptr<Usuario> u = usuario;
-    QCoro::Task<std::optional<QString>> eleccion = elegirMaquinaTomable([self] { return enPantallaMostrada(self); });
+    QCoro::Task<std::optional<QString>> eleccion =
+        elegirMaquinaTomable([self] { return enPantallaMostrada(self); });
     const std::optional<QString> nombre = co_await std::move(eleccion);
     if (!nombre || !enPantallaMostrada(self)) co_return;
     std::shared_ptr<Maquina> maquina;
@@ -278,10 +294,7 @@ PestanaMaquinasRegistro::PestanaMaquinasRegistro(std::shared_ptr<Usuario> u, QWi
     }
 
     if (m_estado.puedeEditar()) {
-        m_nueva = new QPushButton(tema::icono(QStringLiteral("add"), 20, Qt::white),
-                                  textoIdioma("New Machine", "Nueva máquina"));
-        m_nueva->setObjectName(QStringLiteral("botonPrincipal"));
-        m_nueva->setProperty("nuevaMaquina", true);
+        m_nueva = partes::botonNuevo(textoIdioma("New Machine", "Nueva máquina"), "nuevaMaquina");
         connect(m_nueva, &QPushButton::clicked, this, [this] { m_estado._nuevaMaquina(); });
         auto* fila = new QHBoxLayout;
         fila->setContentsMargins(12, 0, 12, 0);
@@ -290,7 +303,6 @@ PestanaMaquinasRegistro::PestanaMaquinasRegistro(std::shared_ptr<Usuario> u, QWi
         col->addLayout(fila);
     }
 
-    m_cuerpo = new QStackedWidget;
     m_modelo = new ModeloMaquinas(this);
     m_lista = partes::listaTarjetas(QStringLiteral("listaMaquinas"), m_modelo);
     m_lista->setItemDelegate(new TarjetaMaquina(m_lista));
@@ -298,12 +310,9 @@ PestanaMaquinasRegistro::PestanaMaquinasRegistro(std::shared_ptr<Usuario> u, QWi
     connect(m_lista, &QListView::clicked, this, [this](const QModelIndex& i) {
         if (std::shared_ptr<Maquina> m = m_modelo->maquina(i.row())) m_estado._abrirMaquina(m);
     });
-    m_vacio = new QLabel;
-    m_vacio->setObjectName(QStringLiteral("sinMaquinas"));
-    m_vacio->setAlignment(Qt::AlignCenter);
-    m_vacio->setStyleSheet(QStringLiteral("color: %1;").arg(tema::css(tema::blanco(0.5))));
-    m_cuerpo->addWidget(m_lista);
-    m_cuerpo->addWidget(m_vacio);
+    const partes::CuerpoLista cuerpo = partes::cuerpoLista(m_lista, QStringLiteral("sinMaquinas"));
+    m_cuerpo = cuerpo.cuerpo;
+    m_vacio = cuerpo.vacio;
     col->addWidget(m_cuerpo, 1);
 
     refrescar();
@@ -318,7 +327,9 @@ void PestanaMaquinasRegistro::elegirFiltro(const QString& filtro) {
     mostrar(false);
 }
 
-void PestanaMaquinasRegistro::refrescar() { mostrar(true); }
+void PestanaMaquinasRegistro::refrescar() {
+    mostrar(true);
+}
 
 void PestanaMaquinasRegistro::mostrar(bool recontar) {
     if (recontar) m_alertas = AlertasProduccion::contar();
@@ -335,8 +346,9 @@ void PestanaMaquinasRegistro::mostrar(bool recontar) {
     }
     if (m_filtros) m_filtros->mostrar(m_estado.filtro, conteosPorFiltro());
     if (m_lineaOperador) {
-        m_lineaOperador->setText(QStringLiteral("Your machine today: ") +
-                                 (maquinaOperador.isEmpty() ? QStringLiteral("No machine selected yet") : maquinaOperador));
+        m_lineaOperador->setText(
+            QStringLiteral("Your machine today: ") +
+            (maquinaOperador.isEmpty() ? QStringLiteral("No machine selected yet") : maquinaOperador));
         m_botonOperador->setText(maquinaOperador.isEmpty() ? QStringLiteral("Select machine")
                                                            : QStringLiteral("Change"));
     }

@@ -52,12 +52,14 @@ void ModeloMoldes::fijar(const QList<std::shared_ptr<Molde>>& lista, bool agrupa
                 if (m->rack == rack) agregar(m);
         }
     } else {
-        for (const auto& m : lista) agregar(m);
+        for (const auto& m : lista)
+            agregar(m);
     }
-    const bool iguales = filas.size() == m_filas.size() &&
-                         std::equal(filas.cbegin(), filas.cend(), m_filas.cbegin(), [](const Fila& a, const Fila& b) {
-                             return a.molde == b.molde && a.encabezado == b.encabezado && a.lineas == b.lineas;
-                         });
+    const bool iguales =
+        filas.size() == m_filas.size() &&
+        std::equal(filas.cbegin(), filas.cend(), m_filas.cbegin(), [](const Fila& a, const Fila& b) {
+            return a.molde == b.molde && a.encabezado == b.encabezado && a.lineas == b.lineas;
+        });
     if (iguales) {
         if (!m_filas.isEmpty()) Q_EMIT dataChanged(index(0), index(int(m_filas.size()) - 1));
         return;
@@ -67,7 +69,9 @@ void ModeloMoldes::fijar(const QList<std::shared_ptr<Molde>>& lista, bool agrupa
     endResetModel();
 }
 
-int ModeloMoldes::rowCount(const QModelIndex& padre) const { return padre.isValid() ? 0 : int(m_filas.size()); }
+int ModeloMoldes::rowCount(const QModelIndex& padre) const {
+    return padre.isValid() ? 0 : int(m_filas.size());
+}
 
 QVariant ModeloMoldes::data(const QModelIndex& i, int rol) const {
     if (i.row() < 0 || i.row() >= m_filas.size()) return {};
@@ -91,8 +95,9 @@ QSize TarjetaMolde::sizeHint(const QStyleOptionViewItem& op, const QModelIndex& 
     const auto* modelo = qobject_cast<const ModeloMoldes*>(i.model());
     const std::shared_ptr<Molde> m = modelo ? modelo->molde(i.row()) : nullptr;
     if (!m) return QSize(200, QFontMetrics(fuente(op.font, 16, true)).height() + 16);
-    const int texto = QFontMetrics(fuente(op.font, 12, true)).height() + 2 +
-                      int(lineasTarjetaMolde(*m).size()) * QFontMetrics(fuente(op.font, 9, false)).lineSpacing();
+    const int texto =
+        QFontMetrics(fuente(op.font, 12, true)).height() + 2 +
+        int(lineasTarjetaMolde(*m).size()) * QFontMetrics(fuente(op.font, 9, false)).lineSpacing();
     return QSize(200, qMax(kFoto, texto) + 2 * kMargen + 8);
 }
 
@@ -105,7 +110,8 @@ void TarjetaMolde::paint(QPainter* p, const QStyleOptionViewItem& op, const QMod
     if (!m) {
         p->setFont(fuente(op.font, 16, true));
         p->setPen(Qt::white);
-        p->drawText(op.rect.adjusted(16, 8, -16, 0), Qt::AlignLeft | Qt::AlignVCenter, modelo->encabezado(i.row()));
+        p->drawText(op.rect.adjusted(16, 8, -16, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                    modelo->encabezado(i.row()));
         p->restore();
         return;
     }
@@ -147,9 +153,13 @@ void TarjetaMolde::paint(QPainter* p, const QStyleOptionViewItem& op, const QMod
 
 // ---- the state
 
-bool _PestanaMoldesState::puedeEditar() const { return puedeEditarMoldes(*usuario); }
+bool _PestanaMoldesState::puedeEditar() const {
+    return puedeEditarMoldes(*usuario);
+}
 
-QList<std::shared_ptr<Molde>> _PestanaMoldesState::filtrados() const { return moldesFiltrados(busqueda, filtro); }
+QList<std::shared_ptr<Molde>> _PestanaMoldesState::filtrados() const {
+    return moldesFiltrados(busqueda, filtro);
+}
 
 QCoro::Task<void> _PestanaMoldesState::_abrirMolde(std::shared_ptr<Molde> molde) {
     QPointer<PestanaMoldes> self(w);
@@ -207,9 +217,7 @@ PestanaMoldes::PestanaMoldes(std::shared_ptr<Usuario> u, QWidget* parent)
     auto* fila = new QHBoxLayout;
     fila->setContentsMargins(12, 0, 12, 0);
     if (m_estado.puedeEditar()) {
-        m_nuevo = new QPushButton(tema::icono(QStringLiteral("add"), 20, Qt::white), textoIdioma("New Mold", "Nuevo molde"));
-        m_nuevo->setObjectName(QStringLiteral("botonPrincipal"));
-        m_nuevo->setProperty("nuevoMolde", true);
+        m_nuevo = partes::botonNuevo(textoIdioma("New Mold", "Nuevo molde"), "nuevoMolde");
         connect(m_nuevo, &QPushButton::clicked, this, [this] { m_estado._nuevoMolde(); });
         fila->addWidget(m_nuevo);
     }
@@ -224,17 +232,13 @@ PestanaMoldes::PestanaMoldes(std::shared_ptr<Usuario> u, QWidget* parent)
     fila->addWidget(m_rack);
     col->addLayout(fila);
 
-    m_cuerpo = new QStackedWidget;
     m_modelo = new ModeloMoldes(this);
     m_lista = partes::listaTarjetas(QStringLiteral("listaMoldes"), m_modelo);
     m_lista->setItemDelegate(new TarjetaMolde(m_lista));
     m_lista->viewport()->installEventFilter(this);
-    m_vacio = new QLabel;
-    m_vacio->setObjectName(QStringLiteral("sinMoldes"));
-    m_vacio->setAlignment(Qt::AlignCenter);
-    m_vacio->setStyleSheet(QStringLiteral("color: %1;").arg(tema::css(tema::blanco(0.5))));
-    m_cuerpo->addWidget(m_lista);
-    m_cuerpo->addWidget(m_vacio);
+    const partes::CuerpoLista cuerpo = partes::cuerpoLista(m_lista, QStringLiteral("sinMoldes"));
+    m_cuerpo = cuerpo.cuerpo;
+    m_vacio = cuerpo.vacio;
     col->addWidget(m_cuerpo, 1);
 
     refrescar();

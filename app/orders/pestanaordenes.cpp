@@ -48,7 +48,9 @@ void ModeloOrdenes::fijar(QList<std::shared_ptr<OrdenProduccion>> lista, QList<i
     endResetModel();
 }
 
-int ModeloOrdenes::rowCount(const QModelIndex& padre) const { return padre.isValid() ? 0 : int(m_lista.size()); }
+int ModeloOrdenes::rowCount(const QModelIndex& padre) const {
+    return padre.isValid() ? 0 : int(m_lista.size());
+}
 
 QVariant ModeloOrdenes::data(const QModelIndex& i, int rol) const {
     const std::shared_ptr<OrdenProduccion> o = m_lista.value(i.row());
@@ -90,7 +92,8 @@ void TarjetaOrden::paint(QPainter* p, const QStyleOptionViewItem& op, const QMod
     const QFontMetrics fmC(fChip);
     const int anchoChip = fmC.horizontalAdvance(o->estado) + 16;
     const int altoChip = fmC.height() + 6;
-    const QRect chip(tarjeta.right() - kMargen - anchoChip, tarjeta.center().y() - altoChip / 2, anchoChip, altoChip);
+    const QRect chip(tarjeta.right() - kMargen - anchoChip, tarjeta.center().y() - altoChip / 2, anchoChip,
+                     altoChip);
     p->setPen(Qt::NoPen);
     p->setBrush(_colorEstadoOrden(o->estado));
     p->drawRoundedRect(chip, altoChip / 2.0, altoChip / 2.0);
@@ -122,7 +125,9 @@ void TarjetaOrden::paint(QPainter* p, const QStyleOptionViewItem& op, const QMod
 
 // ---- the state
 
-bool _PestanaOrdenesState::puedeEditar() const { return puedeEditarRol(usuario->rol); }
+bool _PestanaOrdenesState::puedeEditar() const {
+    return puedeEditarRol(usuario->rol);
+}
 
 bool _PestanaOrdenesState::_pasaFiltro(const OrdenProduccion& orden, const QString& filtro) {
     return pasaFiltroOrden(orden, filtro);
@@ -181,9 +186,7 @@ PestanaOrdenes::PestanaOrdenes(std::shared_ptr<Usuario> u, QWidget* parent)
     col->addWidget(m_filtros);
 
     if (m_estado.puedeEditar()) {
-        m_nuevo = new QPushButton(tema::icono(QStringLiteral("add"), 20, Qt::white), textoIdioma("New order", "Nueva orden"));
-        m_nuevo->setObjectName(QStringLiteral("botonPrincipal"));
-        m_nuevo->setProperty("nuevaOrden", true);
+        m_nuevo = partes::botonNuevo(textoIdioma("New order", "Nueva orden"), "nuevaOrden");
         connect(m_nuevo, &QPushButton::clicked, this, [this] { m_estado._nuevaOrden(); });
         auto* fila = new QHBoxLayout;
         fila->setContentsMargins(12, 0, 12, 0);
@@ -192,19 +195,15 @@ PestanaOrdenes::PestanaOrdenes(std::shared_ptr<Usuario> u, QWidget* parent)
         col->addLayout(fila);
     }
 
-    m_cuerpo = new QStackedWidget;
     m_modelo = new ModeloOrdenes(this);
     m_lista = partes::listaTarjetas(QStringLiteral("listaOrdenes"), m_modelo);
     m_lista->setItemDelegate(new TarjetaOrden(m_lista));
     connect(m_lista, &QListView::clicked, this, [this](const QModelIndex& i) {
         if (const std::shared_ptr<OrdenProduccion> o = m_modelo->orden(i.row())) m_estado._abrirOrden(o);
     });
-    m_vacio = new QLabel;
-    m_vacio->setObjectName(QStringLiteral("sinOrdenes"));
-    m_vacio->setAlignment(Qt::AlignCenter);
-    m_vacio->setStyleSheet(QStringLiteral("color: %1;").arg(tema::css(tema::blanco(0.5))));
-    m_cuerpo->addWidget(m_lista);
-    m_cuerpo->addWidget(m_vacio);
+    const partes::CuerpoLista cuerpo = partes::cuerpoLista(m_lista, QStringLiteral("sinOrdenes"));
+    m_cuerpo = cuerpo.cuerpo;
+    m_vacio = cuerpo.vacio;
     col->addWidget(m_cuerpo, 1);
 
     refrescar();

@@ -11,27 +11,33 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
 #include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-EtiquetaRecortada::EtiquetaRecortada(const QString& texto, QWidget* parent) : QLabel(texto, parent) {
+EtiquetaRecortada::EtiquetaRecortada(const QString& texto, QWidget* parent)
+    : QLabel(texto, parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-QSize EtiquetaRecortada::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+QSize EtiquetaRecortada::minimumSizeHint() const {
+    return {0, QLabel::minimumSizeHint().height()};
+}
 
 void EtiquetaRecortada::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect r = contentsRect();
     p.setFont(font());
     p.setPen(palette().color(foregroundRole()));
-    p.drawText(r, int(alignment()) | Qt::TextSingleLine, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    p.drawText(r, int(alignment()) | Qt::TextSingleLine,
+               fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
 }
 
-EtiquetaAjustable::EtiquetaAjustable(const QString& texto, QWidget* parent) : QLabel(texto, parent) {
+EtiquetaAjustable::EtiquetaAjustable(const QString& texto, QWidget* parent)
+    : QLabel(texto, parent) {
     setWordWrap(true);
 }
 
@@ -244,6 +250,25 @@ QListView* partes::listaTarjetas(const QString& nombreObjeto, QAbstractItemModel
     v->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     v->viewport()->setAutoFillBackground(false);
     return v;
+}
+
+partes::CuerpoLista partes::cuerpoLista(QListView* lista, const QString& nombreVacio) {
+    CuerpoLista r;
+    r.cuerpo = new QStackedWidget;
+    r.vacio = new QLabel;
+    r.vacio->setObjectName(nombreVacio);
+    r.vacio->setAlignment(Qt::AlignCenter);
+    r.vacio->setStyleSheet(QStringLiteral("color: %1;").arg(tema::css(tema::blanco(0.5))));
+    r.cuerpo->addWidget(lista);
+    r.cuerpo->addWidget(r.vacio);
+    return r;
+}
+
+QPushButton* partes::botonNuevo(const QString& texto, const char* marca) {
+    auto* b = new QPushButton(tema::icono(QStringLiteral("add"), 20, Qt::white), texto);
+    b->setObjectName(QStringLiteral("botonPrincipal"));
+    b->setProperty(marca, true);
+    return b;
 }
 
 QRect partes::pintarTarjeta(QPainter* p, const QStyleOptionViewItem& opcion) {

@@ -14,6 +14,10 @@
 #include <QStringList>
 #include <functional>
 
+class QListView;
+class QPushButton;
+class QStackedWidget;
+
 class QAbstractItemModel;
 class QHBoxLayout;
 class QListView;
@@ -90,6 +94,17 @@ namespace partes {
 // The list of a tab or screen whose rows are cards painted by a delegate: no frame, no selection,
 // scrolled by pixel, hover tracked, on a clear background. The caller sets the delegate.
 QListView* listaTarjetas(const QString& nombreObjeto, QAbstractItemModel* modelo);
+// The body of a list tab: its card list, or, when it lists nothing, a dim centred line
+// (named `nombreVacio`; the tab sets its text and shows it with `cuerpo->setCurrentWidget`).
+struct CuerpoLista {
+    QStackedWidget* cuerpo = nullptr;
+    QLabel* vacio = nullptr;
+};
+CuerpoLista cuerpoLista(QListView* lista, const QString& nombreVacio);
+// A tab's "New …" button (add icon, in the primary colour), marked with the truth property
+// `marca` by which tests and styles find it.
+QPushButton* botonNuevo(const QString& texto, const char* marca);
+
 // The plate of a card in a list: rounded, lighter under the mouse. Gives the card's rect.
 QRect pintarTarjeta(QPainter* p, const QStyleOptionViewItem& opcion);
 // The leading square of a card at `r`: a record's first photo (`foto`, cropped to the square),
