@@ -312,6 +312,7 @@ void rellenarCambiosTodos(QList<std::shared_ptr<R>>& lista, Indice<R>& indice,
     for (const auto& r : lista) {
         const QString id = indice.idDe(r, reglas.natural(*r));
         if (id.isEmpty() || porId.value(id) != r) continue; // not stored yet, or a second record of its id
+        if (!indice.conocido(r.get()) && !buscar(docs, id)) continue; // made here, its document not there yet
         if (!cambio.contains(id)) quedan.append(r);
     }
     QList<std::shared_ptr<R>> nuevos;
@@ -459,5 +460,8 @@ QList<std::shared_ptr<R>> colocarTodo(QList<std::shared_ptr<R>>& lista, Indice<R
     indice.fijarHuella(Indice<R>::huellaDe(lista));
     return nueva;
 }
+
+// How the list of production orders is refilled: newest creation time first.
+const Reglas<OrdenProduccion>& reglasOrden();
 
 } // namespace relleno

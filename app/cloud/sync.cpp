@@ -128,15 +128,6 @@ const Reglas<EdicionTurno>& reglasEdicion() {
                                         nullptr, {}, {}, [](const EdicionTurno& e) { return e.editadoEn; }};
     return r;
 }
-const Reglas<OrdenProduccion>& reglasOrden() {
-    static const Reglas<OrdenProduccion> r{
-        [](const OrdenProduccion& o) { return o.id; },
-        [](OrdenProduccion& o, const QString& id, const Map& d) { o = Nube::_ordenDe(id, d); },
-        // Creation-time texts, greatest first: ISO texts sort newest first, an empty one last.
-        [](const OrdenProduccion& a, const OrdenProduccion& b) { return a.fechaCreacion > b.fechaCreacion; },
-        {}, {}};
-    return r;
-}
 const Reglas<EventoOperador>& reglasEvento() {
     static const Reglas<EventoOperador> r{sinId<EventoOperador>,
                                           [](EventoOperador& e, const QString&, const Map& d) { e = Nube::_eventoDe(d); },
@@ -149,6 +140,30 @@ const Reglas<Usuario>& reglasUsuario() {
                                    nullptr, {}, {}};
     return r;
 }
+
+} // namespace
+
+namespace relleno {
+
+const Reglas<OrdenProduccion>& reglasOrden() {
+    static const Reglas<OrdenProduccion> r{
+        [](const OrdenProduccion& o) { return o.id; },
+        [](OrdenProduccion& o, const QString& id, const Map& d) { o = Nube::_ordenDe(id, d); },
+        // Creation-time texts, greatest first: ISO texts sort newest first, an empty one last.
+        // Equal times keep the store's order (ascending id), so that a record moved in place
+        // lands where a whole refill would put it.
+        [](const OrdenProduccion& a, const OrdenProduccion& b) {
+            return a.fechaCreacion != b.fechaCreacion ? a.fechaCreacion > b.fechaCreacion : a.id < b.id;
+        },
+        {}, {}};
+    return r;
+}
+
+} // namespace relleno
+
+namespace {
+
+using relleno::reglasOrden;
 
 // Runs f on the thread pool; its value comes back to the awaiting coroutine on its own thread.
 template <typename F>
@@ -242,7 +257,7 @@ QList<std::pair<QString, Manejador>> manejadores() {
         {QStringLiteral("maquinas"),
          [](const QuerySnapshot& s, bool p) { aplicarEntera(listaMaquinas, idxMaquinas, s, reglasMaquina(), true, p); }},
         {QStringLiteral("ordenes"),
-         [](const QuerySnapshot& s, bool p) { aplicarEntera(listaOrdenes, idxOrdenes, s, reglasOrden(), false, p); }},
+         [](const QuerySnapshot& s, bool p) { aplicarCambios(listaOrdenes, idxOrdenes, s, reglasOrden(), p); }},
         {QStringLiteral("eventosOperador"),
          [](const QuerySnapshot& s, bool p) { aplicarCambios(listaEventosOperador, idxEventos, s, reglasEvento(), p); }},
         {QStringLiteral("usuarios"),

@@ -43,6 +43,14 @@ const relleno::Reglas<Ev>& reglasConId() {
     return r;
 }
 
+// ...and records kept in an order of their own fields: newest first, equal instants by id.
+const relleno::Reglas<Ev>& reglasOrdenadas() {
+    static const relleno::Reglas<Ev> r{[](const Ev& e) { return e.id; }, decodificarEv,
+                                       [](const Ev& a, const Ev& b) { return a.t != b.t ? a.t > b.t : a.id < b.id; },
+                                       {}, {}};
+    return r;
+}
+
 // The stored collection: id -> (instant, text).
 using Almacen = std::map<QString, std::pair<qint64, QString>>;
 
@@ -223,6 +231,53 @@ private Q_SLOTS:
             lista.cambios(ids);
             lista.comprobar();
             if (QTest::currentTestFailed()) return;
+        }
+    }
+
+    // A list in an order of its own fields, refilled from changes against a model: after every
+    // step of random adds, changes, removals and records put in here (stored ids or not yet
+    // stored), it holds the same objects in the same order as a whole refill of its own, and
+    // the record a screen got for an id is the one kept.
+    void cambiosContraRellenoEntero() {
+        QRandomGenerator azar(11);
+        Lista lista;
+        lista.reglas = &reglasOrdenadas();
+        for (int i = 0; i < 200; ++i) lista.almacen[QStringLiteral("id%1").arg(i)] = {azar.bounded(40), "x"};
+        lista.primera();
+        for (int paso = 0; paso < 400; ++paso) {
+            const int local = azar.bounded(6);
+            if (local == 0) { // a record of its own for a stored id
+                auto it = lista.almacen.begin();
+                std::advance(it, azar.bounded(int(lista.almacen.size())));
+                lista.l.insert(azar.bounded(int(lista.l.size()) + 1),
+                               std::make_shared<Ev>(Ev{it->second.first, it->second.second, it->first}));
+            } else if (local == 1) { // made here, not stored yet
+                lista.l.prepend(std::make_shared<Ev>(Ev{99, QStringLiteral("local"), QStringLiteral("nuevo%1").arg(paso)}));
+            }
+            std::map<QString, std::shared_ptr<Ev>> antes;
+            for (const auto& [id, v] : lista.almacen) antes[id] = lista.de(id);
+            const int n = paso % 50 == 0 ? 80 : 1 + azar.bounded(3);
+            QStringList ids;
+            for (int k = 0; k < n; ++k) {
+                const QString id = QStringLiteral("id%1").arg(azar.bounded(260));
+                ids << id;
+                if (azar.bounded(4) == 0) lista.almacen.erase(id);
+                else lista.almacen[id] = {azar.bounded(40), QString::number(paso)};
+            }
+            lista.cambios(ids);
+            lista.comprobar();
+            if (QTest::currentTestFailed()) return;
+
+            Lista entera;
+            entera.reglas = lista.reglas;
+            entera.almacen = lista.almacen;
+            entera.primera();
+            QStringList esperado, obtenido;
+            for (const auto& r : entera.l) esperado << r->id;
+            for (const auto& r : lista.l) obtenido << r->id;
+            QCOMPARE(obtenido, esperado);
+            for (const auto& [id, r] : antes)
+                if (r && lista.almacen.count(id)) QCOMPARE(lista.de(id).get(), r.get());
         }
     }
 };
