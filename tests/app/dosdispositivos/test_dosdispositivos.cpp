@@ -5,8 +5,11 @@
 // screens' rules, waits until its writes are committed and exits with 0.
 #include <cloud/nube.h>
 #include <cloud/sync.h>
+#include <machines/registroturno.h>
+#include <machines/reglasturno.h>
 #include <materials/reglasstock.h>
 #include <model/listas.h>
+#include <model/reloj.h>
 #include <top/app.h>
 
 #include <docstore/store.h>
@@ -38,6 +41,7 @@ QString S(const char* s) { return QString::fromUtf8(s); }
 QString pgUri() { return qEnvironmentVariable("DRAVONT_TEST_PG_URI"); }
 
 const QString kCodigo = S("MAT-1");
+const QString kMaquina = S("M1");
 constexpr double kInicial = 100;
 
 void registrarAjustes() {
@@ -59,8 +63,34 @@ std::shared_ptr<MaterialDravont> materialPorCodigo(const QString& codigo) {
     return nullptr;
 }
 
+std::shared_ptr<Maquina> maquinaPorNombre1(const QString& nombre) {
+    for (const auto& m : listaMaquinas)
+        if (m->nombre == nombre) return m;
+    return nullptr;
+}
+
 // One device's action, by name, with its quantity.
 bool actuar(const QString& accion, double cantidad) {
+    if (accion == QLatin1String("turno")) {
+        // The shift form's save: the record built from the typed figures, confirmed by the server.
+        const std::shared_ptr<Maquina> maquina = maquinaPorNombre1(kMaquina);
+        if (!maquina) return false;
+        EntradaTurno e;
+        e.operador = S("Ana");
+        e.shots = QString::number(qint64(cantidad));
+        e.disparo = S("10");
+        e.cavidades = S("2");
+        e.scrap = S("0");
+        const CifrasTurno c = leerCifrasTurno(e, CandadosTurno{});
+        if (!errorTurno(c, e.razon).isEmpty()) return false;
+        const FechaHora ahora = FechaHora::ahora();
+        auto r = std::make_shared<RegistroProduccion>(registroDeTurno(
+            *maquina, turnoDeProduccion(ahora), c, e, listaUsuarios.first()->nombre, ahora));
+        QCoro::Task<bool> guardado = Nube::guardarProduccionVerificado(r);
+        if (!QCoro::waitFor(std::move(guardado))) return false;
+        agregarRegistroTurno(r);
+        return true;
+    }
     const std::shared_ptr<Usuario> usuario = listaUsuarios.first();
     if (accion == QLatin1String("entrada") || accion == QLatin1String("salida")) {
         const std::shared_ptr<MaterialDravont> m = materialPorCodigo(kCodigo);
@@ -84,6 +114,8 @@ int dispositivo(const QStringList& a) {
     if (a.size() != 8) return 2;
     registrarAjustes();
     app::reiniciarEstado();
+    // Both devices at the same plant time, within one shift.
+    reloj::fijarAhoraPrueba(FechaHora::local(2024, 3, 5, 10, 0).micros);
     const Backend b = a[2] == QLatin1String("sqlite") ? Backend::Sqlite : Backend::Postgres;
     std::shared_ptr<Store> store = abrir(b, a[3]);
     if (!store) return 3;
@@ -221,6 +253,33 @@ private Q_SLOTS:
             }
             QCOMPARE(cuantos, 3);
             QCOMPARE(suma, m->value(S("cantidad")).toDouble());
+        }
+    }
+
+    // Two shift saves for one machine and shift: both records are kept, each once, each with
+    // its own figures and the machine and shift it was saved for.
+    void dosTurnosDeUnaMaquina() {
+        for (int vuelta = 0; vuelta < 3; ++vuelta) {
+            init();
+            Maquina m;
+            m.nombre = kMaquina;
+            m.enUso = true;
+            m.usoOrden = S("100");
+            QVERIFY(poner("maquinas", kMaquina, Nube::_maqMap(m)));
+            aLaVez({S("turno"), S("500")}, {S("turno"), S("700")});
+            if (QTest::currentTestFailed()) return;
+            const QList<DocumentSnapshot> docs = leer("produccion");
+            QCOMPARE(docs.size(), 2);
+            QList<qint64> shots;
+            for (const DocumentSnapshot& d : docs) {
+                const RegistroProduccion r = Nube::_prodDe(d.data, d.id);
+                QCOMPARE(r.maquina, kMaquina);
+                QCOMPARE(r.orden, S("100"));
+                QCOMPARE(r.turno, S("1st"));
+                shots << r.shots;
+            }
+            std::sort(shots.begin(), shots.end());
+            QCOMPARE(shots, (QList<qint64>{500, 700}));
         }
     }
 };
