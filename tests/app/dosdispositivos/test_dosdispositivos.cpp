@@ -8,6 +8,7 @@
 #include <machines/registroturno.h>
 #include <machines/reglasturno.h>
 #include <materials/reglasstock.h>
+#include <model/busquedas.h>
 #include <model/listas.h>
 #include <model/reloj.h>
 #include <top/app.h>
@@ -57,23 +58,11 @@ std::shared_ptr<Store> abrir(Backend b, const QString& lugar) {
     return r.store;
 }
 
-std::shared_ptr<MaterialDravont> materialPorCodigo(const QString& codigo) {
-    for (const auto& m : materiales)
-        if (m->codigo == codigo) return m;
-    return nullptr;
-}
-
-std::shared_ptr<Maquina> maquinaPorNombre1(const QString& nombre) {
-    for (const auto& m : listaMaquinas)
-        if (m->nombre == nombre) return m;
-    return nullptr;
-}
-
 // One device's action, by name, with its quantity.
 bool actuar(const QString& accion, double cantidad) {
     if (accion == QLatin1String("turno")) {
         // The shift form's save: the record built from the typed figures, confirmed by the server.
-        const std::shared_ptr<Maquina> maquina = maquinaPorNombre1(kMaquina);
+        const std::shared_ptr<Maquina> maquina = maquinaPorNombre(kMaquina);
         if (!maquina) return false;
         EntradaTurno e;
         e.operador = S("Ana");
