@@ -298,9 +298,10 @@ void Worker::tick() {
     if (s.ok() && max != m_lastRev) refresh();
 }
 
-// A changed log may be seen a moment before the commit that wrote it is marked done: a
-// notice that finds nothing looks again a few times, further apart.
-constexpr int kRecheckMs[] = {1, 4, 16, 64};
+// A changed log is seen before the commit that wrote it is marked done (after the writer's
+// sync of the log, which may take long): a notice that finds nothing looks again, each
+// time twice as far apart, for about a second.
+constexpr int kRecheckMs[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512};
 
 void Worker::noticed() {
     if (m_backend->canReconnect()) return refresh();
