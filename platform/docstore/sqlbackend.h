@@ -68,7 +68,8 @@ public:
     virtual bool canReconnect() const = 0;
     // Whether another client may have committed since the last call (cheap; polled).
     virtual bool othersCommitted() = 0;
-    // Called with every change notice from the server (shared server only).
+    // Called with every change notice: from the shared server, or when the embedded file
+    // changed on disk (then othersCommitted() tells whether another client committed).
     std::function<void()> onNotice;
 
     // Applies the writes in one transaction. With a write id, the server records it in the same

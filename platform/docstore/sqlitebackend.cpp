@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSqlError>
 #include <QVariant>
 #include <memory>
@@ -66,6 +67,20 @@ void SqliteBackend::makeFolder(const QString& file) {
 
 SqliteBackend::SqliteBackend(QString file)
     : m_file(std::move(file)) {}
+
+SqliteBackend::~SqliteBackend() = default;
+
+void SqliteBackend::watchFiles() {
+    if (!m_watch) return;
+    const QStringList files = m_watch->files();
+    const QStringList folders = m_watch->directories();
+    const QString folder = QFileInfo(m_file).absolutePath();
+    QStringList add;
+    for (const QString& f : {m_file, m_file + QStringLiteral("-wal")})
+        if (!files.contains(f) && QFileInfo::exists(f)) add << f;
+    if (!folders.contains(folder)) add << folder;
+    if (!add.isEmpty()) m_watch->addPaths(add);
+}
 
 Error SqliteBackend::checkExistingFile() {
     const QFileInfo info(m_file);
@@ -153,6 +168,16 @@ SqlStatus SqliteBackend::open() {
     m_version->prepare(QStringLiteral("PRAGMA data_version"));
     othersCommitted();
     keepToOwner(m_file);
+    // Other processes' commits write the log: each change of it (or of the file, when a
+    // checkpoint moves the log in; or of the folder, when the log is made anew) is a notice.
+    m_watch = std::make_unique<QFileSystemWatcher>();
+    auto changed = [this] {
+        watchFiles();
+        if (onNotice) onNotice();
+    };
+    QObject::connect(m_watch.get(), &QFileSystemWatcher::fileChanged, m_watch.get(), changed);
+    QObject::connect(m_watch.get(), &QFileSystemWatcher::directoryChanged, m_watch.get(), changed);
+    watchFiles();
     return {};
 }
 
@@ -162,6 +187,7 @@ void SqliteBackend::close() {
             if (*st) lib->finalize(*st);
     }
     m_rawCollection = m_rawChanges = m_rawDb = nullptr;
+    m_watch.reset();
     m_version.reset();
     SqlBackend::close();
 }

@@ -2,10 +2,15 @@
 
 #include "sqlbackend.h"
 
+#include <memory>
+
+class QFileSystemWatcher;
+
 namespace docstore {
 
 // The embedded store: one SQLite file in WAL mode, which other processes may share. Their
-// commits are noticed through PRAGMA data_version.
+// commits are noticed through PRAGMA data_version, looked at whenever the file or its
+// write-ahead log changes on disk (onNotice) and on a slow poll besides.
 class SqliteBackend final : public SqlBackend {
 public:
     // Creates the missing folders of the store file's path, readable by their owner only
@@ -13,6 +18,7 @@ public:
     static void makeFolder(const QString& file);
 
     explicit SqliteBackend(QString file);
+    ~SqliteBackend() override;
     SqlStatus open() override;
     void close() override;
     bool canReconnect() const override { return false; }
@@ -25,6 +31,8 @@ private:
     bool connectionGone() override { return false; }
     // A file that exists must be a store of ours (or an empty database); it is read only.
     Error checkExistingFile();
+    // Watches the file, its write-ahead log (which may appear or be made anew) and its folder.
+    void watchFiles();
 
     // Reads rows straight from the engine (see SqliteLib).
     void rawRows(void* stmt, bool withCollection, QList<StoredRow>* rows, SqlStatus* status);
@@ -36,6 +44,7 @@ private:
     void* m_rawChanges = nullptr;
     qint64 m_dataVersion = -1;
     std::unique_ptr<QSqlQuery> m_version;
+    std::unique_ptr<QFileSystemWatcher> m_watch;
 };
 
 } // namespace docstore

@@ -209,7 +209,7 @@ QCoro::Task<Result> askWorker(StoreCore* raw, Read read, std::function<std::opti
 
 QCoro::Task<OpenResult> Store::open(StoreOptions options) {
     std::unique_ptr<SqlBackend> backend;
-    int pollMs = 250;
+    int pollMs = options.safetyPollMs > 0 ? options.safetyPollMs : 1500;
     if (options.backend == Backend::Sqlite) {
         if (options.location.isEmpty())
             co_return OpenResult{nullptr, QStringLiteral("No store file was named.")};

@@ -35,6 +35,9 @@ struct StoreOptions {
     // (the server fell silent: a network cut that nobody reports); then it reconnects and
     // sends what is held. 0: the statement timeout plus 10 seconds.
     int silentServerMs = 0;
+    // SQLite: how often the file is checked for other processes' commits besides watching it
+    // on disk (the watch may not work, as on a network share). 0: 1500 ms.
+    int safetyPollMs = 0;
 };
 
 struct OpenResult {

@@ -178,6 +178,9 @@ Worker::Worker(std::unique_ptr<SqlBackend> backend, int pollMs, SnapshotSink sin
     connect(&m_poll, &QTimer::timeout, this, &Worker::tick);
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &Worker::reconnect);
+    m_recheck.setParent(this);
+    m_recheck.setSingleShot(true);
+    connect(&m_recheck, &QTimer::timeout, this, &Worker::lookAgain);
     // A burst of notices (another client's batch) becomes one read of the changes.
     m_backend->onNotice = [this] {
         if (m_refreshQueued) return;
@@ -186,7 +189,7 @@ Worker::Worker(std::unique_ptr<SqlBackend> backend, int pollMs, SnapshotSink sin
             this,
             [this] {
                 m_refreshQueued = false;
-                refresh();
+                noticed();
             },
             Qt::QueuedConnection);
     };
@@ -230,6 +233,7 @@ void Worker::stop() {
     m_stopped = true;
     m_poll.stop();
     m_retry.stop();
+    m_recheck.stop();
     if (m_connected) processWrites();
     m_heldAtStop = 0;
     while (!m_queue.empty()) {
@@ -292,6 +296,29 @@ void Worker::tick() {
     const SqlStatus s = m_backend->maxRevision(&max);
     if (s.connectionLost) return connectionLost();
     if (s.ok() && max != m_lastRev) refresh();
+}
+
+// A changed log is seen before the commit that wrote it is marked done (after the writer's
+// sync of the log, which may take long): a notice that finds nothing looks again, each
+// time twice as far apart, for about a second.
+constexpr int kRecheckMs[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512};
+
+void Worker::noticed() {
+    if (m_backend->canReconnect()) return refresh();
+    m_recheckStep = 0;
+    lookAgain();
+}
+
+void Worker::lookAgain() {
+    if (!m_connected || m_stopped) return;
+    const Busy busy(this);
+    if (m_backend->othersCommitted()) {
+        m_recheck.stop();
+        m_recheckStep = int(std::size(kRecheckMs));
+        refresh();
+    } else if (m_recheckStep < int(std::size(kRecheckMs))) {
+        m_recheck.start(kRecheckMs[m_recheckStep++]);
+    }
 }
 
 void Worker::refresh() {

@@ -22,7 +22,7 @@ QList<DocumentSnapshot> selectDocuments(const Query& q, QList<DocumentSnapshot> 
 // The store's worker: lives on the store's own thread and owns the database connection.
 // Writes go through one FIFO in call order; while the shared server is away they wait in
 // it and are sent, in order, once it is back. Listeners are kept current from the change
-// feed: own commits at once, other clients' commits when noticed (or polled).
+// feed: own commits at once, other clients' commits when noticed (and on a slow poll).
 class Worker final : public QObject {
     Q_OBJECT
 public:
@@ -108,6 +108,9 @@ private:
     void processWrites();
     void refresh();
     void tick();
+    // The embedded file changed on disk: whether another client committed is looked at now.
+    void noticed();
+    void lookAgain();
     void connectionLost();
     void reconnect();
     bool tracking() const { return !m_listeners.empty(); }
@@ -141,6 +144,8 @@ private:
     QTimer m_poll;
     QTimer m_retry;
     int m_retryMs = 0;
+    QTimer m_recheck;
+    int m_recheckStep = 0;
 };
 
 } // namespace docstore

@@ -1005,6 +1005,56 @@ private Q_SLOTS:
         QCOMPARE(helper.exitCode(), 0);
         sub.cancel();
     }
+
+    // Another process's commits reach a listener through the file watch alone (the slow poll
+    // is set out of reach): one write, a burst of commits, and writes after the log was
+    // checkpointed and truncated.
+    void anotherProcessesCommitsAreSeenAtOnce() {
+        const QString path = m_dir.filePath(QStringLiteral("watched.sqlite"));
+        StoreOptions options{Backend::Sqlite, path};
+        options.safetyPollMs = 3600 * 1000;
+        std::shared_ptr<Store> s = QCoro::waitFor(Store::open(options)).store;
+        QVERIFY(s);
+        const CollectionRef c(QStringLiteral("empresas/w/eventos"));
+        Recorder r;
+        Subscription sub = s->listen(c, r.handler());
+        QTRY_COMPARE(r.snaps.size(), 1);
+
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--write-helper"), path, c.path()});
+        QVERIFY(helper.waitForStarted());
+        QStringList expected;
+        const struct {
+            const char* command;
+            QStringList adds;
+        } steps[] = {
+            {"one", {QStringLiteral("a")}},
+            {"burst", [] {
+                 QStringList b;
+                 for (int i = 0; i < 30; ++i)
+                     b << QStringLiteral("b%1").arg(i, 2, 10, QLatin1Char('0'));
+                 return b;
+             }()},
+            {"checkpoint", {QStringLiteral("c")}},
+            {"checkpoint", {QStringLiteral("d")}},
+        };
+        for (const auto& step : steps) {
+            helper.write(QByteArray(step.command) + '\n');
+            QTRY_VERIFY_WITH_TIMEOUT(helper.canReadLine() || helper.state() != QProcess::Running, 10000);
+            QCOMPARE(helper.readLine().trimmed(), QByteArray("done"));
+            expected += step.adds;
+            QTRY_COMPARE_WITH_TIMEOUT(r.lastIds(), expected, 3000);
+            // The newest document arrives with its content.
+            const DocumentSnapshot& last = r.snaps.last().docs.last();
+            QCOMPARE(last.data.value(QStringLiteral("n")).toInt(), int(step.adds.size()) - 1);
+        }
+        helper.closeWriteChannel();
+        QVERIFY(helper.waitForFinished(10000));
+        QCOMPARE(helper.exitCode(), 0);
+        sub.cancel();
+    }
 };
 
 // What only the shared server does: bounded open, the server going away and coming back.
@@ -1515,6 +1565,47 @@ static int echoHelper(const QString& path, const QString& collection) {
     return done ? 0 : 3;
 }
 
+// Writes into a store file on the commands read from stdin, answering "done" after each:
+// "one" one write, "burst" thirty commits in a row, "checkpoint" a checkpoint that empties
+// the write-ahead log and then one write.
+int writeHelper(const QString& path, const QString& collection) {
+    const std::shared_ptr<Store> s = openStore(Backend::Sqlite, path);
+    if (!s) return 2;
+    const CollectionRef c(collection);
+    QTextStream in(stdin);
+    int checkpoints = 0;
+    auto write = [&](const QString& id, int n) {
+        return waitWrite(s->set(c.doc(id), {{QStringLiteral("n"), Value(n)}})).ok();
+    };
+    for (QString line; in.readLineInto(&line);) {
+        bool ok = true;
+        if (line == QLatin1String("one")) {
+            ok = write(QStringLiteral("a"), 0);
+        } else if (line == QLatin1String("burst")) {
+            for (int i = 0; i < 30 && ok; ++i)
+                ok = write(QStringLiteral("b%1").arg(i, 2, 10, QLatin1Char('0')), i);
+        } else if (line == QLatin1String("checkpoint")) {
+            const QString name = QStringLiteral("checkpoint");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(path);
+                QSqlQuery q(db);
+                ok = db.open() && q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && q.next() &&
+                     q.value(0).toInt() == 0 && QFileInfo(path + QStringLiteral("-wal")).size() == 0;
+                q.finish();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+            ok = ok && write(QString(QLatin1Char(char('c' + checkpoints++))), 0);
+        } else {
+            ok = false;
+        }
+        if (!ok) return 4;
+        QTextStream(stdout) << "done\n" << Qt::flush;
+    }
+    return 0;
+}
+
 // Opens a store file and prints why it could not be opened (run in a private mount namespace
 // where the file's folder is mounted read-only).
 int openHelper(const QString& path) {
@@ -1527,6 +1618,8 @@ int openHelper(const QString& path) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--open-helper") return openHelper(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && QByteArray(argv[1]) == "--write-helper")
+        return writeHelper(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 4 && QByteArray(argv[1]) == "--echo-helper")
         return echoHelper(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     int status = 0;
