@@ -9,14 +9,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 fixtures=$root/tests/fixtures
 out=$build/fuzz
 
-# target: seed folders (and files), then extra flags
+# The seed files of each target, comma-separated as -seed_inputs takes them.
+lista() { ls -d "$@" 2>/dev/null | paste -sd, -; }
 declare -A seeds=(
-    [fuzz_xlsx]="$fixtures/xlsx"
-    [fuzz_csv]="$(ls -d "$fixtures"/*.csv "$fixtures"/*/*.csv 2>/dev/null | tr '\n' ' ')"
-    [fuzz_json]="$fixtures/fuzz/json"
-    [fuzz_codecs]="$fixtures/fuzz/json"
-    [fuzz_iso]="$fixtures/fuzz/iso"
-    [fuzz_numeros]="$fixtures/fuzz/numeros"
+    [fuzz_xlsx]="$(lista "$fixtures"/xlsx/*.xlsx "$fixtures"/xlsx/*.bin)"
+    [fuzz_csv]="$(lista "$fixtures"/*.csv "$fixtures"/*/*.csv)"
+    [fuzz_json]="$(lista "$fixtures"/fuzz/json/*)"
+    [fuzz_codecs]="$(lista "$fixtures"/fuzz/json/*)"
+    [fuzz_iso]="$(lista "$fixtures"/fuzz/iso/*)"
+    [fuzz_numeros]="$(lista "$fixtures"/fuzz/numeros/*)"
 )
 declare -A flags=([fuzz_xlsx]="-dict=$root/tests/fuzz/xlsx.dict")
 
@@ -29,7 +30,7 @@ for target in "${!seeds[@]}"; do
     # The seeds are read, never written: new inputs go to the corpus folder only.
     # shellcheck disable=SC2086
     "$out/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$out/$target-" ${flags[$target]:-} "$corpus" ${seeds[$target]} \
+        -artifact_prefix="$out/$target-" ${flags[$target]:-} -seed_inputs="${seeds[$target]}" "$corpus" \
         > "$out/$target.log" 2>&1 &
     pids+=("$!:$target")
 done
