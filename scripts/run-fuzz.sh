@@ -19,7 +19,8 @@ declare -A seeds=(
     [fuzz_iso]="$(lista "$fixtures"/fuzz/iso/*)"
     [fuzz_numeros]="$(lista "$fixtures"/fuzz/numeros/*)"
 )
-declare -A flags=([fuzz_xlsx]="-dict=$root/tests/fuzz/xlsx.dict")
+declare -A flags=([fuzz_xlsx]="-dict=$root/tests/fuzz/xlsx.dict" [fuzz_json]="-dict=$root/tests/fuzz/codecs.dict"
+    [fuzz_codecs]="-dict=$root/tests/fuzz/codecs.dict")
 
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 pids=()
