@@ -1,10 +1,12 @@
-# The two everyday commands: `make run` and `make test`.
+# The two everyday commands: `make run` and `make test`. `make fuzz SECONDS=600` runs every
+# fuzz target that long, side by side.
 JOBS      ?= $(shell nproc)
 RUN_DIR   ?= build/run
 TEST_DIR  ?= build/test
 ARGS      ?=
+SECONDS   ?= 600
 
-.PHONY: run test deps build-run build-test bench clean
+.PHONY: run test fuzz deps build-run build-test bench clean
 
 deps:
 	@scripts/install-deps.sh
@@ -22,6 +24,9 @@ run: build-run
 
 test: build-test
 	scripts/run-tests.sh $(TEST_DIR)
+
+fuzz: build-test
+	scripts/run-fuzz.sh $(TEST_DIR) $(SECONDS)
 
 bench: deps
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DDRAVONT_BENCH=ON
