@@ -14,6 +14,7 @@
 #include <services/registry.h>
 
 #include <QHBoxLayout>
+#include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -249,7 +250,7 @@ QWidget* PantallaOrdenMaquina::_campo(const CampoOrden& campo) {
     fe.setPixelSize(11);
     fe.setBold(true);
     etiqueta->setFont(fe);
-    auto* valor = new QLabel(campo.valor);
+    auto* valor = new QLabel(partible(campo.valor));
     valor->setObjectName(QStringLiteral("valorCampo"));
     valor->setTextFormat(Qt::PlainText);
     valor->setWordWrap(true);
@@ -259,9 +260,18 @@ QWidget* PantallaOrdenMaquina::_campo(const CampoOrden& campo) {
     QFont fv = valor->font();
     fv.setPixelSize(13);
     valor->setFont(fv);
-    valor->setStyleSheet(QStringLiteral("border-bottom: 1px solid #616161; padding-bottom: 2px;"));
-    f->addWidget(etiqueta);
-    f->addWidget(valor, 1);
+    // The value stands on a thin rule; the label sits on the same bottom line.
+    auto* regla = new QFrame;
+    regla->setObjectName(QStringLiteral("reglaCampo"));
+    regla->setFixedHeight(1);
+    regla->setAttribute(Qt::WA_StyledBackground);
+    regla->setStyleSheet(QStringLiteral("background: #616161;"));
+    auto* derecha = new QVBoxLayout;
+    derecha->setSpacing(2);
+    derecha->addWidget(valor);
+    derecha->addWidget(regla);
+    f->addWidget(etiqueta, 0, Qt::AlignBottom);
+    f->addLayout(derecha, 1);
     return w;
 }
 

@@ -1,5 +1,8 @@
 #include <app/login/entorno.h>
 
+#include <machines/accionesmaquina.h>
+#include <machines/detallemaquina.h>
+#include <model/listas.h>
 #include <orders/ordenmaquina.h>
 #include <shell/idioma.h>
 #include <shell/inicio.h>
@@ -210,6 +213,29 @@ private Q_SLOTS:
             QVERIFY2(x <= 612 - 36 + 1, qPrintable(QString::number(x)));
         }
         poppler(S("pdftoppm"), {S("-png"), S("-r"), S("72"), S("-singlefile"), ruta, ruta.chopped(4)});
+    }
+
+    // The detail's tile opens the order of its machine with the mould of the run's code; back
+    // returns to the detail.
+    void desdeDetalle() {
+        QVERIFY(prueba::abrirVentanaApp(m_ventana, 700, 900));
+        listaMaquinas << m_maquina;
+        auto molde = std::make_shared<Molde>();
+        molde->codigo = S("m-9 ");
+        molde->numeroMolde = S("45");
+        listaMoldes << molde;
+        auto usuario = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("k"), S("Admin")));
+        auto* detalle = new PantallaDetalleMaquina(m_maquina, usuario);
+        QVERIFY(prueba::empujarPantalla(detalle));
+        QVERIFY(detalle->boton(AccionMaquina::ImprimirOrden));
+        QTest::mouseClick(detalle->boton(AccionMaquina::ImprimirOrden), Qt::LeftButton);
+        QPointer<PantallaOrdenMaquina> orden;
+        QTRY_VERIFY((orden = qobject_cast<PantallaOrdenMaquina*>(navegador()->actual())) && estaMostrada(orden));
+        QCOMPARE(orden->maquina, m_maquina);
+        QCOMPARE(orden->molde, molde);
+        QCOMPARE(filas(orden).value(6).second, S("45"));
+        navegador()->pop();
+        QTRY_VERIFY(navegador()->actual() == detalle && estaMostrada(detalle));
     }
 
     // A print dialog that fails is told in the snack bar; the screen stays.
