@@ -13,8 +13,8 @@
 #include <services/printing.h>
 #include <services/registry.h>
 
-#include <QHBoxLayout>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -28,7 +28,9 @@ constexpr qreal kMargen = 36;
 const QString kTitulo = QStringLiteral("INJECTION WORK ORDER");
 const QString kPuntos = QStringLiteral("…");
 
-QString entero(qint64 n) { return n < 1 ? QString() : QString::number(n); }
+QString entero(qint64 n) {
+    return n < 1 ? QString() : QString::number(n);
+}
 
 // The blocks of the page, top to bottom, with the note's field built by `campoNota`.
 QList<pdf::BloquePtr> bloquesOrden(const DatosOrdenMaquina& d, const pdf::BloquePtr& campoNota) {
@@ -37,10 +39,12 @@ QList<pdf::BloquePtr> bloquesOrden(const DatosOrdenMaquina& d, const pdf::Bloque
       << pdf::fila({{pdf::texto(d.fecha, pdf::fuente(11)), 1},
                     {pdf::texto(d.maquina, pdf::fuente(11, true), Qt::AlignRight), 1}})
       << pdf::espacio(8);
-    for (const CampoOrden& c : d.campos) b << pdf::_campoPdf(c.etiqueta, c.valor);
+    for (const CampoOrden& c : d.campos)
+        b << pdf::_campoPdf(c.etiqueta, c.valor);
     b << pdf::espacio(10) << pdf::texto(QStringLiteral("MATERIAL INFORMATION"), pdf::fuente(12, true))
       << pdf::espacio(4);
-    for (const CampoOrden& c : d.material) b << pdf::_campoPdf(c.etiqueta, c.valor);
+    for (const CampoOrden& c : d.material)
+        b << pdf::_campoPdf(c.etiqueta, c.valor);
     b << pdf::espacio(10) << pdf::texto(QStringLiteral("COMMENTS"), pdf::fuente(12, true)) << pdf::espacio(4);
     b << campoNota;
     for (qsizetype i = 1; i < d.comentarios.size(); ++i)
@@ -50,7 +54,8 @@ QList<pdf::BloquePtr> bloquesOrden(const DatosOrdenMaquina& d, const pdf::Bloque
 
 qreal altoTotal(const QList<pdf::BloquePtr>& bloques, qreal ancho) {
     qreal a = 0;
-    for (const pdf::BloquePtr& b : bloques) a += b->alto(ancho);
+    for (const pdf::BloquePtr& b : bloques)
+        a += b->alto(ancho);
     return a;
 }
 
@@ -119,19 +124,23 @@ QByteArray pdfOrdenMaquina(const Maquina& maquina, const Molde* molde) {
         qsizetype no = nota.size();
         while (no - cabe > 1) {
             const qsizetype medio = (cabe + no) / 2;
-            if (altoTotal(con(nota.left(medio) + kPuntos), ancho) <= alto) cabe = medio;
-            else no = medio;
+            if (altoTotal(con(nota.left(medio) + kPuntos), ancho) <= alto)
+                cabe = medio;
+            else
+                no = medio;
         }
         if (cabe > 0 && nota.at(cabe - 1).isHighSurrogate()) --cabe;
         bloques = con(nota.left(cabe).trimmed() + kPuntos);
     }
-    for (const pdf::BloquePtr& b : bloques) doc.agregar(b);
+    for (const pdf::BloquePtr& b : bloques)
+        doc.agregar(b);
     return doc.terminar();
 }
 
 QCoro::Task<void> imprimirOrdenMaquina(std::shared_ptr<Maquina> maquina, std::shared_ptr<Molde> molde) {
     if (!maquina) co_return;
-    const QString fallo = textoIdioma("The work order could not be printed", "No se pudo imprimir la orden de trabajo");
+    const QString fallo =
+        textoIdioma("The work order could not be printed", "No se pudo imprimir la orden de trabajo");
     QByteArray bytes;
     try {
         bytes = pdfOrdenMaquina(*maquina, molde.get());
@@ -146,7 +155,8 @@ QCoro::Task<void> imprimirOrdenMaquina(std::shared_ptr<Maquina> maquina, std::sh
     bool fallido = false;
     try {
         // Printed or cancelled, the dialog's answer changes nothing here.
-        QCoro::Task<bool> impreso = impresion->printPdf(bytes, QStringLiteral("work-order-") + maquina->nombre);
+        QCoro::Task<bool> impreso =
+            impresion->printPdf(bytes, QStringLiteral("work-order-") + maquina->nombre);
         co_await std::move(impreso);
     } catch (const std::exception&) {
         fallido = true;
@@ -154,20 +164,25 @@ QCoro::Task<void> imprimirOrdenMaquina(std::shared_ptr<Maquina> maquina, std::sh
     if (fallido) mostrarSnackBar(fallo);
 }
 
-PantallaOrdenMaquina::PantallaOrdenMaquina(std::shared_ptr<Maquina> m, std::shared_ptr<Molde> mol, QWidget* parent)
-    : QWidget(parent), maquina(std::move(m)), molde(std::move(mol)) {
+PantallaOrdenMaquina::PantallaOrdenMaquina(std::shared_ptr<Maquina> m, std::shared_ptr<Molde> mol,
+                                           QWidget* parent)
+    : QWidget(parent)
+    , maquina(std::move(m))
+    , molde(std::move(mol)) {
     setObjectName(QStringLiteral("pantallaOrdenMaquina"));
     const DatosOrdenMaquina d = maquina ? datosOrdenMaquina(*maquina, molde.get()) : DatosOrdenMaquina{};
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    auto* barra = new BarraSuperior(QStringLiteral("Work order - ") + (maquina ? maquina->nombre : QString()), [this] {
-        if (Navegador* nav = navegador(); nav && estaMostrada(this)) nav->pop();
-    });
+    auto* barra =
+        new BarraSuperior(QStringLiteral("Work order - ") + (maquina ? maquina->nombre : QString()), [this] {
+            if (Navegador* nav = navegador(); nav && estaMostrada(this)) nav->pop();
+        });
     barra->agregarDerecha(chipUsuarioActual(usuarioActual));
-    barra->agregarBoton(QStringLiteral("print"), textoIdioma("Print order", "Imprimir orden"), [this] {
-        imprimirOrdenMaquina(maquina, molde);
-    })->setObjectName(QStringLiteral("botonImprimirOrden"));
+    barra
+        ->agregarBoton(QStringLiteral("print"), textoIdioma("Print order", "Imprimir orden"),
+                       [this] { imprimirOrdenMaquina(maquina, molde); })
+        ->setObjectName(QStringLiteral("botonImprimirOrden"));
     col->addWidget(barra);
 
     auto* area = new QScrollArea;
@@ -178,7 +193,8 @@ PantallaOrdenMaquina::PantallaOrdenMaquina(std::shared_ptr<Maquina> m, std::shar
     auto* pagina = new QWidget;
     pagina->setObjectName(QStringLiteral("paginaOrdenMaquina"));
     pagina->setAttribute(Qt::WA_StyledBackground);
-    pagina->setStyleSheet(QStringLiteral("#paginaOrdenMaquina { background: white; } QLabel { color: black; }"));
+    pagina->setStyleSheet(
+        QStringLiteral("#paginaOrdenMaquina { background: white; } QLabel { color: black; }"));
     auto* l = new QVBoxLayout(pagina);
     l->setContentsMargins(24, 24, 24, 24);
     l->setSpacing(0);
@@ -220,15 +236,18 @@ PantallaOrdenMaquina::PantallaOrdenMaquina(std::shared_ptr<Maquina> m, std::shar
     fecha->addWidget(nombre, 1);
     l->addLayout(fecha);
     l->addSpacing(8);
-    for (const CampoOrden& c : d.campos) l->addWidget(_campo(c));
+    for (const CampoOrden& c : d.campos)
+        l->addWidget(_campo(c));
     l->addSpacing(10);
     l->addWidget(_seccion(QStringLiteral("MATERIAL INFORMATION")));
     l->addSpacing(4);
-    for (const CampoOrden& c : d.material) l->addWidget(_campo(c));
+    for (const CampoOrden& c : d.material)
+        l->addWidget(_campo(c));
     l->addSpacing(10);
     l->addWidget(_seccion(QStringLiteral("COMMENTS")));
     l->addSpacing(4);
-    for (const CampoOrden& c : d.comentarios) l->addWidget(_campo(c));
+    for (const CampoOrden& c : d.comentarios)
+        l->addWidget(_campo(c));
     l->addStretch(1);
     area->setWidget(pagina);
     col->addWidget(area, 1);

@@ -22,8 +22,8 @@ struct CampoOrden {
 
 // What the work order shows, the same on screen and on paper.
 struct DatosOrdenMaquina {
-    QString fecha;   // "DATE: " and the run's start
-    QString maquina; // "MACHINE: " and the machine's name
+    QString fecha;                 // "DATE: " and the run's start
+    QString maquina;               // "MACHINE: " and the machine's name
     QList<CampoOrden> campos;      // the twelve run fields
     QList<CampoOrden> material;    // under "MATERIAL INFORMATION"
     QList<CampoOrden> comentarios; // under "COMMENTS": the note and two empty lines

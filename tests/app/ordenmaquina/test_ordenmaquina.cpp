@@ -22,7 +22,9 @@
 using prueba::Entorno;
 
 namespace {
-QString S(const char* s) { return QString::fromUtf8(s); }
+QString S(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 QString poppler(const QString& programa, const QStringList& args) {
     QProcess p;
@@ -65,7 +67,8 @@ class TestOrdenMaquina : public QObject {
     static QList<std::pair<QString, QString>> filas(QWidget* p) {
         QList<std::pair<QString, QString>> r;
         for (QWidget* c : p->findChildren<QWidget*>(S("campoOrdenMaquina")))
-            r.append({c->findChild<QLabel*>(S("etiquetaCampo"))->text(), c->findChild<QLabel*>(S("valorCampo"))->text()});
+            r.append({c->findChild<QLabel*>(S("etiquetaCampo"))->text(),
+                      c->findChild<QLabel*>(S("valorCampo"))->text()});
         return r;
     }
 
@@ -113,15 +116,23 @@ private Q_SLOTS:
         molde->numeroMolde = S("45");
         PantallaOrdenMaquina* p = abrirPantalla(molde);
         QVERIFY(p);
-        const QList<std::pair<QString, QString>> esperadas{
-            {S("FG LOT NUMBER"), S("FG-2291")}, {S("WORK CENTER"), S("WC-3")},
-            {S("CUSTOMER"), S("Acme Caps")},    {S("PART NUMBER"), S("P-100")},
-            {S("PART DESCRIPTION"), S("Cap 38 mm")}, {S("QUANTITY"), S("5000")},
-            {S("MOLD #"), S("45")},             {S("CYCLE TIME"), S("18 s")},
-            {S("CAVITIES"), S("8")},            {S("PO #"), S("PO-77")},
-            {S("ORDER #"), S("1042")},          {S("SHOT WT"), S("42 g")},
-            {S("MATL GRADE & DESC"), S("Polypropylene H1500")}, {S("LBS REQUIRED"), S("123.456")},
-            {QString(), S("Check gate vestige")}, {QString(), QString()}, {QString(), QString()}};
+        const QList<std::pair<QString, QString>> esperadas{{S("FG LOT NUMBER"), S("FG-2291")},
+                                                           {S("WORK CENTER"), S("WC-3")},
+                                                           {S("CUSTOMER"), S("Acme Caps")},
+                                                           {S("PART NUMBER"), S("P-100")},
+                                                           {S("PART DESCRIPTION"), S("Cap 38 mm")},
+                                                           {S("QUANTITY"), S("5000")},
+                                                           {S("MOLD #"), S("45")},
+                                                           {S("CYCLE TIME"), S("18 s")},
+                                                           {S("CAVITIES"), S("8")},
+                                                           {S("PO #"), S("PO-77")},
+                                                           {S("ORDER #"), S("1042")},
+                                                           {S("SHOT WT"), S("42 g")},
+                                                           {S("MATL GRADE & DESC"), S("Polypropylene H1500")},
+                                                           {S("LBS REQUIRED"), S("123.456")},
+                                                           {QString(), S("Check gate vestige")},
+                                                           {QString(), QString()},
+                                                           {QString(), QString()}};
         QCOMPARE(filas(p), esperadas);
         QCOMPARE(p->findChild<QLabel*>(S("fechaOrdenMaquina"))->text(), S("DATE: 04/03/2024 08:15"));
         QCOMPARE(p->findChild<QLabel*>(S("maquinaOrdenMaquina"))->text(), S("MACHINE: INY-07"));
@@ -185,7 +196,8 @@ private Q_SLOTS:
               "FG LOT NUMBER +FG-2291", "CUSTOMER +Acme Closures", "QUANTITY +5000", "MOLD # +M-9\\n",
               "CAVITIES +8", "ORDER # +1042", "SHOT WT +42 g", "MATERIAL INFORMATION",
               "MATL GRADE & DESC +Polypropylene H1500", "LBS REQUIRED +123.456", "COMMENTS"})
-            QVERIFY2(texto.contains(QRegularExpression(S(patron))), qPrintable(S(patron) + S(" in:\n") + texto));
+            QVERIFY2(texto.contains(QRegularExpression(S(patron))),
+                     qPrintable(S(patron) + S(" in:\n") + texto));
         QVERIFY(texto.indexOf(S("SHOT WT")) < texto.indexOf(S("MATERIAL INFORMATION")));
         QVERIFY(texto.indexOf(S("LBS REQUIRED")) < texto.indexOf(S("COMMENTS")));
         poppler(S("pdftoppm"), {S("-png"), S("-r"), S("72"), S("-singlefile"), ruta, ruta.chopped(4)});
@@ -194,8 +206,10 @@ private Q_SLOTS:
 
     // A note longer than the page wraps inside its field and is cut with "…" on the one page.
     void notaLarga() {
-        QString nota = S("Purge-the-barrel-before-starting-and-again-after-every-colour-change-") + QString(100, u'x') + S(" ");
-        for (int i = 0; i < 400; ++i) nota += S("word%1 ").arg(i);
+        QString nota = S("Purge-the-barrel-before-starting-and-again-after-every-colour-change-") +
+                       QString(100, u'x') + S(" ");
+        for (int i = 0; i < 400; ++i)
+            nota += S("word%1 ").arg(i);
         nota += S("LASTWORD");
         m_maquina->usoNota = nota;
         const QString ruta = guardar(pdfOrdenMaquina(*m_maquina, nullptr), S("ordenmaquina_nota"));
@@ -230,7 +244,8 @@ private Q_SLOTS:
         QVERIFY(detalle->boton(AccionMaquina::ImprimirOrden));
         QTest::mouseClick(detalle->boton(AccionMaquina::ImprimirOrden), Qt::LeftButton);
         QPointer<PantallaOrdenMaquina> orden;
-        QTRY_VERIFY((orden = qobject_cast<PantallaOrdenMaquina*>(navegador()->actual())) && estaMostrada(orden));
+        QTRY_VERIFY((orden = qobject_cast<PantallaOrdenMaquina*>(navegador()->actual())) &&
+                    estaMostrada(orden));
         QCOMPARE(orden->maquina, m_maquina);
         QCOMPARE(orden->molde, molde);
         QCOMPARE(filas(orden).value(6).second, S("45"));
