@@ -20,6 +20,7 @@
 #include <model/formato.h>
 #include <model/listas.h>
 #include <model/texto.h>
+#include <orders/ordenmaquina.h>
 #include <shell/barra.h>
 #include <shell/confirmaradmin.h>
 #include <shell/dialogos.h>
@@ -497,8 +498,11 @@ QCoro::Task<void> _PantallaDetalleMaquinaState::_abrirHojaProduccion() {
     co_return;
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_abrirOrdenMaquina() {
-    _proximamente();
-    co_return;
+    Navegador* nav = navegador();
+    if (!nav) co_return;
+    auto* p = new PantallaOrdenMaquina(w->maquina, moldePorCodigo(w->maquina->usoMoldeCodigo));
+    QCoro::Task<void> abierta = nav->pushAndWait(RutaAnimada(p));
+    co_await std::move(abierta);
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_verMolde(std::shared_ptr<Molde>) {
     _proximamente();
