@@ -41,13 +41,31 @@ QFont italica(qreal pt) {
     return f;
 }
 
+// A block moved in from the left of its cell.
+class Sangria final : public pdf::Bloque {
+public:
+    Sangria(pdf::BloquePtr b, qreal x) : m_bloque(std::move(b)), m_x(x) {}
+    qreal alto(qreal ancho) const override { return m_bloque->alto(ancho - m_x); }
+    void pintar(QPainter& p, const QRectF& r) const override { m_bloque->pintar(p, r.adjusted(m_x, 0, 0, 0)); }
+
+private:
+    pdf::BloquePtr m_bloque;
+    qreal m_x;
+};
+
+// The gap that keeps a left-aligned cell off the right-aligned figures before it.
+constexpr qreal kSangria = 6;
+
 // Cells side by side by the columns' flexes, right-aligned where the column is.
 pdf::BloquePtr filaCeldas(const QStringList& celdas, const QFont& fuente) {
     QList<std::pair<pdf::BloquePtr, int>> c;
     const QList<ColumnaHoja>& cols = columnasHoja();
-    for (int i = 0; i < cols.size(); ++i)
-        c.append({pdf::texto(celdas.value(i), fuente, cols.at(i).derecha ? Qt::AlignRight : Qt::AlignLeft),
-                  cols.at(i).flex});
+    for (int i = 0; i < cols.size(); ++i) {
+        pdf::BloquePtr b =
+            pdf::texto(celdas.value(i), fuente, cols.at(i).derecha ? Qt::AlignRight : Qt::AlignLeft);
+        if (!cols.at(i).derecha && i > 0 && cols.at(i - 1).derecha) b = std::make_shared<Sangria>(b, kSangria);
+        c.append({b, cols.at(i).flex});
+    }
     return pdf::fila(c);
 }
 
