@@ -142,6 +142,7 @@ QLabel* etiqueta(const QString& texto, qreal px, bool negrita = false, bool ital
 void _celda(QHBoxLayout* fila, const QString& texto, int flex, bool bold = false, bool derecha = false) {
     QLabel* l = etiqueta(texto, 10.5, bold, false, derecha ? Qt::AlignRight : Qt::AlignLeft);
     l->setMinimumWidth(0);
+    l->setContentsMargins(3, 0, 3, 0);
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     fila->addWidget(l, flex);
 }
@@ -208,22 +209,28 @@ QWidget* paginaHoja(const ModeloHoja& h) {
 
     auto* encabezado = new QHBoxLayout;
     encabezado->setContentsMargins(4, 4, 4, 4);
+    encabezado->setSpacing(0);
     for (const ColumnaHoja& c : columnasHoja()) _celda(encabezado, c.nombre, c.flex, true, c.derecha);
     col->addWidget(banda(QStringLiteral("#E0E0E0"), encabezado));
 
     for (const FilaHoja& f : h.filas) {
         auto* bloque = new QFrame;
         bloque->setObjectName(QStringLiteral("filaHoja"));
-        bloque->setStyleSheet(QStringLiteral("QFrame#filaHoja { border-bottom: 1px solid #BDBDBD; }"));
+        bloque->setStyleSheet(QStringLiteral("QFrame#filaHoja { border: none; border-bottom: 1px solid #BDBDBD; }"));
         auto* bl = new QVBoxLayout(bloque);
         bl->setContentsMargins(4, 3, 4, 3);
         bl->setSpacing(1);
         auto* celdas = new QHBoxLayout;
+        celdas->setSpacing(0);
         for (int i = 0; i < columnasHoja().size(); ++i)
             _celda(celdas, f.celdas.value(i), columnasHoja().at(i).flex, false, columnasHoja().at(i).derecha);
         bl->addLayout(celdas);
         const QString nota = f.nota(true);
-        if (!nota.isEmpty()) bl->addWidget(etiqueta(nota, 9.5, false, true));
+        if (!nota.isEmpty()) {
+            QLabel* l = etiqueta(nota, 9.5, false, true);
+            l->setContentsMargins(3, 0, 3, 0);
+            bl->addWidget(l);
+        }
         col->addWidget(bloque);
     }
     if (h.filas.isEmpty()) {
@@ -237,9 +244,10 @@ QWidget* paginaHoja(const ModeloHoja& h) {
 
     auto* totales = new QFrame;
     totales->setObjectName(QStringLiteral("totalesHoja"));
-    totales->setStyleSheet(QStringLiteral("QFrame#totalesHoja { border-top: 1px solid #616161; }"));
+    totales->setStyleSheet(QStringLiteral("QFrame#totalesHoja { border: none; border-top: 1px solid #616161; }"));
     auto* tl = new QHBoxLayout(totales);
     tl->setContentsMargins(4, 5, 4, 5);
+    tl->setSpacing(0);
     const QStringList t = h.celdasTotales();
     _celda(tl, QStringLiteral("TOTALS"), 54, true);
     for (int i = 0; i < 4; ++i) _celda(tl, t.at(i), columnasHoja().at(4 + i).flex, true, true);

@@ -8,7 +8,9 @@
 #include <services/printing.h>
 #include <services/registry.h>
 
+#include <QLabel>
 #include <QProcess>
+#include <QToolButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -275,6 +277,35 @@ private Q_SLOTS:
         QCOMPARE(impresora->jobs.size(), 1);
         QCOMPARE(impresora->jobs.at(0).jobName, S("production-sheet-INY-1"));
         QVERIFY(impresora->jobs.at(0).pdf.startsWith("%PDF"));
+    }
+
+    // The screen: the no-records text on an empty run, the rows otherwise, and its print button.
+    void pantalla() {
+        auto impresora = std::make_shared<services::ScriptedPrinting>();
+        services::registry().registerPrinting(impresora);
+        const auto m = maquinaEnOrden(S("INY-1"), S("OP-1"), 1000);
+        {
+            PantallaHojaProduccion vacia(m, nullptr);
+            QVERIFY(vacia.findChild<QLabel*>(S("sinTurnosHoja")));
+        }
+        produccion << registro(FechaHora::local(2024, 3, 5, 14, 30), S("INY-1"), S("OP-1"), 300, 150, 2);
+        produccion.at(0)->cavidades = 2;
+        produccion.at(0)->razonScrap = S("Flash");
+        PantallaHojaProduccion p(m, nullptr);
+        p.resize(1000, 700);
+        p.show();
+        QVERIFY(!p.findChild<QLabel*>(S("sinTurnosHoja")));
+        QStringList textos;
+        for (const QLabel* l : p.findChildren<QLabel*>()) textos << l->text();
+        for (const QString& t : {S("Production sheet - INY-1"), S("700"), S("Reason: Flash  ⚠ DOES NOT SQUARE"),
+                                 S("WC-7"), S("Total material used: 0.0 lb")})
+            QVERIFY2(textos.contains(t), qPrintable(t));
+        if (qEnvironmentVariableIsSet("HOJA_PANTALLA")) p.grab().save(qEnvironmentVariable("HOJA_PANTALLA"));
+        auto* imprimir = p.findChild<QToolButton*>(S("botonImprimirHoja"));
+        QVERIFY(imprimir);
+        imprimir->click();
+        QTRY_COMPARE(impresora->jobs.size(), 1);
+        QCOMPARE(impresora->jobs.at(0).jobName, S("production-sheet-INY-1"));
     }
 
     // A failing dialog is told in the snack bar instead of escaping.
