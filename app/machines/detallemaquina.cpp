@@ -16,6 +16,7 @@
 
 #include <cloud/nube.h>
 #include <model/busquedas.h>
+#include <orders/hojaproduccion.h>
 #include <model/consultas.h>
 #include <model/formato.h>
 #include <model/listas.h>
@@ -494,8 +495,10 @@ QCoro::Task<void> _PantallaDetalleMaquinaState::_abrirHistorial() {
     co_await std::move(abierta);
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_abrirHojaProduccion() {
-    _proximamente();
-    co_return;
+    Navegador* nav = navegador();
+    if (!nav) co_return;
+    QCoro::Task<void> abierta = nav->pushAndWait(RutaAnimada(new PantallaHojaProduccion(w->maquina, nullptr)));
+    co_await std::move(abierta);
 }
 QCoro::Task<void> _PantallaDetalleMaquinaState::_abrirOrdenMaquina() {
     Navegador* nav = navegador();

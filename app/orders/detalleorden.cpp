@@ -1,5 +1,7 @@
 #include "detalleorden.h"
 
+#include "hojaproduccion.h"
+
 #include "cicloorden.h"
 
 #include <machines/detallemaquina.h>
@@ -285,7 +287,10 @@ QCoro::Task<void> _PantallaDetalleOrdenState::_abrirFichaMaterial() {
 }
 
 void _PantallaDetalleOrdenState::_abrirHojaProduccion() {
-    mostrarSnackBar(textoIdioma("Coming soon", "Próximamente"));
+    const std::shared_ptr<Maquina> maquina = maquinaDeOrden(*w->orden);
+    Navegador* nav = navegador();
+    if (!maquina || !nav) return;
+    nav->push(RutaAnimada(new PantallaHojaProduccion(maquina, w->orden)));
 }
 
 // ---- the screen
