@@ -75,7 +75,7 @@ private Q_SLOTS:
         docstore::StoreOptions o{docstore::Backend::Postgres, via.toString(), m_dir.filePath(S("outbox.sqlite"))};
         o.cacheWaitMs = 300;
         o.closeWaitMs = 500;
-        o.silentServerMs = 1000;
+        o.silentServerMs = 500;
         m_app = QCoro::waitFor(docstore::Store::open(o)).store;
         m_directo = QCoro::waitFor(docstore::Store::open(docstore::StoreOptions{docstore::Backend::Postgres, pgUri()})).store;
         QVERIFY(m_app && m_directo);
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QVERIFY(esperarEnvios());
         const Usuario ana = prueba::usuario(S("ana"), S("k"), S("Warehouse"));
 
-        cortar(Modo(modo), 1500);
+        cortar(Modo(modo), 700);
         ValoresSalida v;
         v.tipo = S("TRANSFER");
         v.cantidad = 30;
@@ -140,6 +140,7 @@ private Q_SLOTS:
             QCOMPARE(100 + suma, stock);
         };
         comprobar(70, 1);
+        if (QTest::currentTestFailed()) return;
         // The next action of the same flow, with nothing restarted.
         aplicarEntrada(*material, ana, 5);
         QVERIFY(esperarEnvios());
@@ -159,7 +160,7 @@ private Q_SLOTS:
             nuevos.append(m);
             materiales.append(m);
         }
-        cortar(Modo(modo), 1500);
+        cortar(Modo(modo), 700);
         Nube::guardarMateriales(nuevos);
         QVERIFY(esperarEnvios());
         QList<docstore::DocumentSnapshot> docs = todos("materiales");
@@ -189,7 +190,7 @@ private Q_SLOTS:
         Nube::guardarMolde(*molde);
         QVERIFY(esperarEnvios());
 
-        cortar(Modo(modo), 1500);
+        cortar(Modo(modo), 700);
         QVERIFY(QCoro::waitFor(aplicarEstadoMolde(nullptr, molde, kMoldeMantenimiento)));
         QVERIFY(esperarEnvios());
         QCOMPARE(Nube::_moldeDe(*doc("moldes", S("MO1"))).estado, kMoldeMantenimiento);
@@ -214,7 +215,7 @@ private Q_SLOTS:
         registro->scrap = 10;
         registro->operador = S("ana");
 
-        cortar(Modo(modo), 1500);
+        cortar(Modo(modo), 700);
         QVERIFY(QCoro::waitFor(Nube::guardarProduccionVerificado(registro)));
         QVERIFY(!registro->docId.isEmpty());
         QList<docstore::DocumentSnapshot> docs = todos("produccion");
@@ -223,7 +224,7 @@ private Q_SLOTS:
         QCOMPARE(Nube::_prodDe(docs.at(0).data, registro->docId).shots, 400);
 
         registro->shots = 410;
-        cortar(Modo(modo), 1500);
+        cortar(Modo(modo), 700);
         QVERIFY(QCoro::waitFor(Nube::actualizarProduccionVerificado(registro)));
         docs = todos("produccion");
         QCOMPARE(docs.size(), 1);
