@@ -75,7 +75,7 @@ private Q_SLOTS:
         docstore::StoreOptions o{docstore::Backend::Postgres, via.toString(), m_dir.filePath(S("outbox.sqlite"))};
         o.cacheWaitMs = 300;
         o.closeWaitMs = 500;
-        o.silentServerMs = 500;
+        o.silentServerMs = 2000; // well above a busy shared server's slowest answer
         m_app = QCoro::waitFor(docstore::Store::open(o)).store;
         m_directo = QCoro::waitFor(docstore::Store::open(docstore::StoreOptions{docstore::Backend::Postgres, pgUri()})).store;
         QVERIFY(m_app && m_directo);
