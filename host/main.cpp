@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Dravont"));
     QApplication::setApplicationName(QStringLiteral("dravontapp"));
     QApplication::setApplicationDisplayName(QStringLiteral("Dravont Materials"));
+    // Ties the window to the desktop menu entry (its name and icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral("dravontapp"));
     new AppDelegate(application);
 
     const QString company = empresaDeArgumentos(QApplication::arguments());
