@@ -10,4 +10,7 @@ class AppDelegate : public QObject {
 public:
     explicit AppDelegate(QApplication& app);
     bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
+    // The window keeps no state between runs that could be restored unsafely; the answer is
+    // kept for platforms that ask it.
+    bool applicationSupportsSecureRestorableState() const { return true; }
 };

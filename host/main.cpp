@@ -2,7 +2,6 @@
 // over to the application library.
 #include "appdelegate.h"
 #include "mainwindow.h"
-#include "plugins.h"
 
 #include <shell/empresaid.h>
 #include <top/app.h>
@@ -63,9 +62,7 @@ int main(int argc, char** argv) {
     if (!deployment.notice.isEmpty()) std::fprintf(stderr, "dravontapp: %s\n", qPrintable(deployment.notice));
     MainWindow window;
     services::Registry& registry = services::registry();
-    registerGeneratedPlugins(registry, *deployment.settings);
-
-    if (!app::main(window)) {
+    if (!window.instalar(registry, *deployment.settings)) {
         registry.clear();
         return 1;
     }
