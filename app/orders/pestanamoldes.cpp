@@ -197,22 +197,22 @@ PestanaMoldes::PestanaMoldes(std::shared_ptr<Usuario> u, QWidget* parent)
     col->setContentsMargins(0, 8, 0, 0);
     col->setSpacing(8);
 
-    m_busqueda = new CampoBusqueda(QStringLiteral("busquedaMoldes"),
-                                   textoIdioma("Search code, mold #, part, client, machine, rack...",
-                                               "Buscar código, # de molde, parte, cliente, máquina, rack..."),
-                                   this);
+    const partes::CabeceraLista cabecera = partes::cabeceraLista(
+        col, this, QStringLiteral("busquedaMoldes"),
+        textoIdioma("Search code, mold #, part, client, machine, rack...",
+                    "Buscar código, # de molde, parte, cliente, máquina, rack..."),
+        QStringLiteral("chipsMoldes"), filtrosMoldes(),
+        [this](const QString& t) {
+            m_estado.busqueda = t;
+            refrescar();
+        },
+        [this](const QString& f) {
+            m_estado.filtro = f;
+            refrescar();
+        });
+    m_busqueda = cabecera.busqueda;
     m_estado._busquedaCtrl = m_busqueda;
-    col->addLayout(partes::conMargenLateral(m_busqueda));
-    connect(m_busqueda, &QLineEdit::textChanged, this, [this](const QString& t) {
-        m_estado.busqueda = t;
-        refrescar();
-    });
-    m_filtros = new FilaChips(QStringLiteral("chipsMoldes"), filtrosMoldes());
-    connect(m_filtros, &FilaChips::elegido, this, [this](const QString& f) {
-        m_estado.filtro = f;
-        refrescar();
-    });
-    col->addWidget(m_filtros);
+    m_filtros = cabecera.chips;
 
     auto* fila = new QHBoxLayout;
     fila->setContentsMargins(12, 0, 12, 0);

@@ -168,22 +168,22 @@ PestanaOrdenes::PestanaOrdenes(std::shared_ptr<Usuario> u, QWidget* parent)
     col->setContentsMargins(0, 8, 0, 0);
     col->setSpacing(8);
 
-    m_busqueda = new CampoBusqueda(QStringLiteral("busquedaOrdenes"),
-                                   textoIdioma("Search order, client, part, PO, machine...",
-                                               "Buscar orden, cliente, parte, PO, máquina..."),
-                                   this);
+    const partes::CabeceraLista cabecera = partes::cabeceraLista(
+        col, this, QStringLiteral("busquedaOrdenes"),
+        textoIdioma("Search order, client, part, PO, machine...",
+                    "Buscar orden, cliente, parte, PO, máquina..."),
+        QStringLiteral("chipsOrdenes"), filtrosOrdenes(),
+        [this](const QString& t) {
+            m_estado.busqueda = t;
+            refrescar();
+        },
+        [this](const QString& f) {
+            m_estado.filtro = f;
+            refrescar();
+        });
+    m_busqueda = cabecera.busqueda;
     m_estado._busquedaCtrl = m_busqueda;
-    col->addLayout(partes::conMargenLateral(m_busqueda));
-    connect(m_busqueda, &QLineEdit::textChanged, this, [this](const QString& t) {
-        m_estado.busqueda = t;
-        refrescar();
-    });
-    m_filtros = new FilaChips(QStringLiteral("chipsOrdenes"), filtrosOrdenes());
-    connect(m_filtros, &FilaChips::elegido, this, [this](const QString& f) {
-        m_estado.filtro = f;
-        refrescar();
-    });
-    col->addWidget(m_filtros);
+    m_filtros = cabecera.chips;
 
     if (m_estado.puedeEditar()) {
         m_nuevo = partes::botonNuevo(textoIdioma("New order", "Nueva orden"), "nuevaOrden");

@@ -252,6 +252,21 @@ QListView* partes::listaTarjetas(const QString& nombreObjeto, QAbstractItemModel
     return v;
 }
 
+partes::CabeceraLista partes::cabeceraLista(QVBoxLayout* col, QWidget* dueno, const QString& nombreBusqueda,
+                                            const QString& indicacion, const QString& nombreChips,
+                                            const QStringList& filtros,
+                                            std::function<void(const QString&)> alBuscar,
+                                            std::function<void(const QString&)> alElegir) {
+    CabeceraLista r;
+    r.busqueda = new CampoBusqueda(nombreBusqueda, indicacion, dueno);
+    col->addLayout(conMargenLateral(r.busqueda));
+    QObject::connect(r.busqueda, &QLineEdit::textChanged, dueno, std::move(alBuscar));
+    r.chips = new FilaChips(nombreChips, filtros);
+    QObject::connect(r.chips, &FilaChips::elegido, dueno, std::move(alElegir));
+    col->addWidget(r.chips);
+    return r;
+}
+
 partes::CuerpoLista partes::cuerpoLista(QListView* lista, const QString& nombreVacio) {
     CuerpoLista r;
     r.cuerpo = new QStackedWidget;

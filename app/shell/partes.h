@@ -17,6 +17,7 @@
 class QListView;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 
 class QAbstractItemModel;
 class QHBoxLayout;
@@ -101,6 +102,16 @@ struct CuerpoLista {
     QLabel* vacio = nullptr;
 };
 CuerpoLista cuerpoLista(QListView* lista, const QString& nombreVacio);
+// The search field and the filter chips at the top of a list tab, added to `col`: `alBuscar`
+// hears every change of the search text, `alElegir` the filter chosen.
+struct CabeceraLista {
+    CampoBusqueda* busqueda = nullptr;
+    FilaChips* chips = nullptr;
+};
+CabeceraLista cabeceraLista(QVBoxLayout* col, QWidget* dueno, const QString& nombreBusqueda,
+                            const QString& indicacion, const QString& nombreChips, const QStringList& filtros,
+                            std::function<void(const QString&)> alBuscar,
+                            std::function<void(const QString&)> alElegir);
 // A tab's "New …" button (add icon, in the primary colour), marked with the truth property
 // `marca` by which tests and styles find it.
 QPushButton* botonNuevo(const QString& texto, const char* marca);
