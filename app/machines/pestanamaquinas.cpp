@@ -279,18 +279,18 @@ PestanaMaquinasRegistro::PestanaMaquinasRegistro(std::shared_ptr<Usuario> u, QWi
         fila->addWidget(m_botonOperador);
         col->addLayout(fila);
     } else {
-        m_busqueda = new CampoBusqueda(QStringLiteral("busquedaMaquinas"),
-                                       textoIdioma("Search machine, brand, model, serial...",
-                                                   "Buscar máquina, marca, modelo, serie..."));
+        const partes::CabeceraLista cabecera = partes::cabeceraLista(
+            col, this, QStringLiteral("busquedaMaquinas"),
+            textoIdioma("Search machine, brand, model, serial...", "Buscar máquina, marca, modelo, serie..."),
+            QStringLiteral("chipsMaquinas"), filtrosMaquinas(),
+            [this](const QString& t) {
+                m_estado.busqueda = t;
+                mostrar(false);
+            },
+            [this](const QString& f) { elegirFiltro(f); });
+        m_busqueda = cabecera.busqueda;
         m_estado._busquedaCtrl = m_busqueda;
-        col->addLayout(partes::conMargenLateral(m_busqueda));
-        connect(m_busqueda, &QLineEdit::textChanged, this, [this](const QString& t) {
-            m_estado.busqueda = t;
-            mostrar(false);
-        });
-        m_filtros = new FilaChips(QStringLiteral("chipsMaquinas"), filtrosMaquinas());
-        connect(m_filtros, &FilaChips::elegido, this, &PestanaMaquinasRegistro::elegirFiltro);
-        col->addWidget(m_filtros);
+        m_filtros = cabecera.chips;
     }
 
     if (m_estado.puedeEditar()) {
