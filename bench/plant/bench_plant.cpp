@@ -281,7 +281,11 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
         for (const char* c : {"usuarios", "materiales", "movimientos", "produccion", "edicionesProduccion", "moldes",
                               "maquinas", "ordenes", "eventosOperador"})
             colecciones << *Nube::col(QString::fromLatin1(c));
-        const auto carga = [&] {
+        const auto carga = [&] { // a load at start-up: into empty lists
+            const QString estaEmpresa = empresaIdActual;
+            reiniciarNube();
+            reiniciarModelo();
+            empresaIdActual = estaEmpresa;
             t.restart();
             QCoro::waitFor(Nube::cargarTodo());
             return ms(t);
