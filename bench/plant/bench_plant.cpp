@@ -290,9 +290,10 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
             QCoro::waitFor(Nube::cargarTodo());
             return ms(t);
         };
-        const auto leer = [&] {
+        const auto leer = [&] { // the results are freed after the clock stops, as the load keeps them
+            QList<QueryResult> leidos;
             t.restart();
-            for (const QString& c : colecciones) QCoro::waitFor(aqui->get(Query(c)));
+            for (const QString& c : colecciones) leidos.append(QCoro::waitFor(aqui->get(Query(c))));
             return ms(t);
         };
         compararConPasosSqlite(lugar, colecciones, rondasPasos, carga, leer);
