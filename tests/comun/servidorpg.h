@@ -68,6 +68,7 @@ public:
         return !m_enMarcha;
     }
 
+    bool enMarcha() const { return m_enMarcha; }
     quint16 puerto() const { return m_puerto; }
     QString usuario() const { return m_usuario; }
     QString uri() const {

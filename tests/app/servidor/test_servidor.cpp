@@ -171,6 +171,7 @@ private Q_SLOTS:
     void cleanup() {
         m_proxy->fijar(Modo::Pasar);
         m_bloqueo.reset();
+        if (!m_pg.enMarcha()) QVERIFY(m_pg.arrancar()); // a case that failed while it was stopped
         Nube::_antesDeLeerPrueba = nullptr;
         Nube::_plazosVerificado = {};
         reiniciarNube();
