@@ -8,6 +8,7 @@
 #include <cloud/nube.h>
 #include <cloud/sync.h>
 #include <machines/detallemaquina.h>
+#include <materials/dialogosstock.h>
 #include <materials/reglasstock.h>
 #include <model/listas.h>
 #include <model/reloj.h>
@@ -17,6 +18,7 @@
 #include <shell/idioma.h>
 #include <shell/inicio.h>
 #include <shell/myapp.h>
+#include <shell/snackbar.h>
 
 #include <docstore/store.h>
 #include <services/registry.h>
@@ -140,6 +142,32 @@ class TestServidor : public QObject {
                QCoro::waitFor(m_directo->set(docstore::Store::doc(col("config"), S("marca")), docstore::Map{})).ok();
     }
 
+    // PP0001 with 100 lb in stock, in the list and stored; null when it could not be stored.
+    std::shared_ptr<MaterialDravont> materialGuardado() {
+        auto material = std::make_shared<MaterialDravont>();
+        material->codigo = S("PP0001");
+        material->nombre = S("PP");
+        material->cantidad = 100;
+        materiales.append(material);
+        Nube::guardarMaterial(*material);
+        return esperarEnvios() ? material : nullptr;
+    }
+    // A transfer of the material through the stock-out dialog, saved; true once its flow ended.
+    bool transferir(std::shared_ptr<MaterialDravont> material, const char* cantidad) {
+        auto usuario = std::make_shared<Usuario>(prueba::usuario(S("ana"), S("k"), S("Warehouse")));
+        QCoro::Task<void> flujo = dialogoSalida(material, usuario);
+        Dialogo* d = prueba::esperarDialogo("dialogoSalida");
+        if (!d) return false;
+        QTest::mouseClick(d->findChild<QPushButton*>(S("segmentoTransferencia")), Qt::LeftButton);
+        prueba::escribir(d, "campoCantidad", S(cantidad));
+        prueba::escribir(d, "campoDestino", S("Line 2"));
+        prueba::escribir(d, "campoOrden", S("500"));
+        prueba::escribir(d, "campoRequiere", S("0"));
+        prueba::clic(d, S("Save"));
+        QCoro::waitFor(std::move(flujo));
+        return !QTest::currentTestFailed() && !prueba::dialogoAbierto(S("dialogoSalida"));
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
@@ -198,13 +226,8 @@ private Q_SLOTS:
         QFETCH(int, corte);
         const Corte c = Corte(corte);
         usar(c);
-        auto material = std::make_shared<MaterialDravont>();
-        material->codigo = S("PP0001");
-        material->nombre = S("PP");
-        material->cantidad = 100;
-        materiales.append(material);
-        Nube::guardarMaterial(*material);
-        QVERIFY(esperarEnvios());
+        const std::shared_ptr<MaterialDravont> material = materialGuardado();
+        QVERIFY(material);
         const Usuario ana = prueba::usuario(S("ana"), S("k"), S("Warehouse"));
 
         QVERIFY(cortar(c));
@@ -374,6 +397,39 @@ private Q_SLOTS:
         QVERIFY(escribir());
         QCOMPARE(registro->docId, id);
         QCOMPARE(todos("produccion").size(), 1);
+    }
+
+    // A transfer through the stock-out dialog whose write waits in the server when it stops:
+    // the change is not told as lost (it was held, not refused), it is stored once when the
+    // server is back, and the next transfer through the same dialog works.
+    void salidaConDialogo_data() {
+        QTest::addColumn<int>("corte");
+        QTest::newRow("server stopped (fast)") << int(Corte::ParadaRapida);
+        QTest::newRow("server stopped (immediate)") << int(Corte::ParadaInmediata);
+    }
+    void salidaConDialogo() {
+        QFETCH(int, corte);
+        const Corte c = Corte(corte);
+        usar(c);
+        std::unique_ptr<QMainWindow> ventana;
+        QVERIFY(prueba::abrirVentanaApp(ventana, 800, 1000));
+        const std::shared_ptr<MaterialDravont> material = materialGuardado();
+        QVERIFY(material);
+
+        QVERIFY(cortar(c));
+        QVERIFY(transferir(material, "30"));
+        QCOMPARE(material->cantidad, 70.0);
+        QVERIFY(pararSiToca(c));
+        QVERIFY(esperarEnvios());
+        QCOMPARE(Nube::_matDe(*doc("materiales", S("PP0001"))).cantidad, 70.0);
+        QCOMPARE(todos("movimientos").size(), 1);
+        QCOMPARE(barraAvisosKey->textoActual(), QString());
+        QCOMPARE(barraAvisosKey->pendientes(), 0);
+
+        QVERIFY(transferir(material, "5"));
+        QVERIFY(esperarEnvios());
+        QCOMPARE(Nube::_matDe(*doc("materiales", S("PP0001"))).cantidad, 65.0);
+        QCOMPARE(todos("movimientos").size(), 2);
     }
 
     // The shift form on the machine detail screen with the server stopped: the save tells the
