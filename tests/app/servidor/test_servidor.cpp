@@ -23,6 +23,7 @@
 #include <docstore/store.h>
 #include <services/registry.h>
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -348,9 +349,10 @@ private Q_SLOTS:
         QCOMPARE(Nube::_prodDe(docs.at(0).data, registro->docId).shots, 410);
     }
 
-    // The server away past the verified writes' limits: the save and the edit answer false
-    // without waiting longer, the save keeps the record's id, and the write held for the server
-    // lands once when it is back; the retry the form makes writes the same document.
+    // The server away past the verified writes' limits, or gone at the read-back: the save and
+    // the edit answer false without waiting longer, the save keeps the record's id, and the
+    // write held for the server lands once when it is back; the retry the form makes writes the
+    // same document.
     void turnoVerificadoSinServidor_data() {
         QTest::addColumn<bool>("edicion");
         QTest::addColumn<bool>("alReleer");
@@ -362,7 +364,8 @@ private Q_SLOTS:
         QFETCH(bool, edicion);
         QFETCH(bool, alReleer);
         usar(Corte::ParadaRapida);
-        Nube::_plazosVerificado = {1500, 1500};
+        // A read-back that fails ends the save at once, so that row keeps the usual limits.
+        if (!alReleer) Nube::_plazosVerificado = {1500, 1500};
         const std::shared_ptr<RegistroProduccion> registro = registroDeTurno();
         if (edicion) {
             QVERIFY(QCoro::waitFor(Nube::guardarProduccionVerificado(registro)));
@@ -380,10 +383,10 @@ private Q_SLOTS:
             return edicion ? QCoro::waitFor(Nube::actualizarProduccionVerificado(registro))
                            : QCoro::waitFor(Nube::guardarProduccionVerificado(registro));
         };
-        QElapsedTimer reloj;
-        reloj.start();
+        QElapsedTimer cronometro;
+        cronometro.start();
         QVERIFY(!escribir());
-        QVERIFY2(reloj.elapsed() < 8000, "waited as long as with the usual limits");
+        QVERIFY2(cronometro.elapsed() < 8000, "waited as long as with the usual limits");
         const QString id = registro->docId;
         QVERIFY(!id.isEmpty());
         Nube::_antesDeLeerPrueba = nullptr;
