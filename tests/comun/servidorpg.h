@@ -51,7 +51,7 @@ public:
     }
     // Starts the server on its port and data, waiting until it takes connections.
     bool arrancar() {
-        const QString opciones = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off")
+        const QString opciones = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off -c max_prepared_transactions=4")
                                      .arg(m_puerto)
                                      .arg(m_dir.path());
         m_enMarcha = correr("pg_ctl", {QStringLiteral("-D"), datos(), QStringLiteral("-l"),
@@ -113,24 +113,23 @@ private:
     bool m_enMarcha = false;
 };
 
-// A session of its own holding the stored documents locked against writes, so that a client's
-// next write waits inside the server: the moment to stop it mid-write.
+// The stored documents locked against writes by a prepared transaction, so that a client's
+// next write waits inside the server, and waits again after a stop and a start (a prepared
+// transaction outlives them) until the lock is let go: a stop certainly cuts that write.
 class BloqueoEscrituras {
 public:
     explicit BloqueoEscrituras(const ServidorPg& servidor)
-        : m_nombre(QUuid::createUuid().toString()) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_nombre);
-        db.setHostName(QStringLiteral("127.0.0.1"));
-        db.setPort(servidor.puerto());
-        db.setUserName(servidor.usuario());
-        db.setDatabaseName(QStringLiteral("dravont_test"));
+        : m_servidor(servidor)
+        , m_nombre(QUuid::createUuid().toString()) {
+        QSqlDatabase db = abrir(m_nombre);
         QSqlQuery q(db);
-        m_activo = db.open() && q.exec(QStringLiteral("BEGIN")) &&
-                   q.exec(QStringLiteral("LOCK TABLE docstore_documents IN EXCLUSIVE MODE"));
+        m_activo = db.isOpen() && q.exec(QStringLiteral("BEGIN")) &&
+                   q.exec(QStringLiteral("LOCK TABLE docstore_documents IN EXCLUSIVE MODE")) &&
+                   q.exec(QStringLiteral("PREPARE TRANSACTION 'bloqueo'"));
     }
     ~BloqueoEscrituras() {
-        QSqlDatabase::database(m_nombre, false).close();
-        QSqlDatabase::removeDatabase(m_nombre);
+        if (m_activo && m_servidor.enMarcha()) soltar();
+        cerrar(m_nombre);
     }
     BloqueoEscrituras(const BloqueoEscrituras&) = delete;
     BloqueoEscrituras& operator=(const BloqueoEscrituras&) = delete;
@@ -143,8 +142,36 @@ public:
                                      "AND pid <> pg_backend_pid()")) &&
                q.next() && q.value(0).toInt() > 0;
     }
+    // Lets the lock go, from a new session (the first one does not survive a stop).
+    bool soltar() {
+        const QString nombre = QUuid::createUuid().toString();
+        bool ok = false;
+        {
+            QSqlDatabase db = abrir(nombre);
+            QSqlQuery q(db);
+            ok = db.isOpen() && q.exec(QStringLiteral("ROLLBACK PREPARED 'bloqueo'"));
+        }
+        cerrar(nombre);
+        if (ok) m_activo = false;
+        return ok;
+    }
 
 private:
+    QSqlDatabase abrir(const QString& nombre) const {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nombre);
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(m_servidor.puerto());
+        db.setUserName(m_servidor.usuario());
+        db.setDatabaseName(QStringLiteral("dravont_test"));
+        db.open();
+        return db;
+    }
+    static void cerrar(const QString& nombre) {
+        QSqlDatabase::database(nombre, false).close();
+        QSqlDatabase::removeDatabase(nombre);
+    }
+
+    const ServidorPg& m_servidor;
     QString m_nombre;
     bool m_activo = false;
 };

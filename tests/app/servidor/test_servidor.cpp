@@ -1,9 +1,9 @@
 // The plant's actions while the shared server goes away in the middle of them: a server of the
 // test's own, behind a loopback proxy that refuses every connection (the server is down) or
 // lets a COMMIT through and loses its answer (the server stopped right after it applied it),
-// and stopped for real with pg_ctl while the action's write waits inside it, then started
-// again on the same port and data. Once it is back, what was acknowledged is there once, and
-// the same functions and screens keep working.
+// and stopped for real with pg_ctl while the action's write waits inside it on a lock, then
+// started again on the same port and data. Once it is back, what was acknowledged is there
+// once, and the same functions and screens keep working.
 #include <top/app.h>
 #include <cloud/nube.h>
 #include <cloud/sync.h>
@@ -129,18 +129,19 @@ class TestServidor : public QObject {
         return m_bloqueo->activo();
     }
     // Once the action was called: for a stop, as soon as its write waits in the server, the
-    // server is stopped and started again.
+    // server is stopped and started again, and the lock let go.
     bool pararSiToca(Corte c) {
         if (!esParada(c)) return true;
         const bool espera = QTest::qWaitFor([this] { return m_bloqueo->alguienEspera(); }, 10000);
         const bool parado = m_pg.parar(c == Corte::ParadaRapida ? S("fast") : S("immediate"));
+        const bool vuelto = parado && m_pg.arrancar() && m_bloqueo->soltar();
         m_bloqueo.reset();
-        return espera && parado && arrancar();
+        return espera && vuelto && conectado();
     }
     // The server started again, and the store that looks connected to it.
-    bool arrancar() {
-        return m_pg.arrancar() &&
-               QCoro::waitFor(m_directo->set(docstore::Store::doc(col("config"), S("marca")), docstore::Map{})).ok();
+    bool arrancar() { return m_pg.arrancar() && conectado(); }
+    bool conectado() {
+        return QCoro::waitFor(m_directo->set(docstore::Store::doc(col("config"), S("marca")), docstore::Map{})).ok();
     }
 
     // PP0001 with 100 lb in stock, in the list and stored; null when it could not be stored.
@@ -199,8 +200,8 @@ private Q_SLOTS:
     }
     void cleanup() {
         m_proxy->fijar(Modo::Pasar);
-        m_bloqueo.reset();
         if (!m_pg.enMarcha()) QVERIFY(m_pg.arrancar()); // a case that failed while it was stopped
+        m_bloqueo.reset();
         Nube::_antesDeLeerPrueba = nullptr;
         Nube::_plazosVerificado = {};
         reiniciarNube();
