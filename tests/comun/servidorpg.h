@@ -1,8 +1,8 @@
 #pragma once
 
 // A PostgreSQL server of the test's own: a new cluster in a temporary folder on a free
-// loopback port, which the test stops (as a shutdown or a crash of the plant's server does)
-// and starts again on the same port and data. As root the server runs as the postgres user,
+// loopback port, which the test starts, stops (as a shutdown or a crash of the plant's server
+// does) and starts again on the same port and data. As root the server runs as the postgres user,
 // since initdb refuses root.
 
 #include <QDir>
@@ -28,10 +28,14 @@ public:
         if (m_enMarcha) parar(QStringLiteral("immediate"));
     }
 
-    // A new cluster with the database "dravont_test", running; false (with the tools' output
-    // as a warning) when any step fails.
-    bool iniciar() {
-        if (!m_dir.isValid() || !buscarBinarios()) return false;
+    // A new cluster on a free port, not started yet; false (with the tools' output as a
+    // warning) when a step fails.
+    bool crear() {
+        if (!m_dir.isValid()) return false;
+        if (!buscarBinarios()) {
+            qWarning("the PostgreSQL server programs are not installed");
+            return false;
+        }
         m_usuario = QString::fromLocal8Bit(getpwuid(getuid())->pw_name);
         if (getuid() == 0) {
             const passwd* pg = getpwnam("postgres");
@@ -43,8 +47,11 @@ public:
         m_puerto = sonda.serverPort();
         sonda.close();
         return correr("initdb", {QStringLiteral("-D"), datos(), QStringLiteral("-U"), m_usuario,
-                                 QStringLiteral("-A"), QStringLiteral("trust")}) &&
-               arrancar() &&
+                                 QStringLiteral("-A"), QStringLiteral("trust")});
+    }
+    // A new cluster, running, with the database "dravont_test".
+    bool iniciar() {
+        return crear() && arrancar() &&
                correr("createdb", {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
                                    QString::number(m_puerto), QStringLiteral("-U"), m_usuario,
                                    QStringLiteral("dravont_test")});
@@ -71,15 +78,17 @@ public:
     bool enMarcha() const { return m_enMarcha; }
     quint16 puerto() const { return m_puerto; }
     QString usuario() const { return m_usuario; }
-    QString uri() const {
-        return QStringLiteral("postgresql://%1@127.0.0.1:%2/dravont_test").arg(m_usuario).arg(m_puerto);
+    QString uri(const QString& base = QStringLiteral("dravont_test")) const {
+        return QStringLiteral("postgresql://%1@127.0.0.1:%2/%3").arg(m_usuario).arg(m_puerto).arg(base);
     }
 
 private:
     QString datos() const { return m_dir.filePath(QStringLiteral("data")); }
 
-    // The newest installed version's tools.
+    // PG_BIN as the test command sets it, else the newest installed version's tools.
     bool buscarBinarios() {
+        m_bin = qEnvironmentVariable("PG_BIN");
+        if (!m_bin.isEmpty()) return true;
         const QDir raiz(QStringLiteral("/usr/lib/postgresql"));
         int mayor = -1;
         for (const QString& v : raiz.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
