@@ -124,5 +124,12 @@ public:
     static QList<std::pair<QString, FotoPendiente>> _fotosPendientes;
     // Tests: awaited before each server read of the verified writes (1 for the first read).
     static std::function<QCoro::Task<>(int lectura)> _antesDeLeerPrueba;
+    // The verified writes' wait for the store to confirm the write, and their confirmation
+    // deadline; tests shorten them.
+    struct PlazosVerificado {
+        qint64 escrituraMs = 10000;
+        qint64 confirmacionMs = 10000;
+    };
+    static PlazosVerificado _plazosVerificado;
 };
 

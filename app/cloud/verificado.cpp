@@ -16,11 +16,10 @@ using docstore::Value;
 using namespace std::chrono_literals;
 
 std::function<QCoro::Task<>(int)> Nube::_antesDeLeerPrueba;
+Nube::PlazosVerificado Nube::_plazosVerificado;
 
 namespace {
 
-const qint64 kLimiteEscrituraMs = 10000;
-const qint64 kPlazoMs = 10000;
 const auto kPausa = 600ms;
 // Waits wake at least this often to look at the monotonic clock again.
 const qint64 kVigiliaMs = 100;
@@ -86,7 +85,7 @@ using Confirma = std::function<bool(const docstore::DocumentSnapshot&)>;
 // The caller waits for it, so its arguments outlive it.
 QCoro::Task<bool> confirmar(const std::shared_ptr<docstore::Store>& store, const docstore::DocumentRef& ref,
                             const Confirma& confirma) {
-    const qint64 plazo = reloj::monotonicoMs() + kPlazoMs;
+    const qint64 plazo = reloj::monotonicoMs() + Nube::_plazosVerificado.confirmacionMs;
     for (int lectura = 1;; ++lectura) {
         if (Nube::_antesDeLeerPrueba) {
             QCoro::Task<> antes = Nube::_antesDeLeerPrueba(lectura);
@@ -113,8 +112,9 @@ QCoro::Task<bool> Nube::guardarProduccionVerificado(std::shared_ptr<RegistroProd
     // g++ 12 destroys temporaries made inside a co_await expression twice (lambdas turned into
     // std::function, ternaries, copies of arguments): build each task and its arguments in a
     // named local first, then co_await the local.
+    const qint64 limite = reloj::monotonicoMs() + _plazosVerificado.escrituraMs;
     QCoro::Task<std::optional<docstore::Error>> escritura =
-        hasta(nube::escribirRegistro(*d, registro->docId, _prodMap(*registro)), reloj::monotonicoMs() + kLimiteEscrituraMs);
+        hasta(nube::escribirRegistro(*d, registro->docId, _prodMap(*registro)), limite);
     const std::optional<docstore::Error> e = co_await std::move(escritura);
     if (!e || *e) co_return false;
     const Confirma existe = [](const docstore::DocumentSnapshot&) { return true; };
@@ -131,13 +131,12 @@ QCoro::Task<bool> Nube::actualizarProduccionVerificado(std::shared_ptr<RegistroP
     // What is compared is what was written, whatever happens to the record meanwhile.
     const Map escrito = _prodMap(*registro);
     // What differs from what was read; an update in every case, so a record deleted meanwhile
-    // is not written back.
     // is not written back (with nothing to change, the update still tells it is gone).
     nube::EscrituraRegistro cambio =
         nube::prepararRegistro(*d, registro->docId, escrito).value_or(nube::EscrituraRegistro{ref, {}, false});
     cambio.entera = false;
     QCoro::Task<std::optional<docstore::Error>> escritura =
-        hasta(nube::enviarRegistro(*store, cambio), reloj::monotonicoMs() + kLimiteEscrituraMs);
+        hasta(nube::enviarRegistro(*store, cambio), reloj::monotonicoMs() + _plazosVerificado.escrituraMs);
     const std::optional<docstore::Error> e = co_await std::move(escritura);
     if (!e || *e) co_return false;
     const Confirma igual = [escrito](const docstore::DocumentSnapshot& doc) { return coincide(doc.data, escrito); };

@@ -96,6 +96,13 @@ private:
                 if (c) c->disconnectFromHost();
                 if (s) s->disconnectFromHost();
             };
+            // No server behind (it is stopped): the client is told at once, as by the server itself.
+            QObject::connect(servidor, &QTcpSocket::errorOccurred, m_contexto,
+                             [cerrarAmbos, s](QAbstractSocket::SocketError e) {
+                                 if (e != QAbstractSocket::ConnectionRefusedError) return;
+                                 cerrarAmbos();
+                                 if (s) s->deleteLater();
+                             });
             QObject::connect(cliente, &QTcpSocket::disconnected, m_contexto, cerrarAmbos);
             QObject::connect(servidor, &QTcpSocket::disconnected, m_contexto, cerrarAmbos);
             QObject::connect(cliente, &QTcpSocket::disconnected, cliente, &QObject::deleteLater);

@@ -19,29 +19,15 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMainWindow>
-#include <QProcess>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <unistd.h>
+#include <comun/servidorpg.h>
 
 namespace {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
-
-// Runs a server program (as the postgres user when we are root: the server refuses root).
-bool comoServidor(const QString& programa, const QStringList& args) {
-    QProcess p;
-    if (geteuid() == 0)
-        p.start(S("runuser"), QStringList{S("-u"), S("postgres"), S("--"), programa} + args);
-    else
-        p.start(programa, args);
-    if (!p.waitForFinished(60000)) return false;
-    if (p.exitCode() != 0) qWarning().noquote() << p.readAllStandardError() << p.readAllStandardOutput();
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 QPushButton* boton(QWidget* en, const QString& texto) {
     for (QPushButton* b : en->findChildren<QPushButton*>())
@@ -55,22 +41,9 @@ class TestArranque : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QString m_datos;
-    int m_puerto = 0;
-    bool m_arriba = false;
+    prueba::ServidorPg m_pg;
     std::unique_ptr<QMainWindow> m_ventana;
 
-    bool servidor(bool arrancar) {
-        QStringList args{S("-D"), m_datos, S("-l"), m_dir.filePath(S("server.log")), S("-w"), S("-t"), S("30")};
-        if (arrancar)
-            args << S("-o") << S("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off").arg(m_puerto).arg(m_dir.path())
-                 << S("start");
-        else
-            args << S("-m") << S("fast") << S("stop");
-        const bool ok = comoServidor(qEnvironmentVariable("PG_BIN") + S("/pg_ctl"), args);
-        if (ok) m_arriba = arrancar;
-        return ok;
-    }
     PantallaSinAlmacen* sinAlmacen() const {
         return m_ventana ? qobject_cast<PantallaSinAlmacen*>(m_ventana->centralWidget()) : nullptr;
     }
@@ -93,15 +66,8 @@ class TestArranque : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY2(!qEnvironmentVariable("PG_BIN").isEmpty(), "run through scripts/run-tests.sh");
         QVERIFY(m_dir.isValid());
-        m_datos = m_dir.filePath(S("data"));
-        if (geteuid() == 0) QCOMPARE(QProcess::execute(S("chown"), {S("postgres"), m_dir.path()}), 0);
-        QVERIFY(comoServidor(qEnvironmentVariable("PG_BIN") + S("/initdb"),
-                             {S("-D"), m_datos, S("-U"), S("postgres"), S("-A"), S("trust")}));
-        QTcpServer sonda; // a free port for this test's server
-        QVERIFY(sonda.listen(QHostAddress::LocalHost, 0));
-        m_puerto = sonda.serverPort();
+        QVERIFY(m_pg.crear());
     }
     void init() {
         app::reiniciarEstado();
@@ -109,7 +75,7 @@ private Q_SLOTS:
         r.clear();
         services::DeploymentSettings d;
         d.backend = services::DeploymentSettings::Backend::Postgres;
-        d.postgresUri = S("postgresql://postgres@127.0.0.1:%1/postgres").arg(m_puerto);
+        d.postgresUri = m_pg.uri(S("postgres"));
         d.adminInitialPassword = S("1111");
         d.superAdminInitialPassword = S("2222");
         r.setDeployment(d);
@@ -128,7 +94,7 @@ private Q_SLOTS:
         Nube::dejarDeEscuchar();
         app::reiniciarEstado();
         services::registry().clear(); // the store closes before its server stops
-        if (m_arriba) QVERIFY(servidor(false));
+        if (m_pg.enMarcha()) QVERIFY(m_pg.parar(S("fast")));
     }
 
     // Down at start: the short message and the reason apart; it keeps trying, waiting longer
@@ -149,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(p->esperaMs(), PantallaSinAlmacen::esperaInicialMs);
         QTRY_VERIFY_WITH_TIMEOUT(p->fallos() >= 3, 15000);
         QVERIFY(p->intentando() || p->esperaMs() >= 4 * PantallaSinAlmacen::esperaInicialMs);
-        QVERIFY(servidor(true));
+        QVERIFY(m_pg.arrancar());
         QTRY_VERIFY_WITH_TIMEOUT(enLaEntrada(), 30000);
     }
 
@@ -174,7 +140,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(!p->intentando());
         QVERIFY(p->esperaMs() >= 8 * PantallaSinAlmacen::esperaInicialMs);
-        QVERIFY(servidor(true));
+        QVERIFY(m_pg.arrancar());
         QVERIFY(p); // still waiting
         reintentar->click();
         QTRY_VERIFY_WITH_TIMEOUT(enLaEntrada(), 5000); // well before the next attempt by itself

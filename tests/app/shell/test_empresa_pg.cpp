@@ -15,45 +15,19 @@
 #include <services/imagepicker.h>
 #include <services/registry.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QMainWindow>
-#include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
-#include <unistd.h>
-
 #include <comun/imagen.h>
+#include <comun/servidorpg.h>
 
 namespace {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
-
-// Runs a server program (as the postgres user when we are root: the server refuses root).
-bool comoServidor(const QString& programa, const QStringList& args) {
-    QProcess p;
-    if (geteuid() == 0)
-        p.start(S("runuser"), QStringList{S("-u"), S("postgres"), S("--"), programa} + args);
-    else
-        p.start(programa, args);
-    if (!p.waitForFinished(60000)) return false;
-    if (p.exitCode() != 0) qWarning().noquote() << p.readAllStandardError() << p.readAllStandardOutput();
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// The server programs: PG_BIN as the test command sets it, else the newest installed.
-QString binarios() {
-    const QString dado = qEnvironmentVariable("PG_BIN");
-    if (!dado.isEmpty()) return dado;
-    QStringList hay = QDir(S("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    std::sort(hay.begin(), hay.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
-    return hay.isEmpty() ? QString() : S("/usr/lib/postgresql/%1/bin").arg(hay.constLast());
-}
 
 QByteArray png() { return prueba::png(12, 12, Qt::darkRed); }
 
@@ -63,38 +37,12 @@ class TestEmpresaServidor : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QString m_datos;
-    int m_puerto = 0;
-    bool m_arriba = false;
-
-    bool servidor(bool arrancar) {
-        QStringList args{S("-D"), m_datos, S("-l"), m_dir.filePath(S("server.log")), S("-w"), S("-t"), S("30")};
-        if (arrancar)
-            args << S("-o") << S("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off").arg(m_puerto).arg(m_dir.path())
-                 << S("start");
-        else
-            args << S("-m") << S("fast") << S("stop");
-        const bool ok = comoServidor(binarios() + S("/pg_ctl"), args);
-        if (ok) m_arriba = arrancar;
-        return ok;
-    }
+    prueba::ServidorPg m_pg;
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY2(!binarios().isEmpty(), "the PostgreSQL server programs are not installed");
         QVERIFY(m_dir.isValid());
-        m_datos = m_dir.filePath(S("data"));
-        if (geteuid() == 0) QCOMPARE(QProcess::execute(S("chown"), {S("postgres"), m_dir.path()}), 0);
-        QVERIFY(comoServidor(binarios() + S("/initdb"),
-                             {S("-D"), m_datos, S("-U"), S("postgres"), S("-A"), S("trust")}));
-        QTcpServer sonda; // a free port for this test's server
-        QVERIFY(sonda.listen(QHostAddress::LocalHost, 0));
-        m_puerto = sonda.serverPort();
-        sonda.close();
-        QVERIFY(servidor(true));
-    }
-    void cleanupTestCase() {
-        if (m_arriba) servidor(false);
+        QVERIFY(m_pg.iniciar());
     }
 
     // The upload is told as failed after the bounded wait instead of waiting for the server;
@@ -105,7 +53,7 @@ private Q_SLOTS:
         r.clear();
         services::DeploymentSettings d;
         d.backend = services::DeploymentSettings::Backend::Postgres;
-        d.postgresUri = S("postgresql://postgres@127.0.0.1:%1/postgres").arg(m_puerto);
+        d.postgresUri = m_pg.uri();
         d.adminInitialPassword = S("1111");
         d.superAdminInitialPassword = S("2222");
         r.setDeployment(d);
@@ -135,7 +83,7 @@ private Q_SLOTS:
         navegador()->push(RutaAnimada(pantalla));
         auto aviso = [raiz] { return raiz->barraAvisos()->textoActual(); };
 
-        QVERIFY(servidor(false));
+        QVERIFY(m_pg.parar(S("fast")));
         plazo::esperaEscrituraMs = 1500;
         picker->answers = {png()};
         QElapsedTimer t;
@@ -144,7 +92,7 @@ private Q_SLOTS:
         QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(aviso(), S("Could not save the logo. Check the connection."));
 
-        QVERIFY(servidor(true));
+        QVERIFY(m_pg.arrancar());
         auto leer = [&](const docstore::DocumentRef& ref) {
             return QCoro::waitFor(store->get(ref, docstore::Source::Server));
         };
@@ -174,7 +122,7 @@ private Q_SLOTS:
         r.clear();
         services::DeploymentSettings d;
         d.backend = services::DeploymentSettings::Backend::Postgres;
-        d.postgresUri = S("postgresql://postgres@127.0.0.1:%1/postgres").arg(m_puerto);
+        d.postgresUri = m_pg.uri();
         d.sourceFile = m_dir.filePath(S("ajustes/deployment.conf"));
         r.setDeployment(d);
         auto abrir = [&r, d] {
@@ -189,7 +137,7 @@ private Q_SLOTS:
         const auto ref = docstore::Store::doc(*Nube::col(S("config")), S("retenida"));
         auto proveedor = abrir();
         QVERIFY(proveedor->store());
-        QVERIFY(servidor(false));
+        QVERIFY(m_pg.parar(S("fast")));
         proveedor->store()->set(ref, docstore::Map{{S("n"), docstore::Value(1)}});
         proveedor->store()->set(ref, docstore::Map{{S("n"), docstore::Value(2)}});
         idiomaActual = S("es");
@@ -201,7 +149,7 @@ private Q_SLOTS:
         proveedor->close();
         r.clear();
 
-        QVERIFY(servidor(true));
+        QVERIFY(m_pg.arrancar());
         r.setDeployment(d);
         proveedor = abrir();
         QVERIFY(proveedor->store());
