@@ -22,9 +22,11 @@ std::optional<Destino> destino(const QString& coleccion);
 // Whether a write's error is a failure for good (the database or the document was refused), not
 // a write held while the server is away, the store closing or a record deleted meanwhile.
 bool falloDefinitivo(const docstore::Error& e);
-// Lets a started write run to its end; a failure for good is told (alFallarEscritura) and the
-// records of `ids` in the collection `nombre` take the stored state again.
-void vigilar(docstore::WriteHandle escritura, const QString& nombre = {}, const QStringList& ids = {});
+// Lets a started write run to its end; a failure for good is told (alFallarEscritura; `aviso`
+// in place of the store's reason when a check of the write found its document changed) and
+// the records of `ids` in the collection `nombre` take the stored state again.
+void vigilar(docstore::WriteHandle escritura, const QString& nombre = {}, const QStringList& ids = {},
+             const QString& aviso = {});
 
 // Remembers that a refill took the record out because its document is gone.
 void retirar(const std::shared_ptr<void>& registro);

@@ -2,23 +2,33 @@
 // process-wide, so each device is its own process: this program run again as a child with
 // "--dispositivo". A child opens its own store client, loads its own lists, says "listo" and
 // waits for a line on its standard input; then it waits its own delay, acts through the
-// screens' rules, waits until its writes are committed and exits with 0.
+// screens' rules or their dialogs, waits until its writes are committed and exits with 0. What
+// its user was told it prints as a line "avisado".
 #include <cloud/nube.h>
 #include <cloud/sync.h>
+#include <general/usuarios.h>
+#include <machines/marcarenuso.h>
+#include <machines/reglasparo.h>
 #include <machines/registroturno.h>
 #include <machines/reglasturno.h>
 #include <materials/reglasstock.h>
 #include <model/busquedas.h>
 #include <model/listas.h>
 #include <model/reloj.h>
+#include <orders/cicloorden.h>
+#include <shell/inicio.h>
+#include <shell/myapp.h>
+#include <shell/navegador.h>
 #include <top/app.h>
 
 #include <docstore/store.h>
 #include <services/registry.h>
 
 #include <comun/almacen.h>
+#include <comun/dialogos.h>
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QCoro/QCoroTimer>
 #include <QProcess>
 #include <QScopeGuard>
@@ -58,8 +68,157 @@ std::shared_ptr<Store> abrir(Backend b, const QString& lugar) {
     return r.store;
 }
 
+const QString kOrden = S("100");
+const QString kUsuario = S("juan");
+
+std::shared_ptr<Usuario> usuarioPorNombre(const QString& nombre) {
+    for (const auto& u : listaUsuarios)
+        if (u->nombre == nombre) return u;
+    return nullptr;
+}
+
+void avisar(const QString& texto) { std::cout << "avisado " << texto.toStdString() << std::endl; }
+
+// The device's window, for the actions that go through dialogs: what the user is told of a
+// write the store refused is printed.
+std::unique_ptr<QMainWindow> ventana;
+bool abrirVentana() {
+    fijarPantallasDeInicio([] { return new QWidget; }, [] { return new QWidget; });
+    MyApp::aplicarTema();
+    if (!prueba::abrirVentanaApp(ventana, 800, 1000)) return false;
+    const auto mostrar = alFallarEscritura;
+    alFallarEscritura = [mostrar](const QString& motivo) {
+        avisar(motivo);
+        mostrar(motivo);
+    };
+    return true;
+}
+
+// Runs the task to its end; every notice it opens meanwhile is printed and dismissed.
+bool hastaElFin(QCoro::Task<void> tarea) {
+    auto listo = std::make_shared<bool>(false);
+    auto correr = [](QCoro::Task<void> t, std::shared_ptr<bool> l) -> QCoro::Task<void> {
+        co_await std::move(t);
+        *l = true;
+    };
+    correr(std::move(tarea), listo);
+    return QTest::qWaitFor(
+        [&] {
+            if (Dialogo* d = prueba::ultimoDialogo())
+                if (QPushButton* ok = prueba::boton(d, S("OK"))) {
+                    avisar(d->windowTitle());
+                    ok->click();
+                }
+            return *listo;
+        },
+        20000);
+}
+
+// Waits for the dialog of that name and clicks its button.
+bool responder(const char* dialogo, const QString& boton) {
+    Dialogo* d = nullptr;
+    if (!QTest::qWaitFor([&] { return (d = prueba::dialogoAbierto(S(dialogo))) != nullptr; }, 10000)) return false;
+    QPushButton* b = prueba::boton(d, boton);
+    if (!b) return false;
+    b->click();
+    return true;
+}
+
+// "Mark in use" of the machine by its dialog, with the order number typed.
+bool marcarEnUso(const QString& orden) {
+    const std::shared_ptr<Maquina> maquina = maquinaPorNombre(kMaquina);
+    if (!maquina || !abrirVentana()) return false;
+    auto usuario = std::make_shared<Usuario>(*listaUsuarios.first());
+    std::function<bool()> sigue = [] { return true; };
+    QCoro::Task<void> flujo = marcarMaquinaEnUso(maquina, usuario, sigue);
+    auto listo = std::make_shared<bool>(false);
+    Dialogo* d = nullptr;
+    if (!QTest::qWaitFor([&] { return (d = prueba::dialogoAbierto(S("dialogoMarcarEnUso"))) != nullptr; }, 10000))
+        return false;
+    auto* campo = d->findChild<QLineEdit*>(S("campoOrden"));
+    if (!campo) return false;
+    campo->setText(orden);
+    QPushButton* marcar = prueba::boton(d, S("Mark in use"));
+    if (!marcar) return false;
+    marcar->click();
+    return hastaElFin(std::move(flujo));
+}
+
+// A role change or a password change of the user by the users screen's dialogs.
+bool editarUsuario(bool rol) {
+    if (!abrirVentana()) return false;
+    auto principal = std::make_shared<Usuario>();
+    principal->nombre = S("vemrik");
+    principal->rol = S("Super Admin");
+    auto* pantalla = new PantallaUsuarios(principal);
+    if (!prueba::empujarPantalla(pantalla)) return false;
+    std::shared_ptr<Usuario> registro = usuarioPorNombre(kUsuario);
+    if (!registro) return false;
+    QCoro::Task<void> accion = pantalla->_tocarUsuario(registro);
+    Dialogo* d = nullptr;
+    if (!QTest::qWaitFor([&] { return (d = prueba::dialogoAbierto(S("dialogoAcciones"))) != nullptr; }, 10000))
+        return false;
+    auto* opcion = d->findChild<QPushButton*>(rol ? S("opcionPermiso") : S("opcionContrasena"));
+    if (!opcion) return false;
+    opcion->click();
+    if (rol) {
+        if (!responder("dialogoPermiso", S("Save"))) return false;
+    } else {
+        Dialogo* dc = nullptr;
+        if (!QTest::qWaitFor([&] { return (dc = prueba::dialogoAbierto(S("dialogoContrasena"))) != nullptr; }, 10000))
+            return false;
+        auto* clave = dc->findChild<QLineEdit*>(S("campoContrasena"));
+        if (!clave) return false;
+        clave->setText(S("nueva"));
+        if (!responder("dialogoContrasena", S("Save"))) return false;
+    }
+    return hastaElFin(std::move(accion));
+}
+
+bool borrarUsuario() {
+    if (!abrirVentana()) return false;
+    auto principal = std::make_shared<Usuario>();
+    principal->nombre = S("vemrik");
+    principal->rol = S("Super Admin");
+    auto* pantalla = new PantallaUsuarios(principal);
+    if (!prueba::empujarPantalla(pantalla)) return false;
+    std::shared_ptr<Usuario> registro = usuarioPorNombre(kUsuario);
+    if (!registro) return false;
+    QCoro::Task<void> accion = pantalla->_tocarUsuario(registro);
+    if (!responder("dialogoAcciones", S("Delete user"))) return false;
+    return hastaElFin(std::move(accion));
+}
+
 // One device's action, by name, with its quantity.
 bool actuar(const QString& accion, double cantidad) {
+    if (accion == QLatin1String("enuso")) return marcarEnUso(S("A-") + QString::number(qint64(cantidad)));
+    if (accion == QLatin1String("rol") || accion == QLatin1String("clave")) return editarUsuario(accion == S("rol"));
+    if (accion == QLatin1String("borrar")) return borrarUsuario();
+    if (accion == QLatin1String("completar") || accion == QLatin1String("liberar")) {
+        // The rules the order detail's complete and the machine's release run once their
+        // dialogs have settled the leftover: the dialogs only collect figures.
+        const std::shared_ptr<Usuario> usuario = listaUsuarios.first();
+        if (accion == QLatin1String("completar")) {
+            const std::shared_ptr<OrdenProduccion> o = ordenPorNumero(kOrden);
+            if (!o) return false;
+            completarOrden(*o, *usuario, cantidad, S("Rack A"));
+        } else {
+            const std::shared_ptr<Maquina> m = maquinaPorNombre(kMaquina);
+            if (!m) return false;
+            // The machine screen offers the release only while the machine is in use.
+            if (!m->enUso) {
+                std::cout << "omitida" << std::endl;
+                return true;
+            }
+            DatosLiberacion d;
+            d.motivo = S("Order change");
+            d.material = materialPorCodigo(kCodigo);
+            d.sobrante = cantidad;
+            d.ubicacion = S("Rack B");
+            aplicarLiberacion(*m, *usuario, d);
+        }
+        return true;
+    }
     if (accion == QLatin1String("turno")) {
         // The shift form's save: the record built from the typed figures, confirmed by the server.
         const std::shared_ptr<Maquina> maquina = maquinaPorNombre(kMaquina);
@@ -125,11 +284,13 @@ int dispositivo(const QStringList& a) {
         t.start(std::chrono::milliseconds(espera));
         QCoro::waitFor(qCoro(t).waitForTimeout());
     }
+    alFallarEscritura = avisar;
     if (!actuar(a[5], a[6].toDouble())) return 6;
     // The client's writes are applied in call order: a last marker write means all are in.
     const WriteHandle marca =
         store->set(Store::doc(*Nube::col(S("config")), S("marca") + QUuid::createUuid().toString(QUuid::Id128)), Map{});
     const Error e = QCoro::waitFor(marca);
+    ventana.reset();
     Nube::dejarDeEscuchar();
     reiniciarNube();
     // The store's worker stops while the event loop's application still exists.
@@ -170,8 +331,9 @@ private:
         return r.doc.data;
     }
 
-    // Runs the two actions on two devices at once, each after its own seeded delay.
-    void aLaVez(const QStringList& accion1, const QStringList& accion2) {
+    // Runs the two actions on two devices at once, each after its own seeded delay; `avisos`
+    // gets what each device's user was told.
+    void aLaVez(const QStringList& accion1, const QStringList& accion2, QList<QStringList>* avisos = nullptr) {
         std::vector<std::unique_ptr<QProcess>> procesos;
         QList<QProcess*> hijos;
         // A child left running by a failed check is stopped with its process.
@@ -205,7 +367,19 @@ private:
             QVERIFY(p->waitForFinished(30000));
             QCOMPARE(p->exitStatus(), QProcess::NormalExit);
             QCOMPARE(p->exitCode(), 0);
+            if (!avisos) continue;
+            QStringList dichos;
+            for (const QByteArray& l : p->readAllStandardOutput().split('\n'))
+                if (l.startsWith("avisado") || l.startsWith("omitida")) dichos << QString::fromUtf8(l);
+            avisos->append(dichos);
         }
+    }
+    // The stored documents of a collection whose key `clave` holds `valor`.
+    QList<Map> donde(const char* c, const char* clave, const QString& valor) {
+        QList<Map> r;
+        for (const DocumentSnapshot& d : leer(c))
+            if (d.data.value(S(clave)).toString() == valor) r << d.data;
+        return r;
     }
 
 private Q_SLOTS:
@@ -269,6 +443,116 @@ private Q_SLOTS:
             }
             std::sort(shots.begin(), shots.end());
             QCOMPARE(shots, (QList<qint64>{500, 700}));
+        }
+    }
+
+    // Mark in use of one idle machine on both devices: one run is loaded, its order is the one
+    // order stored, running on the machine, and the other device's user is told.
+    void marcarEnUsoEnAmbos() {
+        for (int vuelta = 0; vuelta < 3; ++vuelta) {
+            init();
+            Maquina m;
+            m.nombre = kMaquina;
+            QVERIFY(poner("maquinas", kMaquina, Nube::_maqMap(m)));
+            QList<QStringList> avisos;
+            aLaVez({S("enuso"), S("1")}, {S("enuso"), S("2")}, &avisos);
+            if (QTest::currentTestFailed()) return;
+            const std::optional<Map> maq = doc("maquinas", kMaquina);
+            QVERIFY(maq);
+            QVERIFY(maq->value(S("enUso")).toBool());
+            const QString corre = maq->value(S("usoOrden")).toString();
+            QVERIFY2(corre == S("A-1") || corre == S("A-2"), qPrintable(corre));
+            const QList<DocumentSnapshot> ordenes = leer("ordenes");
+            QCOMPARE(ordenes.size(), 1);
+            const OrdenProduccion o = Nube::_ordenDe(ordenes.first().id, ordenes.first().data);
+            QCOMPARE(o.numeroOrden, corre);
+            QCOMPARE(o.estado, S("Running"));
+            QCOMPARE(o.maquina, kMaquina);
+            // The device whose set-up was not kept is the one told.
+            const int perdedor = corre == S("A-1") ? 1 : 0;
+            QVERIFY2(!avisos.at(perdedor).isEmpty(), qPrintable(avisos.at(1 - perdedor).join(u'|')));
+            QVERIFY(avisos.at(1 - perdedor).isEmpty());
+        }
+    }
+
+    // An order completed on one device while another releases its machine, both with a
+    // leftover: one of the two is stored whole, the other not at all, and the leftover is
+    // back in stock once.
+    void completarYLiberar() {
+        for (int vuelta = 0; vuelta < 4; ++vuelta) {
+            init();
+            QVERIFY(poner("materiales", kCodigo,
+                          Map{{S("codigo"), kCodigo}, {S("nombre"), S("PP")}, {S("grado"), S("H")},
+                              {S("cantidad"), Value(kInicial)}}));
+            Maquina m;
+            m.nombre = kMaquina;
+            m.enUso = true;
+            m.usoOrden = kOrden;
+            m.usoMaterial = S("PP H");
+            m.usoMaterialCodigo = kCodigo;
+            m.operadorActual = S("Ana");
+            QVERIFY(poner("maquinas", kMaquina, Nube::_maqMap(m)));
+            OrdenProduccion o;
+            o.id = S("ORD-100");
+            o.numeroOrden = kOrden;
+            o.maquina = kMaquina;
+            o.materialCodigo = kCodigo;
+            o.estado = S("Running");
+            QVERIFY(poner("ordenes", o.id, Nube::_ordenMap(o)));
+            QList<QStringList> avisos;
+            aLaVez({S("completar"), S("10")}, {S("liberar"), S("10")}, &avisos);
+            if (QTest::currentTestFailed()) return;
+
+            const std::optional<Map> maq = doc("maquinas", kMaquina);
+            QVERIFY(maq);
+            QVERIFY(!maq->value(S("enUso")).toBool());
+            QCOMPARE(maq->value(S("usoOrden")).toString(), QString());
+            QCOMPARE(maq->value(S("operadorActual")).toString(), QString());
+            const OrdenProduccion guardada = Nube::_ordenDe(o.id, *doc("ordenes", o.id));
+            const bool completada = guardada.estado == S("Completed");
+            const bool liberada = !guardada.liberadaPor.isEmpty();
+            QVERIFY2(completada || guardada.estado == S("Pending"), qPrintable(guardada.estado));
+            QVERIFY(completada || liberada);
+            QCOMPARE(guardada.completadaPor.isEmpty(), !completada);
+            QCOMPARE(donde("eventosMaquina", "evento", S("liberacion")).size(), liberada ? 1 : 0);
+            QCOMPARE(donde("eventosOperador", "evento", S("fin")).size(), 1);
+            // Each stored action returned its leftover once: the release, then the completion
+            // of the order it left pending, return it twice.
+            const int veces = completada && liberada ? 2 : 1;
+            const QList<Map> devuelto = donde("movimientos", "codigo", kCodigo);
+            QCOMPARE(devuelto.size(), veces);
+            for (const Map& mov : devuelto) {
+                QCOMPARE(mov.value(S("tipo")).toString(), S("IN"));
+                QCOMPARE(mov.value(S("cantidad")).toDouble(), 10.0);
+            }
+            QCOMPARE(doc("materiales", kCodigo)->value(S("cantidad")).toDouble(), kInicial + 10 * veces);
+            // One action alone was stored: the other device's user was told (or, having seen the
+            // completion, was not offered the release). Both stored: one after the other, untold.
+            if (veces == 2) {
+                QVERIFY(avisos.at(0).isEmpty() && avisos.at(1).isEmpty());
+            } else {
+                QVERIFY(!avisos.at(completada ? 1 : 0).isEmpty());
+                QVERIFY(avisos.at(completada ? 0 : 1).isEmpty());
+            }
+        }
+    }
+
+    // A user deleted on one device while another changes the user's role or password: the
+    // user stays deleted, and an edit that came too late is told.
+    void borrarYEditarUsuario() {
+        for (int vuelta = 0; vuelta < 4; ++vuelta) {
+            init();
+            Usuario u;
+            u.nombre = kUsuario;
+            u.contrasena = S("k");
+            u.rol = S("Operator");
+            QVERIFY(poner("usuarios", kUsuario, Nube::_usuarioMap(u)));
+            QList<QStringList> avisos;
+            aLaVez({S("borrar"), S("0")}, {vuelta % 2 ? S("clave") : S("rol"), S("0")}, &avisos);
+            if (QTest::currentTestFailed()) return;
+            QVERIFY(!doc("usuarios", kUsuario));
+            QVERIFY(leer("usuarios").isEmpty());
+            QVERIFY(avisos.at(0).isEmpty());
         }
     }
 };
