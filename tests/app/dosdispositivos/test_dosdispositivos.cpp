@@ -114,10 +114,16 @@ bool hastaElFin(QCoro::Task<void> tarea) {
         20000);
 }
 
+// The dialog of that name once it is open; null when it does not open.
+Dialogo* esperar(const char* nombre) {
+    Dialogo* d = nullptr;
+    return QTest::qWaitFor([&] { return (d = prueba::dialogoAbierto(S(nombre))) != nullptr; }, 10000) ? d : nullptr;
+}
+
 // Waits for the dialog of that name and clicks its button.
 bool responder(const char* dialogo, const QString& boton) {
-    Dialogo* d = nullptr;
-    if (!QTest::qWaitFor([&] { return (d = prueba::dialogoAbierto(S(dialogo))) != nullptr; }, 10000)) return false;
+    Dialogo* d = esperar(dialogo);
+    if (!d) return false;
     QPushButton* b = prueba::boton(d, boton);
     if (!b) return false;
     b->click();
@@ -131,10 +137,8 @@ bool marcarEnUso(const QString& orden) {
     auto usuario = std::make_shared<Usuario>(*listaUsuarios.first());
     std::function<bool()> sigue = [] { return true; };
     QCoro::Task<void> flujo = marcarMaquinaEnUso(maquina, usuario, sigue);
-    auto listo = std::make_shared<bool>(false);
-    Dialogo* d = nullptr;
-    if (!QTest::qWaitFor([&] { return (d = prueba::dialogoAbierto(S("dialogoMarcarEnUso"))) != nullptr; }, 10000))
-        return false;
+    Dialogo* d = esperar("dialogoMarcarEnUso");
+    if (!d) return false;
     auto* campo = d->findChild<QLineEdit*>(S("campoOrden"));
     if (!campo) return false;
     campo->setText(orden);
@@ -144,30 +148,26 @@ bool marcarEnUso(const QString& orden) {
     return hastaElFin(std::move(flujo));
 }
 
-// A role change or a password change of the user by the users screen's dialogs.
-bool editarUsuario(bool rol) {
+// The users screen of the main super administrator, shown, and its actions on the user:
+// "rol" a role change, "clave" a password change, "borrar" the deletion.
+bool usuarioPorPantalla(const QString& cual) {
     if (!abrirVentana()) return false;
     auto principal = std::make_shared<Usuario>();
     principal->nombre = S("vemrik");
     principal->rol = S("Super Admin");
     auto* pantalla = new PantallaUsuarios(principal);
-    if (!prueba::empujarPantalla(pantalla)) return false;
-    std::shared_ptr<Usuario> registro = usuarioPorNombre(kUsuario);
-    if (!registro) return false;
+    const std::shared_ptr<Usuario> registro = usuarioPorNombre(kUsuario);
+    if (!prueba::empujarPantalla(pantalla) || !registro) return false;
     QCoro::Task<void> accion = pantalla->_tocarUsuario(registro);
-    Dialogo* d = nullptr;
-    if (!QTest::qWaitFor([&] { return (d = prueba::dialogoAbierto(S("dialogoAcciones"))) != nullptr; }, 10000))
-        return false;
-    auto* opcion = d->findChild<QPushButton*>(rol ? S("opcionPermiso") : S("opcionContrasena"));
-    if (!opcion) return false;
-    opcion->click();
-    if (rol) {
-        if (!responder("dialogoPermiso", S("Save"))) return false;
-    } else {
-        Dialogo* dc = nullptr;
-        if (!QTest::qWaitFor([&] { return (dc = prueba::dialogoAbierto(S("dialogoContrasena"))) != nullptr; }, 10000))
+    if (cual == QLatin1String("borrar")) {
+        if (!responder("dialogoAcciones", S("Delete user"))) return false;
+    } else if (cual == QLatin1String("rol")) {
+        if (!responder("dialogoAcciones", S("Change permission")) || !responder("dialogoPermiso", S("Save")))
             return false;
-        auto* clave = dc->findChild<QLineEdit*>(S("campoContrasena"));
+    } else {
+        if (!responder("dialogoAcciones", S("Change password"))) return false;
+        Dialogo* dc = esperar("dialogoContrasena");
+        auto* clave = dc ? dc->findChild<QLineEdit*>(S("campoContrasena")) : nullptr;
         if (!clave) return false;
         clave->setText(S("nueva"));
         if (!responder("dialogoContrasena", S("Save"))) return false;
@@ -175,25 +175,11 @@ bool editarUsuario(bool rol) {
     return hastaElFin(std::move(accion));
 }
 
-bool borrarUsuario() {
-    if (!abrirVentana()) return false;
-    auto principal = std::make_shared<Usuario>();
-    principal->nombre = S("vemrik");
-    principal->rol = S("Super Admin");
-    auto* pantalla = new PantallaUsuarios(principal);
-    if (!prueba::empujarPantalla(pantalla)) return false;
-    std::shared_ptr<Usuario> registro = usuarioPorNombre(kUsuario);
-    if (!registro) return false;
-    QCoro::Task<void> accion = pantalla->_tocarUsuario(registro);
-    if (!responder("dialogoAcciones", S("Delete user"))) return false;
-    return hastaElFin(std::move(accion));
-}
-
 // One device's action, by name, with its quantity.
 bool actuar(const QString& accion, double cantidad) {
     if (accion == QLatin1String("enuso")) return marcarEnUso(S("A-") + QString::number(qint64(cantidad)));
-    if (accion == QLatin1String("rol") || accion == QLatin1String("clave")) return editarUsuario(accion == S("rol"));
-    if (accion == QLatin1String("borrar")) return borrarUsuario();
+    if (accion == QLatin1String("rol") || accion == QLatin1String("clave") || accion == QLatin1String("borrar"))
+        return usuarioPorPantalla(accion);
     if (accion == QLatin1String("completar") || accion == QLatin1String("liberar")) {
         // The rules the order detail's complete and the machine's release run once their
         // dialogs have settled the leftover: the dialogs only collect figures.
