@@ -2,7 +2,9 @@
 
 #include <docstore/store.h>
 
+#include <QList>
 #include <memory>
+#include <utility>
 #include <optional>
 
 namespace nube {
@@ -27,6 +29,9 @@ bool falloDefinitivo(const docstore::Error& e);
 // the records of `ids` in the collection `nombre` take the stored state again.
 void vigilar(docstore::WriteHandle escritura, const QString& nombre = {}, const QStringList& ids = {},
              const QString& aviso = {});
+// The same for one write of records of several collections (collection name, ids), told once.
+void vigilar(docstore::WriteHandle escritura, const QList<std::pair<QString, QStringList>>& registros,
+             const QString& aviso);
 
 // Remembers that a refill took the record out because its document is gone.
 void retirar(const std::shared_ptr<void>& registro);

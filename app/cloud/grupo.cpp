@@ -15,12 +15,9 @@ Grupo::Grupo(QString aviso)
 
 Grupo* Grupo::abierto() { return grupoAbierto; }
 
-docstore::WriteBatch* Grupo::lote(const Destino& d) {
-    if (!m_lote) {
-        m_store = d.store;
-        m_lote.emplace(m_store->batch());
-    }
-    return m_store == d.store ? &*m_lote : nullptr;
+docstore::WriteBatch& Grupo::lote(const Destino& d) {
+    if (!m_lote) m_lote.emplace(d.store->batch());
+    return *m_lote;
 }
 
 void Grupo::exigir(const QString& nombre, const QString& id, const QStringList& claves) {
@@ -34,46 +31,43 @@ void Grupo::exigir(const QString& nombre, const QString& id, const QStringList& 
         const docstore::Value* v = visto->find(c);
         esperado.insert(c, v ? *v : docstore::Value());
     }
-    if (docstore::WriteBatch* l = lote(*d)) l->check(d->doc(id), esperado);
+    lote(*d).check(d->doc(id), esperado);
 }
 
 void Grupo::exigirCorrida(const QString& maquina) {
     exigir(QStringLiteral("maquinas"), Nube::_idSeguro(maquina), {QStringLiteral("enUso"), QStringLiteral("usoOrden")});
 }
 
-void Grupo::anadirRegistro(const QString& nombre, const Destino& d, const EscrituraRegistro& e) {
-    docstore::WriteBatch* l = lote(d);
-    if (!l) return;
-    nube::anadirRegistro(*l, e);
-    if (!m_ids.contains(nombre)) m_orden.append(nombre);
-    m_ids[nombre].append(e.ref.id());
+void Grupo::anotar(const QString& nombre, const QString& id) {
     m_escribe = true;
+    for (auto& [n, ids] : m_registros)
+        if (n == nombre) {
+            ids.append(id);
+            return;
+        }
+    m_registros.append({nombre, {id}});
+}
+
+void Grupo::anadirRegistro(const QString& nombre, const Destino& d, const EscrituraRegistro& e) {
+    nube::anadirRegistro(lote(d), e);
+    anotar(nombre, e.ref.id());
 }
 
 void Grupo::anadirNuevo(const QString& nombre, const Destino& d, const docstore::Map& doc) {
-    docstore::WriteBatch* l = lote(d);
-    if (!l) return;
     const QString id = docstore::Store::newId();
-    l->set(d.doc(id), doc);
-    if (!m_ids.contains(nombre)) m_orden.append(nombre);
-    m_ids[nombre].append(id);
-    m_escribe = true;
+    lote(d).set(d.doc(id), doc);
+    anotar(nombre, id);
 }
 
 void Grupo::anadirBorrado(const QString& nombre, const Destino& d, const QString& id) {
-    docstore::WriteBatch* l = lote(d);
-    if (!l) return;
-    l->remove(d.doc(id));
-    if (!m_ids.contains(nombre)) m_orden.append(nombre);
-    m_ids[nombre].append(id);
-    m_escribe = true;
+    lote(d).remove(d.doc(id));
+    anotar(nombre, id);
 }
 
 Grupo::~Grupo() {
     grupoAbierto = m_anterior;
     if (!m_lote || !m_escribe) return;
-    const docstore::WriteHandle enviado = m_lote->commit();
-    for (const QString& nombre : std::as_const(m_orden)) vigilar(enviado, nombre, m_ids.value(nombre), m_aviso);
+    vigilar(m_lote->commit(), m_registros, m_aviso);
 }
 
 } // namespace nube

@@ -4,18 +4,19 @@
 
 #include <docstore/store.h>
 
-#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // The writes of one action sent as one batch: the store applies them all or none, and only
 // while the documents the action started from still hold, at the keys it depends on, what
 // this device last read of them. Two devices acting on one machine at once so never both
 // write: the later batch fails whole, its records take the stored state again and the user is
-// told `aviso`. While a group is open (one at a time, on the UI thread) the Nube writers add
-// to it; it is sent when it closes.
+// told `aviso`. While a group is open the Nube writers add to it; it is sent when it closes.
+// It lives in one function that does not wait in between, on the UI thread.
 namespace nube {
 
 class Grupo {
@@ -38,15 +39,14 @@ public:
     void anadirBorrado(const QString& nombre, const Destino& d, const QString& id);
 
 private:
-    docstore::WriteBatch* lote(const Destino& d);
+    docstore::WriteBatch& lote(const Destino& d);
+    void anotar(const QString& nombre, const QString& id);
 
     QString m_aviso;
     Grupo* m_anterior = nullptr;
-    std::shared_ptr<docstore::Store> m_store;
     std::optional<docstore::WriteBatch> m_lote;
     bool m_escribe = false;
-    QHash<QString, QStringList> m_ids; // collection name -> ids written
-    QStringList m_orden;              // collection names in the order first written
+    QList<std::pair<QString, QStringList>> m_registros; // collection name and the ids written there
 };
 
 } // namespace nube

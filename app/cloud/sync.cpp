@@ -386,11 +386,17 @@ bool falloDefinitivo(const docstore::Error& e) {
 }
 
 void vigilar(docstore::WriteHandle escritura, const QString& nombre, const QStringList& ids, const QString& aviso) {
+    vigilar(std::move(escritura), QList<std::pair<QString, QStringList>>{{nombre, ids}}, aviso);
+}
+
+void vigilar(docstore::WriteHandle escritura, const QList<std::pair<QString, QStringList>>& registros,
+             const QString& aviso) {
     // The handle's state lives on in the store until the write ends; nothing waits for it.
-    escritura.then([nombre, ids, aviso](const docstore::Error& e) {
+    escritura.then([registros, aviso](const docstore::Error& e) {
         if (!falloDefinitivo(e)) return;
         contarFallo(e, aviso);
-        if (!nombre.isEmpty()) reponer(nombre, ids); // not waited for
+        for (const auto& [nombre, ids] : registros)
+            if (!nombre.isEmpty()) reponer(nombre, ids); // not waited for
     });
 }
 

@@ -276,6 +276,15 @@ int dispositivo(const QStringList& a) {
     const WriteHandle marca =
         store->set(Store::doc(*Nube::col(S("config")), S("marca") + QUuid::createUuid().toString(QUuid::Id128)), Map{});
     const Error e = QCoro::waitFor(marca);
+    // The machine as this device shows it once the store's state is back (a refused write's
+    // records are put back from the store): "vista", in use or not, and the run's order.
+    if (const std::shared_ptr<Maquina> m = maquinaPorNombre(kMaquina)) {
+        const DocumentResult r =
+            QCoro::waitFor(store->get(Store::doc(*Nube::col(S("maquinas")), kMaquina), Source::Server));
+        const Maquina guardada = Nube::_maqDe(r.doc.data);
+        (void)QTest::qWaitFor([&] { return m->enUso == guardada.enUso && m->usoOrden == guardada.usoOrden; }, 10000);
+        std::cout << "vista " << m->enUso << ' ' << m->usoOrden.toStdString() << std::endl;
+    }
     ventana.reset();
     Nube::dejarDeEscuchar();
     reiniciarNube();
@@ -300,6 +309,14 @@ private:
     std::shared_ptr<Store> m_store; // the parent's view of the stored state
     QString m_empresa;
     QRandomGenerator m_azar{20261226};
+    QStringList m_vistas; // each device's last view of the machine: "<in use 0/1> <order>"
+
+    // Both devices show the machine as stored.
+    void vistasComoGuardada(const Map& maquina) {
+        const QString guardada = QString::number(int(maquina.value(S("enUso")).toBool())) + u' ' +
+                                 maquina.value(S("usoOrden")).toString();
+        QCOMPARE(m_vistas, (QStringList{guardada, guardada}));
+    }
 
     QString lugar() const { return m_backend == Backend::Sqlite ? m_dir.filePath(S("s.sqlite")) : pgUri(); }
     QString col(const char* nombre) const {
@@ -322,6 +339,7 @@ private:
     void aLaVez(const QStringList& accion1, const QStringList& accion2, QList<QStringList>* avisos = nullptr) {
         std::vector<std::unique_ptr<QProcess>> procesos;
         QList<QProcess*> hijos;
+        m_vistas.clear();
         // A child left running by a failed check is stopped with its process.
         const auto parar = qScopeGuard([&] {
             for (QProcess* p : hijos)
@@ -355,8 +373,10 @@ private:
             QCOMPARE(p->exitCode(), 0);
             if (!avisos) continue;
             QStringList dichos;
-            for (const QByteArray& l : p->readAllStandardOutput().split('\n'))
+            for (const QByteArray& l : p->readAllStandardOutput().split('\n')) {
                 if (l.startsWith("avisado") || l.startsWith("omitida")) dichos << QString::fromUtf8(l);
+                if (l.startsWith("vista")) m_vistas << QString::fromUtf8(l.mid(6));
+            }
             avisos->append(dichos);
         }
     }
@@ -454,6 +474,7 @@ private Q_SLOTS:
             QCOMPARE(o.numeroOrden, corre);
             QCOMPARE(o.estado, S("Running"));
             QCOMPARE(o.maquina, kMaquina);
+            vistasComoGuardada(*maq);
             // The device whose set-up was not kept is the one told.
             const int perdedor = corre == S("A-1") ? 1 : 0;
             QVERIFY2(!avisos.at(perdedor).isEmpty(), qPrintable(avisos.at(1 - perdedor).join(u'|')));
@@ -494,6 +515,7 @@ private Q_SLOTS:
             QVERIFY(!maq->value(S("enUso")).toBool());
             QCOMPARE(maq->value(S("usoOrden")).toString(), QString());
             QCOMPARE(maq->value(S("operadorActual")).toString(), QString());
+            vistasComoGuardada(*maq);
             const OrdenProduccion guardada = Nube::_ordenDe(o.id, *doc("ordenes", o.id));
             const bool completada = guardada.estado == S("Completed");
             const bool liberada = !guardada.liberadaPor.isEmpty();
