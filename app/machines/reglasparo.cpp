@@ -172,6 +172,10 @@ QString avisoCorridaCambiada(const Maquina& maquina, const QString& accion) {
            accion + textoIdioma(" was not kept.", " no se guardó.");
 }
 
+bool sigueLaCorrida(const Maquina& maquina, const QString& orden) {
+    return maquina.enUso && maquina.usoOrden == orden && !Nube::_retirado(&maquina);
+}
+
 ResultadoParo aplicarCompletar(Maquina& m, const Usuario& usuario, const DatosParo& d,
                                const QString& motivoManual) {
     ResultadoParo r;

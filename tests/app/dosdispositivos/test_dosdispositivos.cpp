@@ -7,8 +7,8 @@
 #include <cloud/nube.h>
 #include <cloud/sync.h>
 #include <general/usuarios.h>
+#include <machines/liberacion.h>
 #include <machines/marcarenuso.h>
-#include <machines/reglasparo.h>
 #include <machines/registroturno.h>
 #include <machines/reglasturno.h>
 #include <materials/reglasstock.h>
@@ -19,6 +19,7 @@
 #include <shell/inicio.h>
 #include <shell/myapp.h>
 #include <shell/navegador.h>
+#include <shell/snackbar.h>
 #include <top/app.h>
 
 #include <docstore/store.h>
@@ -79,6 +80,14 @@ std::shared_ptr<Usuario> usuarioPorNombre(const QString& nombre) {
 
 void avisar(const QString& texto) { std::cout << "avisado " << texto.toStdString() << std::endl; }
 
+// The snack bar's message, once each time it changes.
+void avisarBarra() {
+    static QString ultimo;
+    const QString t = barraAvisosKey ? barraAvisosKey->textoActual() : QString();
+    if (!t.isEmpty() && t != ultimo) avisar(t);
+    ultimo = t;
+}
+
 // The device's window, for the actions that go through dialogs: what the user is told of a
 // write the store refused is printed.
 std::unique_ptr<QMainWindow> ventana;
@@ -86,24 +95,26 @@ bool abrirVentana() {
     fijarPantallasDeInicio([] { return new QWidget; }, [] { return new QWidget; });
     MyApp::aplicarTema();
     if (!prueba::abrirVentanaApp(ventana, 800, 1000)) return false;
-    const auto mostrar = alFallarEscritura;
-    alFallarEscritura = [mostrar](const QString& motivo) {
-        avisar(motivo);
-        mostrar(motivo);
-    };
+    alFallarEscritura = avisar; // instead of the snack bar, so that each is printed once
     return true;
 }
 
-// Runs the task to its end; every notice it opens meanwhile is printed and dismissed.
-bool hastaElFin(QCoro::Task<void> tarea) {
+// Starts the task; the flag turns true once it has ended.
+std::shared_ptr<bool> empezar(QCoro::Task<void> tarea) {
     auto listo = std::make_shared<bool>(false);
     auto correr = [](QCoro::Task<void> t, std::shared_ptr<bool> l) -> QCoro::Task<void> {
         co_await std::move(t);
         *l = true;
     };
     correr(std::move(tarea), listo);
+    return listo;
+}
+
+// Waits for a started task to end; every notice it shows meanwhile is printed (and dismissed).
+bool hastaElFin(const std::shared_ptr<bool>& listo) {
     return QTest::qWaitFor(
         [&] {
+            avisarBarra();
             if (Dialogo* d = prueba::ultimoDialogo())
                 if (QPushButton* ok = prueba::boton(d, S("OK"))) {
                     avisar(d->windowTitle());
@@ -130,79 +141,90 @@ bool responder(const char* dialogo, const QString& boton) {
     return true;
 }
 
+// What a device does once told to act: true when it ran to its end.
+using Accion = std::function<bool()>;
+
+// The last button of a flow whose dialogs are filled in: clicked when the device acts, then
+// the flow runs to its end.
+Accion alConfirmar(const char* dialogo, const QString& boton, std::shared_ptr<bool> listo) {
+    const QByteArray nombre(dialogo);
+    return [nombre, boton, listo] { return responder(nombre.constData(), boton) && hastaElFin(listo); };
+}
+
 // "Mark in use" of the machine by its dialog, with the order number typed.
-bool marcarEnUso(const QString& orden) {
+Accion marcarEnUso(const QString& orden) {
     const std::shared_ptr<Maquina> maquina = maquinaPorNombre(kMaquina);
-    if (!maquina || !abrirVentana()) return false;
+    if (!maquina || !abrirVentana()) return {};
     auto usuario = std::make_shared<Usuario>(*listaUsuarios.first());
     std::function<bool()> sigue = [] { return true; };
-    QCoro::Task<void> flujo = marcarMaquinaEnUso(maquina, usuario, sigue);
+    const std::shared_ptr<bool> listo = empezar(marcarMaquinaEnUso(maquina, usuario, sigue));
     Dialogo* d = esperar("dialogoMarcarEnUso");
-    if (!d) return false;
-    auto* campo = d->findChild<QLineEdit*>(S("campoOrden"));
-    if (!campo) return false;
+    auto* campo = d ? d->findChild<QLineEdit*>(S("campoOrden")) : nullptr;
+    if (!campo) return {};
     campo->setText(orden);
-    QPushButton* marcar = prueba::boton(d, S("Mark in use"));
-    if (!marcar) return false;
-    marcar->click();
-    return hastaElFin(std::move(flujo));
+    return alConfirmar("dialogoMarcarEnUso", S("Mark in use"), listo);
+}
+
+// The release of the machine by its dialogs, the leftover's place typed.
+Accion liberar() {
+    const std::shared_ptr<Maquina> m = maquinaPorNombre(kMaquina);
+    if (!m || !abrirVentana()) return {};
+    std::function<bool()> sigue = [] { return true; };
+    auto flujo = [](std::shared_ptr<Maquina> maq, std::shared_ptr<Usuario> u,
+                    std::function<bool()> s) -> QCoro::Task<void> {
+        QCoro::Task<bool> liberacion = liberarMaquina(maq, u, s);
+        co_await std::move(liberacion);
+    };
+    const std::shared_ptr<bool> listo = empezar(flujo(m, listaUsuarios.first(), sigue));
+    Dialogo* d = esperar("dialogoSobranteLiberacion");
+    auto* ubicacion = d ? d->findChild<QLineEdit*>(S("campoUbicacion")) : nullptr;
+    if (!ubicacion) return {};
+    ubicacion->setText(S("Rack B"));
+    return alConfirmar("dialogoSobranteLiberacion", S("Continue"), listo);
 }
 
 // The users screen of the main super administrator, shown, and its actions on the user:
 // "rol" a role change, "clave" a password change, "borrar" the deletion.
-bool usuarioPorPantalla(const QString& cual) {
-    if (!abrirVentana()) return false;
+Accion usuarioPorPantalla(const QString& cual) {
+    if (!abrirVentana()) return {};
     auto principal = std::make_shared<Usuario>();
     principal->nombre = S("vemrik");
     principal->rol = S("Super Admin");
     auto* pantalla = new PantallaUsuarios(principal);
     const std::shared_ptr<Usuario> registro = usuarioPorNombre(kUsuario);
-    if (!prueba::empujarPantalla(pantalla) || !registro) return false;
-    QCoro::Task<void> accion = pantalla->_tocarUsuario(registro);
-    if (cual == QLatin1String("borrar")) {
-        if (!responder("dialogoAcciones", S("Delete user"))) return false;
-    } else if (cual == QLatin1String("rol")) {
-        if (!responder("dialogoAcciones", S("Change permission")) || !responder("dialogoPermiso", S("Save")))
-            return false;
-    } else {
-        if (!responder("dialogoAcciones", S("Change password"))) return false;
-        Dialogo* dc = esperar("dialogoContrasena");
-        auto* clave = dc ? dc->findChild<QLineEdit*>(S("campoContrasena")) : nullptr;
-        if (!clave) return false;
-        clave->setText(S("nueva"));
-        if (!responder("dialogoContrasena", S("Save"))) return false;
+    if (!prueba::empujarPantalla(pantalla) || !registro) return {};
+    const std::shared_ptr<bool> listo = empezar(pantalla->_tocarUsuario(registro));
+    if (cual == QLatin1String("borrar")) return alConfirmar("dialogoAcciones", S("Delete user"), listo);
+    if (cual == QLatin1String("rol")) {
+        if (!responder("dialogoAcciones", S("Change permission"))) return {};
+        return alConfirmar("dialogoPermiso", S("Save"), listo);
     }
-    return hastaElFin(std::move(accion));
+    if (!responder("dialogoAcciones", S("Change password"))) return {};
+    Dialogo* dc = esperar("dialogoContrasena");
+    auto* clave = dc ? dc->findChild<QLineEdit*>(S("campoContrasena")) : nullptr;
+    if (!clave) return {};
+    clave->setText(S("nueva"));
+    return alConfirmar("dialogoContrasena", S("Save"), listo);
 }
 
-// One device's action, by name, with its quantity.
-bool actuar(const QString& accion, double cantidad) {
+// One device's action, by name, with its quantity: what goes through dialogs is prepared
+// up to its last button, so the devices confirm at the same moment.
+bool actuar(const QString& accion, double cantidad);
+Accion preparar(const QString& accion, double cantidad) {
     if (accion == QLatin1String("enuso")) return marcarEnUso(S("A-") + QString::number(qint64(cantidad)));
+    if (accion == QLatin1String("liberar")) return liberar();
     if (accion == QLatin1String("rol") || accion == QLatin1String("clave") || accion == QLatin1String("borrar"))
         return usuarioPorPantalla(accion);
-    if (accion == QLatin1String("completar") || accion == QLatin1String("liberar")) {
-        // The rules the order detail's complete and the machine's release run once their
-        // dialogs have settled the leftover: the dialogs only collect figures.
-        const std::shared_ptr<Usuario> usuario = listaUsuarios.first();
-        if (accion == QLatin1String("completar")) {
-            const std::shared_ptr<OrdenProduccion> o = ordenPorNumero(kOrden);
-            if (!o) return false;
-            completarOrden(*o, *usuario, cantidad, S("Rack A"));
-        } else {
-            const std::shared_ptr<Maquina> m = maquinaPorNombre(kMaquina);
-            if (!m) return false;
-            // The machine screen offers the release only while the machine is in use.
-            if (!m->enUso) {
-                std::cout << "omitida" << std::endl;
-                return true;
-            }
-            DatosLiberacion d;
-            d.motivo = S("Order change");
-            d.material = materialPorCodigo(kCodigo);
-            d.sobrante = cantidad;
-            d.ubicacion = S("Rack B");
-            aplicarLiberacion(*m, *usuario, d);
-        }
+    return [accion, cantidad] { return actuar(accion, cantidad); };
+}
+
+bool actuar(const QString& accion, double cantidad) {
+    if (accion == QLatin1String("completar")) {
+        // The rule the order detail's complete runs once its dialog has settled the leftover:
+        // the dialog only collects the figures.
+        const std::shared_ptr<OrdenProduccion> o = ordenPorNumero(kOrden);
+        if (!o) return false;
+        completarOrden(*o, *listaUsuarios.first(), cantidad, S("Rack A"));
         return true;
     }
     if (accion == QLatin1String("turno")) {
@@ -260,6 +282,9 @@ int dispositivo(const QStringList& a) {
     QCoro::waitFor(Nube::cargarTodo());
     Nube::escuchar([] {});
     if (!nubeLista) return 4;
+    alFallarEscritura = avisar;
+    const Accion accion = preparar(a[5], a[6].toDouble());
+    if (!accion) return 6;
     std::cout << "listo" << std::endl;
     std::string linea;
     if (!std::getline(std::cin, linea)) return 5;
@@ -270,8 +295,7 @@ int dispositivo(const QStringList& a) {
         t.start(std::chrono::milliseconds(espera));
         QCoro::waitFor(qCoro(t).waitForTimeout());
     }
-    alFallarEscritura = avisar;
-    if (!actuar(a[5], a[6].toDouble())) return 6;
+    if (!accion()) return 6;
     // The client's writes are applied in call order: a last marker write means all are in.
     const WriteHandle marca =
         store->set(Store::doc(*Nube::col(S("config")), S("marca") + QUuid::createUuid().toString(QUuid::Id128)), Map{});
@@ -285,6 +309,7 @@ int dispositivo(const QStringList& a) {
         (void)QTest::qWaitFor([&] { return m->enUso == guardada.enUso && m->usoOrden == guardada.usoOrden; }, 10000);
         std::cout << "vista " << m->enUso << ' ' << m->usoOrden.toStdString() << std::endl;
     }
+    avisarBarra();
     ventana.reset();
     Nube::dejarDeEscuchar();
     reiniciarNube();
@@ -334,9 +359,11 @@ private:
         return r.doc.data;
     }
 
-    // Runs the two actions on two devices at once, each after its own seeded delay; `avisos`
-    // gets what each device's user was told.
-    void aLaVez(const QStringList& accion1, const QStringList& accion2, QList<QStringList>* avisos = nullptr) {
+    // Runs the two actions on two devices at once, each after its own seeded delay (plus
+    // `despues` ms for the second device, which so sees the first one's change before it acts);
+    // `avisos` gets what each device's user was told.
+    void aLaVez(const QStringList& accion1, const QStringList& accion2, QList<QStringList>* avisos = nullptr,
+                int despues = 0) {
         std::vector<std::unique_ptr<QProcess>> procesos;
         QList<QProcess*> hijos;
         m_vistas.clear();
@@ -352,7 +379,7 @@ private:
             procesos.push_back(std::make_unique<QProcess>());
             QProcess* p = procesos.back().get();
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            const int espera = int(m_azar.bounded(40));
+            const int espera = int(m_azar.bounded(40)) + (procesos.size() == 2 ? despues : 0);
             p->start(QCoreApplication::applicationFilePath(),
                      QStringList{S("--dispositivo"), m_backend == Backend::Sqlite ? S("sqlite") : S("postgres"),
                                  lugar(), m_empresa}
@@ -374,7 +401,7 @@ private:
             if (!avisos) continue;
             QStringList dichos;
             for (const QByteArray& l : p->readAllStandardOutput().split('\n')) {
-                if (l.startsWith("avisado") || l.startsWith("omitida")) dichos << QString::fromUtf8(l);
+                if (l.startsWith("avisado")) dichos << QString::fromUtf8(l.mid(8));
                 if (l.startsWith("vista")) m_vistas << QString::fromUtf8(l.mid(6));
             }
             avisos->append(dichos);
@@ -461,7 +488,7 @@ private Q_SLOTS:
             m.nombre = kMaquina;
             QVERIFY(poner("maquinas", kMaquina, Nube::_maqMap(m)));
             QList<QStringList> avisos;
-            aLaVez({S("enuso"), S("1")}, {S("enuso"), S("2")}, &avisos);
+            aLaVez({S("enuso"), S("1")}, {S("enuso"), S("2")}, &avisos, vuelta == 2 ? 500 : 0);
             if (QTest::currentTestFailed()) return;
             const std::optional<Map> maq = doc("maquinas", kMaquina);
             QVERIFY(maq);
@@ -506,8 +533,18 @@ private Q_SLOTS:
             o.materialCodigo = kCodigo;
             o.estado = S("Running");
             QVERIFY(poner("ordenes", o.id, Nube::_ordenMap(o)));
+            // The 10 lb at the machine that the release offers back.
+            QVERIFY(poner("movimientos", S("salida"),
+                          Map{{S("fechaHora"), S("2024-03-05T08:00:00.000")}, {S("codigo"), kCodigo},
+                              {S("tipo"), S("OUT")}, {S("cantidad"), Value(10.0)}, {S("maquina"), kMaquina},
+                              {S("orden"), kOrden}}));
             QList<QStringList> avisos;
-            aLaVez({S("completar"), S("10")}, {S("liberar"), S("10")}, &avisos);
+            // At once, then the release after the completion, then the completion after the release.
+            const QStringList completar{S("completar"), S("10")}, liberar{S("liberar"), S("0")};
+            if (vuelta < 2) aLaVez(completar, liberar, &avisos);
+            else if (vuelta == 2) aLaVez(completar, liberar, &avisos, 500);
+            else aLaVez(liberar, completar, &avisos, 500);
+            if (vuelta == 3) std::swap(avisos[0], avisos[1]);
             if (QTest::currentTestFailed()) return;
 
             const std::optional<Map> maq = doc("maquinas", kMaquina);
@@ -518,24 +555,29 @@ private Q_SLOTS:
             vistasComoGuardada(*maq);
             const OrdenProduccion guardada = Nube::_ordenDe(o.id, *doc("ordenes", o.id));
             const bool completada = guardada.estado == S("Completed");
-            const bool liberada = !guardada.liberadaPor.isEmpty();
+            const QList<Map> eventos = donde("eventosMaquina", "evento", S("liberacion"));
+            const int liberaciones = int(eventos.size());
+            const bool liberada = liberaciones == 1;
+            // A release is of the machine's run, never of a machine found idle.
+            if (liberada) QCOMPARE(eventos.first().value(S("orden")).toString(), kOrden);
             QVERIFY2(completada || guardada.estado == S("Pending"), qPrintable(guardada.estado));
+            QVERIFY(liberaciones <= 1);
             QVERIFY(completada || liberada);
             QCOMPARE(guardada.completadaPor.isEmpty(), !completada);
-            QCOMPARE(donde("eventosMaquina", "evento", S("liberacion")).size(), liberada ? 1 : 0);
             QCOMPARE(donde("eventosOperador", "evento", S("fin")).size(), 1);
             // Each stored action returned its leftover once: the release, then the completion
             // of the order it left pending, return it twice.
             const int veces = completada && liberada ? 2 : 1;
-            const QList<Map> devuelto = donde("movimientos", "codigo", kCodigo);
+            const QList<Map> devuelto = donde("movimientos", "tipo", S("IN"));
             QCOMPARE(devuelto.size(), veces);
             for (const Map& mov : devuelto) {
-                QCOMPARE(mov.value(S("tipo")).toString(), S("IN"));
+                QCOMPARE(mov.value(S("codigo")).toString(), kCodigo);
+                QCOMPARE(mov.value(S("orden")).toString(), kOrden);
                 QCOMPARE(mov.value(S("cantidad")).toDouble(), 10.0);
             }
             QCOMPARE(doc("materiales", kCodigo)->value(S("cantidad")).toDouble(), kInicial + 10 * veces);
-            // One action alone was stored: the other device's user was told (or, having seen the
-            // completion, was not offered the release). Both stored: one after the other, untold.
+            // One action alone was stored: the other device's user was told. Both stored: one
+            // after the other, untold.
             if (veces == 2) {
                 QVERIFY(avisos.at(0).isEmpty() && avisos.at(1).isEmpty());
             } else {
