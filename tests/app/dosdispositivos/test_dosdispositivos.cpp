@@ -1,9 +1,10 @@
 // Two devices acting at the same moment on one plant. The lists and session values are
 // process-wide, so each device is its own process: this program run again as a child with
-// "--dispositivo". A child opens its own store client, loads its own lists, says "listo" and
-// waits for a line on its standard input; then it waits its own delay, acts through the
-// screens' rules or their dialogs, waits until its writes are committed and exits with 0. What
-// its user was told it prints as a line "avisado".
+// "--dispositivo". A child opens its own store client, loads its own lists, fills in the
+// dialogs of its action up to their last button, says "listo" and waits for a line on its
+// standard input; then it waits its own delay, confirms (or acts through the screens' rules),
+// waits until its writes are committed and exits with 0. What its user was told it prints as a
+// line "avisado", and how it shows the machine at the end as a line "vista".
 #include <cloud/nube.h>
 #include <cloud/sync.h>
 #include <general/usuarios.h>
@@ -29,6 +30,7 @@
 #include <comun/dialogos.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QMainWindow>
 #include <QCoro/QCoroTimer>
 #include <QProcess>
@@ -54,6 +56,8 @@ QString pgUri() { return qEnvironmentVariable("DRAVONT_TEST_PG_URI"); }
 
 const QString kCodigo = S("MAT-1");
 const QString kMaquina = S("M1");
+const QString kOrden = S("100");
+const QString kUsuario = S("juan");
 constexpr double kInicial = 100;
 
 void registrarAjustes() {
@@ -68,9 +72,6 @@ std::shared_ptr<Store> abrir(Backend b, const QString& lugar) {
     if (!r.store) std::fprintf(stderr, "open: %s\n", qPrintable(r.error));
     return r.store;
 }
-
-const QString kOrden = S("100");
-const QString kUsuario = S("juan");
 
 std::shared_ptr<Usuario> usuarioPorNombre(const QString& nombre) {
     for (const auto& u : listaUsuarios)
@@ -197,6 +198,10 @@ Accion usuarioPorPantalla(const QString& cual) {
     if (cual == QLatin1String("borrar")) return alConfirmar("dialogoAcciones", S("Delete user"), listo);
     if (cual == QLatin1String("rol")) {
         if (!responder("dialogoAcciones", S("Change permission"))) return {};
+        Dialogo* dp = esperar("dialogoPermiso");
+        auto* roles = dp ? dp->findChild<QComboBox*>() : nullptr;
+        if (!roles || roles->findText(S("QC")) < 0) return {};
+        roles->setCurrentIndex(roles->findText(S("QC")));
         return alConfirmar("dialogoPermiso", S("Save"), listo);
     }
     if (!responder("dialogoAcciones", S("Change password"))) return {};
@@ -598,11 +603,19 @@ private Q_SLOTS:
             u.rol = S("Operator");
             QVERIFY(poner("usuarios", kUsuario, Nube::_usuarioMap(u)));
             QList<QStringList> avisos;
-            aLaVez({S("borrar"), S("0")}, {vuelta % 2 ? S("clave") : S("rol"), S("0")}, &avisos);
+            // At once, then the edit after the deletion, then the deletion after the edit.
+            const QStringList borrar{S("borrar"), S("0")}, editar{vuelta % 2 ? S("clave") : S("rol"), S("0")};
+            if (vuelta < 2) aLaVez(borrar, editar, &avisos);
+            else if (vuelta == 2) aLaVez(borrar, editar, &avisos, 500);
+            else aLaVez(editar, borrar, &avisos, 500);
             if (QTest::currentTestFailed()) return;
+            if (vuelta == 3) std::swap(avisos[0], avisos[1]);
             QVERIFY(!doc("usuarios", kUsuario));
             QVERIFY(leer("usuarios").isEmpty());
             QVERIFY(avisos.at(0).isEmpty());
+            // An edit of a user it has seen deleted is refused and told.
+            if (vuelta == 2) QCOMPARE(avisos.at(1), QStringList{S("That user no longer exists")});
+            if (vuelta == 3) QVERIFY(avisos.at(1).isEmpty());
         }
     }
 };
