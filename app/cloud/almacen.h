@@ -2,7 +2,9 @@
 
 #include <docstore/store.h>
 
+#include <QList>
 #include <memory>
+#include <utility>
 #include <optional>
 
 namespace nube {
@@ -22,9 +24,14 @@ std::optional<Destino> destino(const QString& coleccion);
 // Whether a write's error is a failure for good (the database or the document was refused), not
 // a write held while the server is away, the store closing or a record deleted meanwhile.
 bool falloDefinitivo(const docstore::Error& e);
-// Lets a started write run to its end; a failure for good is told (alFallarEscritura) and the
-// records of `ids` in the collection `nombre` take the stored state again.
-void vigilar(docstore::WriteHandle escritura, const QString& nombre = {}, const QStringList& ids = {});
+// Lets a started write run to its end; a failure for good is told (alFallarEscritura; `aviso`
+// in place of the store's reason when a check of the write found its document changed) and
+// the records of `ids` in the collection `nombre` take the stored state again.
+void vigilar(docstore::WriteHandle escritura, const QString& nombre = {}, const QStringList& ids = {},
+             const QString& aviso = {});
+// The same for one write of records of several collections (collection name, ids), told once.
+void vigilar(docstore::WriteHandle escritura, const QList<std::pair<QString, QStringList>>& registros,
+             const QString& aviso);
 
 // Remembers that a refill took the record out because its document is gone.
 void retirar(const std::shared_ptr<void>& registro);

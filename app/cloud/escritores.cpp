@@ -1,4 +1,5 @@
 #include "almacen.h"
+#include "grupo.h"
 #include "leidos.h"
 #include "nube.h"
 #include "sync.h"
@@ -30,12 +31,19 @@ docstore::WriteHandle fijarYSeguir(const QString& coleccion, const QString& id, 
 // A keyed record: only what differs from what this device last read of its document.
 void registrar(const QString& coleccion, const QString& id, const Map& doc) {
     if (id.isEmpty()) return;
-    if (const auto d = paraEscribir(coleccion))
-        nube::vigilar(nube::escribirRegistro(*d, id, doc, nube::sumablesDe(coleccion)), coleccion, {id});
+    const auto d = paraEscribir(coleccion);
+    if (!d) return;
+    if (nube::Grupo* g = nube::Grupo::abierto()) {
+        if (const auto e = nube::prepararRegistro(*d, id, doc, nube::sumablesDe(coleccion)))
+            g->anadirRegistro(coleccion, *d, *e);
+        return;
+    }
+    nube::vigilar(nube::escribirRegistro(*d, id, doc, nube::sumablesDe(coleccion)), coleccion, {id});
 }
 
 void anadir(const QString& coleccion, const Map& doc) {
     if (const auto d = paraEscribir(coleccion)) {
+        if (nube::Grupo* g = nube::Grupo::abierto()) return g->anadirNuevo(coleccion, *d, doc);
         const docstore::AddResult a = d->store->add(docstore::CollectionRef(d->coleccion), doc);
         nube::vigilar(a.written, coleccion, {a.ref.id()});
     }
@@ -45,6 +53,7 @@ void borrar(const QString& coleccion, const QString& id) {
     if (id.isEmpty()) return;
     if (const auto d = paraEscribir(coleccion)) {
         nube::olvidarLeido(d->coleccion, id);
+        if (nube::Grupo* g = nube::Grupo::abierto()) return g->anadirBorrado(coleccion, *d, id);
         nube::vigilar(d->store->remove(d->doc(id)), coleccion, {id});
     }
 }

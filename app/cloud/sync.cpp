@@ -300,10 +300,10 @@ QCoro::Task<> reponer(QString nombre, QStringList ids) {
     }
 }
 
-void contarFallo(const docstore::Error& e) {
+void contarFallo(const docstore::Error& e, const QString& aviso = {}) {
     if (alFallarEscritura) {
         const auto f = alFallarEscritura; // the callback may replace itself
-        f(e.message);
+        f(e.code == docstore::ErrorCode::Conflict && !aviso.isEmpty() ? aviso : e.message);
     }
 }
 
@@ -381,15 +381,22 @@ PasoCarga paso(const char* coleccion, QList<std::shared_ptr<R>>& lista, Indice<R
 namespace nube {
 
 bool falloDefinitivo(const docstore::Error& e) {
-    return e.code == docstore::ErrorCode::Internal || e.code == docstore::ErrorCode::InvalidArgument;
+    return e.code == docstore::ErrorCode::Internal || e.code == docstore::ErrorCode::InvalidArgument ||
+           e.code == docstore::ErrorCode::Conflict;
 }
 
-void vigilar(docstore::WriteHandle escritura, const QString& nombre, const QStringList& ids) {
+void vigilar(docstore::WriteHandle escritura, const QString& nombre, const QStringList& ids, const QString& aviso) {
+    vigilar(std::move(escritura), QList<std::pair<QString, QStringList>>{{nombre, ids}}, aviso);
+}
+
+void vigilar(docstore::WriteHandle escritura, const QList<std::pair<QString, QStringList>>& registros,
+             const QString& aviso) {
     // The handle's state lives on in the store until the write ends; nothing waits for it.
-    escritura.then([nombre, ids](const docstore::Error& e) {
+    escritura.then([registros, aviso](const docstore::Error& e) {
         if (!falloDefinitivo(e)) return;
-        contarFallo(e);
-        if (!nombre.isEmpty()) reponer(nombre, ids); // not waited for
+        contarFallo(e, aviso);
+        for (const auto& [nombre, ids] : registros)
+            if (!nombre.isEmpty()) reponer(nombre, ids); // not waited for
     });
 }
 

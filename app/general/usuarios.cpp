@@ -161,6 +161,14 @@ QCoro::Task<bool> guardarUsuarioEsperando(Usuario u) {
     co_return e.ok();
 }
 
+// The user's document was seen deleted: the users listener keeps the list when the last
+// account goes, so the record stays listed though its document is gone. Writing it would
+// bring the account back whole.
+bool documentoBorrado(const Usuario& u) {
+    const std::optional<nube::Destino> d = nube::destino(QStringLiteral("usuarios"));
+    return nubeLista && d && !nube::leido(d->coleccion, Nube::_idSeguro(u.nombre));
+}
+
 // Deletes the user's document and waits for the store: false when it was not deleted.
 QCoro::Task<bool> borrarUsuarioEsperando(QString nombre) {
     if (!nubeLista) co_return false;
@@ -386,7 +394,7 @@ QCoro::Task<void> PantallaUsuarios::_tocarUsuario(std::shared_ptr<Usuario> regis
 
     // A record that a refill took out (deleted on another device) is never written back.
     const auto retirado = [&registro] {
-        if (!Nube::_retirado(registro.get())) return false;
+        if (!Nube::_retirado(registro.get()) && !documentoBorrado(*registro)) return false;
         mostrarSnackBar(textoIdioma("That user no longer exists", "Ese usuario ya no existe"));
         return true;
     };

@@ -182,6 +182,7 @@ QCoro::Task<std::optional<QString>> dialogoSobranteLiberacion73(std::shared_ptr<
 QCoro::Task<bool> liberarMaquina(std::shared_ptr<Maquina> maquina, std::shared_ptr<Usuario> usuario,
                                  std::function<bool()> sigue) {
     if (!maquina || !usuario) co_return false;
+    const QString orden = maquina->usoOrden;
     DatosLiberacion datos;
     if (const std::optional<double> faltan = faltanDeOrden(*maquina)) {
         QCoro::Task<std::optional<QString>> pregunta =
@@ -224,6 +225,10 @@ QCoro::Task<bool> liberarMaquina(std::shared_ptr<Maquina> maquina, std::shared_p
         datos.material.reset();
         datos.sobrante = 0;
         datos.ubicacion.clear();
+    }
+    if (!sigueLaCorrida(*maquina, orden)) {
+        mostrarFalloGuardado(avisoCorridaCambiada(*maquina, textoIdioma("the release", "la liberación")));
+        co_return false;
     }
     aplicarLiberacion(*maquina, *usuario, datos);
     if (sinMaterial) avisarSobranteNoDevuelto();

@@ -161,6 +161,7 @@ QCoro::Task<std::optional<DatosParo>> dialogoParo(std::shared_ptr<Maquina> maqui
 QCoro::Task<bool> pararMaquina(std::shared_ptr<Maquina> maquina, std::shared_ptr<Usuario> usuario,
                                bool completar, std::function<bool()> sigue) {
     if (!maquina || !usuario) co_return false;
+    const QString orden = maquina->usoOrden;
     QString motivoManual;
     if (completar) {
         if (const std::optional<double> faltan = faltanDeOrden(*maquina)) {
@@ -179,6 +180,10 @@ QCoro::Task<bool> pararMaquina(std::shared_ptr<Maquina> maquina, std::shared_ptr
     QCoro::Task<std::optional<DatosParo>> dialogo = dialogoParo(maquina, completar);
     const std::optional<DatosParo> datos = co_await std::move(dialogo);
     if (!datos || !sigue()) co_return false;
+    if (completar && !sigueLaCorrida(*maquina, orden)) {
+        mostrarFalloGuardado(avisoCorridaCambiada(*maquina, textoIdioma("the completion", "la completación")));
+        co_return false;
+    }
     const ResultadoParo r = completar ? aplicarCompletar(*maquina, *usuario, *datos, motivoManual)
                                       : aplicarParo(*maquina, *usuario, *datos);
     if (r.sobranteSinMaterial) avisarSobranteNoDevuelto();

@@ -2,6 +2,7 @@
 
 #include "operadores.h"
 
+#include <cloud/grupo.h>
 #include <cloud/nube.h>
 #include <materials/corrida.h>
 #include <model/busquedas.h>
@@ -165,9 +166,21 @@ ResultadoParo aplicarParo(Maquina& m, const Usuario& usuario, const DatosParo& d
     return r;
 }
 
+QString avisoCorridaCambiada(const Maquina& maquina, const QString& accion) {
+    return textoIdioma("the run of machine ", "la corrida de la máquina ") + maquina.nombre +
+           textoIdioma(" was changed on another device at the same time; ", " se cambió en otro dispositivo al mismo tiempo; ") +
+           accion + textoIdioma(" was not kept.", " no se guardó.");
+}
+
+bool sigueLaCorrida(const Maquina& maquina, const QString& orden) {
+    return maquina.enUso && maquina.usoOrden == orden && !Nube::_retirado(&maquina);
+}
+
 ResultadoParo aplicarCompletar(Maquina& m, const Usuario& usuario, const DatosParo& d,
                                const QString& motivoManual) {
     ResultadoParo r;
+    nube::Grupo grupo(avisoCorridaCambiada(m, textoIdioma("the completion", "la completación")));
+    grupo.exigirCorrida(m.nombre);
     r.sobranteSinMaterial =
         !devolverSiHay(m, usuario, d.sobrante, d.ubicacion,
                        QStringLiteral("Leftover returned - order completed. Location: ") + d.ubicacion);
@@ -236,6 +249,8 @@ double librasEnMaquina(const Maquina& maquina) {
 }
 
 void aplicarLiberacion(Maquina& m, const Usuario& usuario, const DatosLiberacion& d) {
+    nube::Grupo grupo(avisoCorridaCambiada(m, textoIdioma("the release", "la liberación")));
+    grupo.exigirCorrida(m.nombre);
     const bool conSobrante = d.material && d.sobrante > 0;
     if (conSobrante)
         devolverSobrante(*d.material, m, usuario, d.sobrante, d.ubicacion,

@@ -81,6 +81,13 @@ RevisionParo revisarParo(const FormularioParo& f, bool completar);
 // is missing or the machine has no order number (then no reason is asked to end the run).
 std::optional<double> faltanDeOrden(const Maquina& maquina);
 
+// What the user is told when another device changed the machine's run at the same moment and
+// `accion` ("the release") was therefore not stored.
+QString avisoCorridaCambiada(const Maquina& maquina, const QString& accion);
+// The machine still carries the run of `orden` that a flow started from: another device may
+// have released or completed it while the flow's dialogs were open.
+bool sigueLaCorrida(const Maquina& maquina, const QString& orden);
+
 // What a stop or a completion did beyond the machine.
 struct ResultadoParo {
     bool sobranteSinMaterial = false; // a leftover was given but the run's material is not in the catalogue

@@ -3,6 +3,7 @@
 #include "corrida.h"
 #include "reglasstock.h"
 
+#include <cloud/grupo.h>
 #include <cloud/nube.h>
 #include <machines/operadores.h>
 #include <model/disparo.h>
@@ -68,6 +69,11 @@ void aplicarMontaje(Maquina& maquina, const Usuario& usuario, const MaterialDrav
                     std::shared_ptr<Molde> molde, const QString& moldeNuevo, const DatosMarcarEnUso& d,
                     const DecisionMontaje& decision) {
     const QString numeroOrden = decision.orden ? decision.orden->numeroOrden : d.orden;
+    // Another device may load the machine at the same moment: only one set-up is stored.
+    nube::Grupo grupo(textoIdioma("machine ", "la máquina ") + maquina.nombre +
+                      textoIdioma(" was put in use on another device at the same time; this set-up was not kept.",
+                                  " se puso en uso en otro dispositivo al mismo tiempo; esta carga no se guardó."));
+    grupo.exigirCorrida(maquina.nombre);
     if (!molde && !recortar(moldeNuevo).isEmpty())
         molde = crearMoldeEnMaquina(recortar(moldeNuevo), maquina.nombre, usuario.nombre);
 

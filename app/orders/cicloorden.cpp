@@ -1,5 +1,6 @@
 #include "cicloorden.h"
 
+#include <cloud/grupo.h>
 #include <cloud/nube.h>
 #include <machines/cuadre.h>
 #include <machines/operadores.h>
@@ -218,6 +219,13 @@ std::shared_ptr<MaterialDravont> materialDelSobrante(const OrdenProduccion& o, c
 bool completarOrden(OrdenProduccion& o, const Usuario& usuario, double sobrante, const QString& ubicacion) {
     const std::shared_ptr<Maquina> maquina = maquinaDeOrden(o);
     const bool enSuMaquina = ordenEnSuMaquina(o, maquina.get());
+    // Another device may end the same run or complete the same order at the same moment.
+    nube::Grupo grupo(enSuMaquina ? avisoCorridaCambiada(*maquina, textoIdioma("the completion", "la completación"))
+                                  : textoIdioma("order ", "la orden ") + o.numeroOrden +
+                                        textoIdioma(" was changed on another device at the same time; the completion was not kept.",
+                                                    " se cambió en otro dispositivo al mismo tiempo; la completación no se guardó."));
+    grupo.exigir(QStringLiteral("ordenes"), o.id, {QStringLiteral("estado")});
+    if (enSuMaquina) grupo.exigirCorrida(maquina->nombre);
     bool devuelto = true;
     if (sobrante > 0) {
         if (const std::shared_ptr<MaterialDravont> mat = materialDelSobrante(o, maquina.get())) {

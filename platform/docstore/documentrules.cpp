@@ -66,6 +66,8 @@ Error checkWrite(WriteKind kind, const DocumentRef& ref, const Map& data) {
         return Error::make(ErrorCode::InvalidArgument,
                            QStringLiteral("The document nests maps more than %1 levels deep; it was not written.")
                                .arg(kMaxNesting));
+    if (kind == WriteKind::Check && (holdsDeleteMarker(data) || holdsIncrement(data)))
+        return Error::make(ErrorCode::InvalidArgument, QStringLiteral("A check compares plain values only."));
     if (kind == WriteKind::Set && holdsDeleteMarker(data))
         return Error::make(
             ErrorCode::InvalidArgument,
@@ -90,8 +92,19 @@ Map applyWrite(WriteKind kind, const std::optional<Map>& stored, const Map& data
         return merged(stored.value_or(Map()), data, false);
     case WriteKind::Delete:
         return {};
+    case WriteKind::Check:
+        return stored.value_or(Map());
     }
     return {};
+}
+
+bool holdsExpected(const std::optional<Map>& stored, const Map& expected) {
+    if (!stored) return false;
+    for (const auto& [key, v] : expected) {
+        const Value* held = stored->find(key);
+        if (held ? !(*held == v) : !v.isNull()) return false;
+    }
+    return true;
 }
 
 QString newDocumentId() {

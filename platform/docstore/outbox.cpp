@@ -144,7 +144,7 @@ std::optional<QList<WriteOp>> Outbox::decodeOps(const QString& text) {
     for (const auto& [key, v] : *all) {
         const Map& m = v.toMap();
         const qint64 kind = m.value(QStringLiteral("kind")).toInt();
-        if (!v.isMap() || kind < int(WriteKind::Set) || kind > int(WriteKind::Delete)) return std::nullopt;
+        if (!v.isMap() || kind < int(WriteKind::Set) || kind > int(WriteKind::Check)) return std::nullopt;
         ops.append({WriteKind(kind),
                     DocumentRef(m.value(QStringLiteral("collection")).toString(), m.value(QStringLiteral("id")).toString()),
                     mapsToMarkers(m.value(QStringLiteral("data")).toMap())});

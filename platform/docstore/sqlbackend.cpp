@@ -277,6 +277,13 @@ SqlStatus SqlBackend::commit(const QList<WriteOp>& ops, const QString& writeId, 
             return rollback({Error::make(ErrorCode::NotFound,
                                          QStringLiteral("The document %1 does not exist.").arg(ref.path())),
                              false});
+        if (op.kind == WriteKind::Check) {
+            if (!holdsExpected(stored, op.data))
+                return rollback({Error::make(ErrorCode::Conflict,
+                                             QStringLiteral("The document %1 was changed meanwhile.").arg(ref.path())),
+                                 false});
+            continue;
+        }
         if (op.kind == WriteKind::Delete) {
             m_tombstone->addBindValue(ref.collectionPath());
             m_tombstone->addBindValue(ref.id());

@@ -318,7 +318,7 @@ void Store::setWriteObserver(std::function<void(const WriteRecord&)> observer) {
 WriteHandle Store::send(StoreCore& core, QList<WriteOp> ops, bool inBatch) {
     if (core.observer)
         for (const WriteOp& op : ops)
-            core.observer(WriteRecord{op.kind, op.ref, op.data, inBatch});
+            if (op.kind != WriteKind::Check) core.observer(WriteRecord{op.kind, op.ref, op.data, inBatch});
     if (core.closed) return WriteHandle::ready(cancelledError());
     WriteHandle h;
     const quint64 id = core.track(h, cancelledError());
@@ -428,6 +428,12 @@ WriteBatch& WriteBatch::update(const DocumentRef& ref, const Map& data) {
 WriteBatch& WriteBatch::remove(const DocumentRef& ref) {
     if (Error e = checkWrite(WriteKind::Delete, ref, {}); e && m_invalid.ok()) m_invalid = e;
     m_ops.append({WriteKind::Delete, ref, {}});
+    return *this;
+}
+
+WriteBatch& WriteBatch::check(const DocumentRef& ref, const Map& expected) {
+    if (Error e = checkWrite(WriteKind::Check, ref, expected); e && m_invalid.ok()) m_invalid = e;
+    m_ops.append({WriteKind::Check, ref, expected});
     return *this;
 }
 

@@ -86,6 +86,9 @@ public:
     WriteBatch& set(const DocumentRef& ref, const Map& data, SetOptions options = {});
     WriteBatch& update(const DocumentRef& ref, const Map& data);
     WriteBatch& remove(const DocumentRef& ref);
+    // The batch is written only while the stored document holds these values (null for a
+    // missing key) when the batch is applied; else it fails with Conflict, writing nothing.
+    WriteBatch& check(const DocumentRef& ref, const Map& expected);
     qsizetype size() const { return m_ops.size(); }
     // Sends the batch (an empty batch commits too). A batch is committed once.
     WriteHandle commit();

@@ -16,6 +16,7 @@ enum class ErrorCode {
     Unavailable,     // the server cannot be reached (now, or within the open's time limit)
     Cancelled,       // the store was closed before the operation ended
     Internal,        // the database refused the operation
+    Conflict,        // a batch's check found the document changed: nothing was written
 };
 
 struct Error {

@@ -1,24 +1,37 @@
 // Two devices acting at the same moment on one plant. The lists and session values are
 // process-wide, so each device is its own process: this program run again as a child with
-// "--dispositivo". A child opens its own store client, loads its own lists, says "listo" and
-// waits for a line on its standard input; then it waits its own delay, acts through the
-// screens' rules, waits until its writes are committed and exits with 0.
+// "--dispositivo". A child opens its own store client, loads its own lists, fills in the
+// dialogs of its action up to their last button, says "listo" and waits for a line on its
+// standard input; then it waits its own delay, confirms (or acts through the screens' rules),
+// waits until its writes are committed and exits with 0. What its user was told it prints as a
+// line "avisado", and how it shows the machine at the end as a line "vista".
 #include <cloud/nube.h>
 #include <cloud/sync.h>
+#include <general/usuarios.h>
+#include <machines/liberacion.h>
+#include <machines/marcarenuso.h>
 #include <machines/registroturno.h>
 #include <machines/reglasturno.h>
 #include <materials/reglasstock.h>
 #include <model/busquedas.h>
 #include <model/listas.h>
 #include <model/reloj.h>
+#include <orders/cicloorden.h>
+#include <shell/inicio.h>
+#include <shell/myapp.h>
+#include <shell/navegador.h>
+#include <shell/snackbar.h>
 #include <top/app.h>
 
 #include <docstore/store.h>
 #include <services/registry.h>
 
 #include <comun/almacen.h>
+#include <comun/dialogos.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QMainWindow>
 #include <QCoro/QCoroTimer>
 #include <QProcess>
 #include <QScopeGuard>
@@ -43,6 +56,8 @@ QString pgUri() { return qEnvironmentVariable("DRAVONT_TEST_PG_URI"); }
 
 const QString kCodigo = S("MAT-1");
 const QString kMaquina = S("M1");
+const QString kOrden = S("100");
+const QString kUsuario = S("juan");
 constexpr double kInicial = 100;
 
 void registrarAjustes() {
@@ -58,8 +73,165 @@ std::shared_ptr<Store> abrir(Backend b, const QString& lugar) {
     return r.store;
 }
 
-// One device's action, by name, with its quantity.
+std::shared_ptr<Usuario> usuarioPorNombre(const QString& nombre) {
+    for (const auto& u : listaUsuarios)
+        if (u->nombre == nombre) return u;
+    return nullptr;
+}
+
+void avisar(const QString& texto) { std::cout << "avisado " << texto.toStdString() << std::endl; }
+
+// The snack bar's message, once each time it changes.
+void avisarBarra() {
+    static QString ultimo;
+    const QString t = barraAvisosKey ? barraAvisosKey->textoActual() : QString();
+    if (!t.isEmpty() && t != ultimo) avisar(t);
+    ultimo = t;
+}
+
+// The device's window, for the actions that go through dialogs: what the user is told of a
+// write the store refused is printed.
+std::unique_ptr<QMainWindow> ventana;
+bool abrirVentana() {
+    fijarPantallasDeInicio([] { return new QWidget; }, [] { return new QWidget; });
+    MyApp::aplicarTema();
+    if (!prueba::abrirVentanaApp(ventana, 800, 1000)) return false;
+    alFallarEscritura = avisar; // instead of the snack bar, so that each is printed once
+    return true;
+}
+
+// Starts the task; the flag turns true once it has ended.
+std::shared_ptr<bool> empezar(QCoro::Task<void> tarea) {
+    auto listo = std::make_shared<bool>(false);
+    auto correr = [](QCoro::Task<void> t, std::shared_ptr<bool> l) -> QCoro::Task<void> {
+        co_await std::move(t);
+        *l = true;
+    };
+    correr(std::move(tarea), listo);
+    return listo;
+}
+
+// Waits for a started task to end; every notice it shows meanwhile is printed (and dismissed).
+bool hastaElFin(const std::shared_ptr<bool>& listo) {
+    return QTest::qWaitFor(
+        [&] {
+            avisarBarra();
+            if (Dialogo* d = prueba::ultimoDialogo())
+                if (QPushButton* ok = prueba::boton(d, S("OK"))) {
+                    avisar(d->windowTitle());
+                    ok->click();
+                }
+            return *listo;
+        },
+        20000);
+}
+
+// The dialog of that name once it is open; null when it does not open.
+Dialogo* esperar(const char* nombre) {
+    Dialogo* d = nullptr;
+    return QTest::qWaitFor([&] { return (d = prueba::dialogoAbierto(S(nombre))) != nullptr; }, 10000) ? d : nullptr;
+}
+
+// Waits for the dialog of that name and clicks its button.
+bool responder(const char* dialogo, const QString& boton) {
+    Dialogo* d = esperar(dialogo);
+    if (!d) return false;
+    QPushButton* b = prueba::boton(d, boton);
+    if (!b) return false;
+    b->click();
+    return true;
+}
+
+// What a device does once told to act: true when it ran to its end.
+using Accion = std::function<bool()>;
+
+// The last button of a flow whose dialogs are filled in: clicked when the device acts, then
+// the flow runs to its end.
+Accion alConfirmar(const char* dialogo, const QString& boton, std::shared_ptr<bool> listo) {
+    const QByteArray nombre(dialogo);
+    return [nombre, boton, listo] { return responder(nombre.constData(), boton) && hastaElFin(listo); };
+}
+
+// "Mark in use" of the machine by its dialog, with the order number typed.
+Accion marcarEnUso(const QString& orden) {
+    const std::shared_ptr<Maquina> maquina = maquinaPorNombre(kMaquina);
+    if (!maquina || !abrirVentana()) return {};
+    auto usuario = std::make_shared<Usuario>(*listaUsuarios.first());
+    std::function<bool()> sigue = [] { return true; };
+    const std::shared_ptr<bool> listo = empezar(marcarMaquinaEnUso(maquina, usuario, sigue));
+    Dialogo* d = esperar("dialogoMarcarEnUso");
+    auto* campo = d ? d->findChild<QLineEdit*>(S("campoOrden")) : nullptr;
+    if (!campo) return {};
+    campo->setText(orden);
+    return alConfirmar("dialogoMarcarEnUso", S("Mark in use"), listo);
+}
+
+// The release of the machine by its dialogs, the leftover's place typed.
+Accion liberar() {
+    const std::shared_ptr<Maquina> m = maquinaPorNombre(kMaquina);
+    if (!m || !abrirVentana()) return {};
+    std::function<bool()> sigue = [] { return true; };
+    auto flujo = [](std::shared_ptr<Maquina> maq, std::shared_ptr<Usuario> u,
+                    std::function<bool()> s) -> QCoro::Task<void> {
+        QCoro::Task<bool> liberacion = liberarMaquina(maq, u, s);
+        co_await std::move(liberacion);
+    };
+    const std::shared_ptr<bool> listo = empezar(flujo(m, listaUsuarios.first(), sigue));
+    Dialogo* d = esperar("dialogoSobranteLiberacion");
+    auto* ubicacion = d ? d->findChild<QLineEdit*>(S("campoUbicacion")) : nullptr;
+    if (!ubicacion) return {};
+    ubicacion->setText(S("Rack B"));
+    return alConfirmar("dialogoSobranteLiberacion", S("Continue"), listo);
+}
+
+// The users screen of the main super administrator, shown, and its actions on the user:
+// "rol" a role change, "clave" a password change, "borrar" the deletion.
+Accion usuarioPorPantalla(const QString& cual) {
+    if (!abrirVentana()) return {};
+    auto principal = std::make_shared<Usuario>();
+    principal->nombre = S("vemrik");
+    principal->rol = S("Super Admin");
+    auto* pantalla = new PantallaUsuarios(principal);
+    const std::shared_ptr<Usuario> registro = usuarioPorNombre(kUsuario);
+    if (!prueba::empujarPantalla(pantalla) || !registro) return {};
+    const std::shared_ptr<bool> listo = empezar(pantalla->_tocarUsuario(registro));
+    if (cual == QLatin1String("borrar")) return alConfirmar("dialogoAcciones", S("Delete user"), listo);
+    if (cual == QLatin1String("rol")) {
+        if (!responder("dialogoAcciones", S("Change permission"))) return {};
+        Dialogo* dp = esperar("dialogoPermiso");
+        auto* roles = dp ? dp->findChild<QComboBox*>() : nullptr;
+        if (!roles || roles->findText(S("QC")) < 0) return {};
+        roles->setCurrentIndex(roles->findText(S("QC")));
+        return alConfirmar("dialogoPermiso", S("Save"), listo);
+    }
+    if (!responder("dialogoAcciones", S("Change password"))) return {};
+    Dialogo* dc = esperar("dialogoContrasena");
+    auto* clave = dc ? dc->findChild<QLineEdit*>(S("campoContrasena")) : nullptr;
+    if (!clave) return {};
+    clave->setText(S("nueva"));
+    return alConfirmar("dialogoContrasena", S("Save"), listo);
+}
+
+// One device's action, by name, with its quantity: what goes through dialogs is prepared
+// up to its last button, so the devices confirm at the same moment.
+bool actuar(const QString& accion, double cantidad);
+Accion preparar(const QString& accion, double cantidad) {
+    if (accion == QLatin1String("enuso")) return marcarEnUso(S("A-") + QString::number(qint64(cantidad)));
+    if (accion == QLatin1String("liberar")) return liberar();
+    if (accion == QLatin1String("rol") || accion == QLatin1String("clave") || accion == QLatin1String("borrar"))
+        return usuarioPorPantalla(accion);
+    return [accion, cantidad] { return actuar(accion, cantidad); };
+}
+
 bool actuar(const QString& accion, double cantidad) {
+    if (accion == QLatin1String("completar")) {
+        // The rule the order detail's complete runs once its dialog has settled the leftover:
+        // the dialog only collects the figures.
+        const std::shared_ptr<OrdenProduccion> o = ordenPorNumero(kOrden);
+        if (!o) return false;
+        completarOrden(*o, *listaUsuarios.first(), cantidad, S("Rack A"));
+        return true;
+    }
     if (accion == QLatin1String("turno")) {
         // The shift form's save: the record built from the typed figures, confirmed by the server.
         const std::shared_ptr<Maquina> maquina = maquinaPorNombre(kMaquina);
@@ -115,6 +287,9 @@ int dispositivo(const QStringList& a) {
     QCoro::waitFor(Nube::cargarTodo());
     Nube::escuchar([] {});
     if (!nubeLista) return 4;
+    alFallarEscritura = avisar;
+    const Accion accion = preparar(a[5], a[6].toDouble());
+    if (!accion) return 6;
     std::cout << "listo" << std::endl;
     std::string linea;
     if (!std::getline(std::cin, linea)) return 5;
@@ -125,11 +300,22 @@ int dispositivo(const QStringList& a) {
         t.start(std::chrono::milliseconds(espera));
         QCoro::waitFor(qCoro(t).waitForTimeout());
     }
-    if (!actuar(a[5], a[6].toDouble())) return 6;
+    if (!accion()) return 6;
     // The client's writes are applied in call order: a last marker write means all are in.
     const WriteHandle marca =
         store->set(Store::doc(*Nube::col(S("config")), S("marca") + QUuid::createUuid().toString(QUuid::Id128)), Map{});
     const Error e = QCoro::waitFor(marca);
+    // The machine as this device shows it once the store's state is back (a refused write's
+    // records are put back from the store): "vista", in use or not, and the run's order.
+    if (const std::shared_ptr<Maquina> m = maquinaPorNombre(kMaquina)) {
+        const DocumentResult r =
+            QCoro::waitFor(store->get(Store::doc(*Nube::col(S("maquinas")), kMaquina), Source::Server));
+        const Maquina guardada = Nube::_maqDe(r.doc.data);
+        (void)QTest::qWaitFor([&] { return m->enUso == guardada.enUso && m->usoOrden == guardada.usoOrden; }, 10000);
+        std::cout << "vista " << m->enUso << ' ' << m->usoOrden.toStdString() << std::endl;
+    }
+    avisarBarra();
+    ventana.reset();
     Nube::dejarDeEscuchar();
     reiniciarNube();
     // The store's worker stops while the event loop's application still exists.
@@ -153,6 +339,14 @@ private:
     std::shared_ptr<Store> m_store; // the parent's view of the stored state
     QString m_empresa;
     QRandomGenerator m_azar{20261226};
+    QStringList m_vistas; // each device's last view of the machine: "<in use 0/1> <order>"
+
+    // Both devices show the machine as stored.
+    void vistasComoGuardada(const Map& maquina) {
+        const QString guardada = QString::number(int(maquina.value(S("enUso")).toBool())) + u' ' +
+                                 maquina.value(S("usoOrden")).toString();
+        QCOMPARE(m_vistas, (QStringList{guardada, guardada}));
+    }
 
     QString lugar() const { return m_backend == Backend::Sqlite ? m_dir.filePath(S("s.sqlite")) : pgUri(); }
     QString col(const char* nombre) const {
@@ -170,10 +364,14 @@ private:
         return r.doc.data;
     }
 
-    // Runs the two actions on two devices at once, each after its own seeded delay.
-    void aLaVez(const QStringList& accion1, const QStringList& accion2) {
+    // Runs the two actions on two devices at once, each after its own seeded delay (plus
+    // `despues` ms for the second device, which so sees the first one's change before it acts);
+    // `avisos` gets what each device's user was told.
+    void aLaVez(const QStringList& accion1, const QStringList& accion2, QList<QStringList>* avisos = nullptr,
+                int despues = 0) {
         std::vector<std::unique_ptr<QProcess>> procesos;
         QList<QProcess*> hijos;
+        m_vistas.clear();
         // A child left running by a failed check is stopped with its process.
         const auto parar = qScopeGuard([&] {
             for (QProcess* p : hijos)
@@ -186,7 +384,7 @@ private:
             procesos.push_back(std::make_unique<QProcess>());
             QProcess* p = procesos.back().get();
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            const int espera = int(m_azar.bounded(40));
+            const int espera = int(m_azar.bounded(40)) + (procesos.size() == 2 ? despues : 0);
             p->start(QCoreApplication::applicationFilePath(),
                      QStringList{S("--dispositivo"), m_backend == Backend::Sqlite ? S("sqlite") : S("postgres"),
                                  lugar(), m_empresa}
@@ -205,7 +403,21 @@ private:
             QVERIFY(p->waitForFinished(30000));
             QCOMPARE(p->exitStatus(), QProcess::NormalExit);
             QCOMPARE(p->exitCode(), 0);
+            if (!avisos) continue;
+            QStringList dichos;
+            for (const QByteArray& l : p->readAllStandardOutput().split('\n')) {
+                if (l.startsWith("avisado")) dichos << QString::fromUtf8(l.mid(8));
+                if (l.startsWith("vista")) m_vistas << QString::fromUtf8(l.mid(6));
+            }
+            avisos->append(dichos);
         }
+    }
+    // The stored documents of a collection whose key `clave` holds `valor`.
+    QList<Map> donde(const char* c, const char* clave, const QString& valor) {
+        QList<Map> r;
+        for (const DocumentSnapshot& d : leer(c))
+            if (d.data.value(S(clave)).toString() == valor) r << d.data;
+        return r;
     }
 
 private Q_SLOTS:
@@ -269,6 +481,141 @@ private Q_SLOTS:
             }
             std::sort(shots.begin(), shots.end());
             QCOMPARE(shots, (QList<qint64>{500, 700}));
+        }
+    }
+
+    // Mark in use of one idle machine on both devices: one run is loaded, its order is the one
+    // order stored, running on the machine, and the other device's user is told.
+    void marcarEnUsoEnAmbos() {
+        for (int vuelta = 0; vuelta < 3; ++vuelta) {
+            init();
+            Maquina m;
+            m.nombre = kMaquina;
+            QVERIFY(poner("maquinas", kMaquina, Nube::_maqMap(m)));
+            QList<QStringList> avisos;
+            aLaVez({S("enuso"), S("1")}, {S("enuso"), S("2")}, &avisos, vuelta == 2 ? 500 : 0);
+            if (QTest::currentTestFailed()) return;
+            const std::optional<Map> maq = doc("maquinas", kMaquina);
+            QVERIFY(maq);
+            QVERIFY(maq->value(S("enUso")).toBool());
+            const QString corre = maq->value(S("usoOrden")).toString();
+            QVERIFY2(corre == S("A-1") || corre == S("A-2"), qPrintable(corre));
+            const QList<DocumentSnapshot> ordenes = leer("ordenes");
+            QCOMPARE(ordenes.size(), 1);
+            const OrdenProduccion o = Nube::_ordenDe(ordenes.first().id, ordenes.first().data);
+            QCOMPARE(o.numeroOrden, corre);
+            QCOMPARE(o.estado, S("Running"));
+            QCOMPARE(o.maquina, kMaquina);
+            vistasComoGuardada(*maq);
+            // The device whose set-up was not kept is the one told.
+            const int perdedor = corre == S("A-1") ? 1 : 0;
+            QVERIFY2(!avisos.at(perdedor).isEmpty(), qPrintable(avisos.at(1 - perdedor).join(u'|')));
+            QVERIFY(avisos.at(1 - perdedor).isEmpty());
+        }
+    }
+
+    // An order completed on one device while another releases its machine, both with a
+    // leftover: one of the two is stored whole, the other not at all, and the leftover is
+    // back in stock once.
+    void completarYLiberar() {
+        for (int vuelta = 0; vuelta < 4; ++vuelta) {
+            init();
+            QVERIFY(poner("materiales", kCodigo,
+                          Map{{S("codigo"), kCodigo}, {S("nombre"), S("PP")}, {S("grado"), S("H")},
+                              {S("cantidad"), Value(kInicial)}}));
+            Maquina m;
+            m.nombre = kMaquina;
+            m.enUso = true;
+            m.usoOrden = kOrden;
+            m.usoMaterial = S("PP H");
+            m.usoMaterialCodigo = kCodigo;
+            m.operadorActual = S("Ana");
+            QVERIFY(poner("maquinas", kMaquina, Nube::_maqMap(m)));
+            OrdenProduccion o;
+            o.id = S("ORD-100");
+            o.numeroOrden = kOrden;
+            o.maquina = kMaquina;
+            o.materialCodigo = kCodigo;
+            o.estado = S("Running");
+            QVERIFY(poner("ordenes", o.id, Nube::_ordenMap(o)));
+            // The 10 lb at the machine that the release offers back.
+            QVERIFY(poner("movimientos", S("salida"),
+                          Map{{S("fechaHora"), S("2024-03-05T08:00:00.000")}, {S("codigo"), kCodigo},
+                              {S("tipo"), S("OUT")}, {S("cantidad"), Value(10.0)}, {S("maquina"), kMaquina},
+                              {S("orden"), kOrden}}));
+            QList<QStringList> avisos;
+            // At once, then the release after the completion, then the completion after the release.
+            const QStringList completar{S("completar"), S("10")}, liberar{S("liberar"), S("0")};
+            if (vuelta < 2) aLaVez(completar, liberar, &avisos);
+            else if (vuelta == 2) aLaVez(completar, liberar, &avisos, 500);
+            else aLaVez(liberar, completar, &avisos, 500);
+            if (vuelta == 3) std::swap(avisos[0], avisos[1]);
+            if (QTest::currentTestFailed()) return;
+
+            const std::optional<Map> maq = doc("maquinas", kMaquina);
+            QVERIFY(maq);
+            QVERIFY(!maq->value(S("enUso")).toBool());
+            QCOMPARE(maq->value(S("usoOrden")).toString(), QString());
+            QCOMPARE(maq->value(S("operadorActual")).toString(), QString());
+            vistasComoGuardada(*maq);
+            const OrdenProduccion guardada = Nube::_ordenDe(o.id, *doc("ordenes", o.id));
+            const bool completada = guardada.estado == S("Completed");
+            const QList<Map> eventos = donde("eventosMaquina", "evento", S("liberacion"));
+            const int liberaciones = int(eventos.size());
+            const bool liberada = liberaciones == 1;
+            // A release is of the machine's run, never of a machine found idle.
+            if (liberada) QCOMPARE(eventos.first().value(S("orden")).toString(), kOrden);
+            QVERIFY2(completada || guardada.estado == S("Pending"), qPrintable(guardada.estado));
+            QVERIFY(liberaciones <= 1);
+            QVERIFY(completada || liberada);
+            QCOMPARE(guardada.completadaPor.isEmpty(), !completada);
+            QCOMPARE(donde("eventosOperador", "evento", S("fin")).size(), 1);
+            // Each stored action returned its leftover once: the release, then the completion
+            // of the order it left pending, return it twice.
+            const int veces = completada && liberada ? 2 : 1;
+            const QList<Map> devuelto = donde("movimientos", "tipo", S("IN"));
+            QCOMPARE(devuelto.size(), veces);
+            for (const Map& mov : devuelto) {
+                QCOMPARE(mov.value(S("codigo")).toString(), kCodigo);
+                QCOMPARE(mov.value(S("orden")).toString(), kOrden);
+                QCOMPARE(mov.value(S("cantidad")).toDouble(), 10.0);
+            }
+            QCOMPARE(doc("materiales", kCodigo)->value(S("cantidad")).toDouble(), kInicial + 10 * veces);
+            // One action alone was stored: the other device's user was told. Both stored: one
+            // after the other, untold.
+            if (veces == 2) {
+                QVERIFY(avisos.at(0).isEmpty() && avisos.at(1).isEmpty());
+            } else {
+                QVERIFY(!avisos.at(completada ? 1 : 0).isEmpty());
+                QVERIFY(avisos.at(completada ? 0 : 1).isEmpty());
+            }
+        }
+    }
+
+    // A user deleted on one device while another changes the user's role or password: the
+    // user stays deleted, and an edit that came too late is told.
+    void borrarYEditarUsuario() {
+        for (int vuelta = 0; vuelta < 4; ++vuelta) {
+            init();
+            Usuario u;
+            u.nombre = kUsuario;
+            u.contrasena = S("k");
+            u.rol = S("Operator");
+            QVERIFY(poner("usuarios", kUsuario, Nube::_usuarioMap(u)));
+            QList<QStringList> avisos;
+            // At once, then the edit after the deletion, then the deletion after the edit.
+            const QStringList borrar{S("borrar"), S("0")}, editar{vuelta % 2 ? S("clave") : S("rol"), S("0")};
+            if (vuelta < 2) aLaVez(borrar, editar, &avisos);
+            else if (vuelta == 2) aLaVez(borrar, editar, &avisos, 500);
+            else aLaVez(editar, borrar, &avisos, 500);
+            if (QTest::currentTestFailed()) return;
+            if (vuelta == 3) std::swap(avisos[0], avisos[1]);
+            QVERIFY(!doc("usuarios", kUsuario));
+            QVERIFY(leer("usuarios").isEmpty());
+            QVERIFY(avisos.at(0).isEmpty());
+            // An edit of a user it has seen deleted is refused and told.
+            if (vuelta == 2) QCOMPARE(avisos.at(1), QStringList{S("That user no longer exists")});
+            if (vuelta == 3) QVERIFY(avisos.at(1).isEmpty());
         }
     }
 };

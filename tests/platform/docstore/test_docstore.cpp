@@ -522,6 +522,36 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(m_store->get(Query(c), Source::Server)).docs.size(), 3000);
     }
 
+    // A checked batch is written only while the document holds the expected values (a missing
+    // key counts as null); else nothing of it is, and it fails with Conflict.
+    void checkedBatches() {
+        const CollectionRef c = col(QStringLiteral("maquinas"));
+        const DocumentRef m = c.doc(QStringLiteral("M1"));
+        QVERIFY(waitWrite(m_store->set(m, {{QStringLiteral("enUso"), Value(false)}})).ok());
+        const auto cargar = [&](const Map& esperado, const QString& orden) {
+            WriteBatch b = m_store->batch();
+            b.check(m, esperado)
+                .update(m, {{QStringLiteral("enUso"), Value(true)}, {QStringLiteral("usoOrden"), Value(orden)}})
+                .set(c.doc(orden), {});
+            return waitWrite(b.commit()).code;
+        };
+        const Map libre{{QStringLiteral("enUso"), Value(false)}, {QStringLiteral("usoOrden"), Value()}};
+        QCOMPARE(cargar(libre, QStringLiteral("A")), ErrorCode::Ok);
+        QCOMPARE(cargar(libre, QStringLiteral("B")), ErrorCode::Conflict);
+        QCOMPARE(cargar({{QStringLiteral("enUso"), Value(1)}}, QStringLiteral("B")), ErrorCode::Conflict);
+        QCOMPARE(ids(QCoro::waitFor(m_store->get(Query(c), Source::Server)).docs),
+                 (QStringList{QStringLiteral("A"), QStringLiteral("M1")}));
+        QCOMPARE(QCoro::waitFor(m_store->get(m, Source::Server)).doc.data.value(QStringLiteral("usoOrden")).toString(),
+                 QStringLiteral("A"));
+        // A missing document holds nothing; a marker is no value to compare.
+        WriteBatch falta = m_store->batch();
+        falta.check(c.doc(QStringLiteral("M9")), {});
+        QCOMPARE(waitWrite(falta.commit()).code, ErrorCode::Conflict);
+        WriteBatch marca = m_store->batch();
+        marca.check(m, {{QStringLiteral("n"), Value::increment(1)}});
+        QCOMPARE(waitWrite(marca.commit()).code, ErrorCode::InvalidArgument);
+    }
+
     void largeCollectionReadsWhole() {
         const CollectionRef c = col(QStringLiteral("movimientos"));
         WriteBatch b = m_store->batch();
