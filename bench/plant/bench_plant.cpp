@@ -24,10 +24,14 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <malloc.h>
 
 using namespace docstore;
@@ -67,10 +71,41 @@ double enUsoMb() {
     return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
 }
 
-void olvidarPico() { // the peak resident size counts from here on
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
+// Waits for the work still under way: records freed on the thread pool, and what was posted to
+// the store's worker (a cancelled listener's collection is let go of there).
+void sosegar(Store& s) {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoro::waitFor(s.get(Store::doc(QStringLiteral("x"), QStringLiteral("x"))));
+    QCoreApplication::processEvents();
+    QThreadPool::globalInstance()->waitForDone();
 }
+
+// The highest anonymous resident memory (the process's own, without the store file's mapped
+// pages) seen by a thread that looks every 2 ms while it lives.
+class PicoAnonimo {
+public:
+    PicoAnonimo()
+        : m_hilo([this] {
+            while (!m_fin.load()) {
+                m_pico.store(std::max(m_pico.load(), memoriaKb("RssAnon:")));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }) {}
+    ~PicoAnonimo() { parar(); }
+    double mb() {
+        parar();
+        return m_pico.load() / 1024.0;
+    }
+
+private:
+    void parar() {
+        m_fin.store(true);
+        if (m_hilo.joinable()) m_hilo.join();
+    }
+    std::atomic<bool> m_fin{false};
+    std::atomic<long> m_pico{0};
+    std::thread m_hilo;
+};
 
 std::shared_ptr<Store> abrir(Backend b, const QString& lugar) {
     OpenResult r = QCoro::waitFor(Store::open(StoreOptions{b, lugar}));
@@ -276,6 +311,64 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
         std::printf("  the plant of company %s generated before\n", qPrintable(empresaIdActual));
     }
 
+    // Memory: the process's first load and the listeners' start, against the stored JSON.
+    const double json = jsonGuardadoMb(b, lugar);
+    const QString estaEmpresa = empresaIdActual;
+    reiniciarNube();
+    reiniciarModelo();
+    sosegar(*aqui);
+    malloc_trim(0);
+    const double rssVacia = memoriaKb("RssAnon:") / 1024.0;
+    const double usoVacioAntes = enUsoMb();
+    auto pico = std::make_unique<PicoAnonimo>();
+    empresaIdActual = estaEmpresa;
+    t.restart();
+    QCoro::waitFor(Nube::cargarTodo());
+    if (!nubeLista) qFatal("full load failed: %s", qPrintable(nubeError));
+    const double carga = ms(t);
+    sosegar(*aqui);
+    const double rssCargada = memoriaKb("RssAnon:") / 1024.0;
+    const double usoCargada = enUsoMb();
+    {
+        int vistos = 0;
+        t.restart();
+        auto vigia = std::make_unique<Vigia>();
+        Nube::escuchar([&] { ++vistos; });
+        esperar([&] { return vistos >= 10; });
+        std::printf("  load %.1f ms, then the first snapshots of the ten listeners: %.1f ms (UI thread held up %.1f ms "
+                    "at most)\n",
+                    carga, ms(t), vigia->peor);
+    }
+    sosegar(*aqui);
+    const double rssEscucha = memoriaKb("RssAnon:") / 1024.0;
+    const double picoMb = pico->mb();
+    const double usoEscucha = enUsoMb();
+    const double archivo = memoriaKb("RssFile:") / 1024.0;
+    malloc_trim(0);
+    const double rssRecortada = memoriaKb("RssAnon:") / 1024.0;
+    std::printf("  stored JSON %.1f MB; resident (anonymous) after the load %.1f MB (%.2fx the JSON), after the "
+                "listeners' first snapshots %.1f MB (%.2fx; %.1f MB once the allocator gives back what is free), peak "
+                "%.1f MB (%.2fx the JSON, %.2fx the resident after the listeners); before the load %.1f MB; the store "
+                "files' mapped pages besides: %.1f MB\n",
+                json, rssCargada, rssCargada / json, rssEscucha, rssEscucha / json, rssRecortada, picoMb,
+                picoMb / json, picoMb / rssEscucha, rssVacia, archivo);
+    // Where it goes: the heap in use, given back step by step.
+    Nube::dejarDeEscuchar();
+    sosegar(*aqui);
+    const double usoSinEscucha = enUsoMb();
+    nube::olvidarLeidos();
+    const double usoSinLeidos = enUsoMb();
+    reiniciarNube();
+    reiniciarModelo();
+    sosegar(*aqui);
+    const double usoVacio = enUsoMb();
+    std::printf("  heap in use: %.1f MB before the load, %.1f MB after it, %.1f MB with the listeners; of these the "
+                "listeners' share %.1f MB, what was read for writes %.1f MB, the records and their indexes %.1f MB "
+                "(%.1f MB left once all is let go of)\n",
+                usoVacioAntes, usoCargada, usoEscucha, usoEscucha - usoSinEscucha, usoSinEscucha - usoSinLeidos,
+                usoSinLeidos - usoVacio, usoVacio);
+    empresaIdActual = estaEmpresa;
+
     double mejor = 1e18;
     for (int i = 0; i < 3; ++i) {
         t.restart();
@@ -295,57 +388,6 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
     for (int i = 0; i < 3; ++i) motor = std::min(motor, lecturaMotor(b, lugar));
     linea("full load (best of 3)", mejor, motor, b == Backend::Sqlite ? "sqlite3 reading the same rows" : "psql COPY of the same rows");
     linea("  of which the store client's reads", lecturas, motor, "the same engine read");
-    // Memory: a fresh load and the listeners' start from an emptied process, against the stored JSON.
-    const double json = jsonGuardadoMb(b, lugar);
-    const QString estaEmpresa = empresaIdActual;
-    reiniciarNube();
-    reiniciarModelo();
-    malloc_trim(0);
-    const double rssVacia = memoriaKb("VmRSS:") / 1024.0;
-    olvidarPico();
-    empresaIdActual = estaEmpresa;
-    t.restart();
-    QCoro::waitFor(Nube::cargarTodo());
-    if (!nubeLista) qFatal("full load failed: %s", qPrintable(nubeError));
-    const double carga = ms(t);
-    const double rssCargada = memoriaKb("VmRSS:") / 1024.0;
-    const double usoCargada = enUsoMb();
-    {
-        int vistos = 0;
-        t.restart();
-        auto vigia = std::make_unique<Vigia>();
-        Nube::escuchar([&] { ++vistos; });
-        esperar([&] { return vistos >= 10; });
-        std::printf("  load %.1f ms, then the first snapshots of the ten listeners: %.1f ms (UI thread held up %.1f ms "
-                    "at most)\n",
-                    carga, ms(t), vigia->peor);
-    }
-    const double rssEscucha = memoriaKb("VmRSS:") / 1024.0;
-    const double pico = memoriaKb("VmHWM:") / 1024.0;
-    const double usoEscucha = enUsoMb();
-    malloc_trim(0);
-    const double rssRecortada = memoriaKb("VmRSS:") / 1024.0;
-    std::printf("  stored JSON %.1f MB; resident after the load %.1f MB (%.2fx), after the listeners' first snapshots "
-                "%.1f MB (%.2fx; %.1f MB once the allocator gives back what is free), peak %.1f MB (%.2fx, %.2fx of "
-                "the resident after the listeners); the process without a plant %.1f MB\n",
-                json, rssCargada, rssCargada / json, rssEscucha, rssEscucha / json, rssRecortada, pico, pico / json,
-                pico / rssEscucha, rssVacia);
-    // Where it goes: the heap in use, given back step by step.
-    Nube::dejarDeEscuchar();
-    const double usoSinEscucha = enUsoMb();
-    nube::olvidarLeidos();
-    const double usoSinLeidos = enUsoMb();
-    reiniciarNube();
-    reiniciarModelo();
-    const double usoVacio = enUsoMb();
-    std::printf("  heap in use: %.1f MB after the load, %.1f MB with the listeners: the listeners' share %.1f MB, what "
-                "was read for writes %.1f MB, the records and their indexes %.1f MB, the rest %.1f MB\n",
-                usoCargada, usoEscucha, usoEscucha - usoSinEscucha, usoSinEscucha - usoSinLeidos,
-                usoSinLeidos - usoVacio, usoVacio);
-    empresaIdActual = estaEmpresa;
-    QCoro::waitFor(Nube::cargarTodo());
-    if (!nubeLista) qFatal("full load failed: %s", qPrintable(nubeError));
-
     // Queries over the loaded plant.
     int avisos = 0;
     QList<double> veces;
