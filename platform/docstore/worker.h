@@ -133,8 +133,6 @@ private:
     bool catchUp(const QString& path, qint64 since, QList<StoredRow>* out);
     // A changes-only listener's first delivery (or its whole one after a database change).
     void startChanges(quint64 id, Listener& l);
-    // A changes-only listener's share of the feed's rows.
-    void deliverChanges(quint64 id, Listener& l, const QList<StoredRow*>& rows);
     bool loadDocument(Listener& l);
     void loadMissing();
     void deliver(quint64 id, Listener& l);

@@ -486,9 +486,12 @@ private Q_SLOTS:
         QVERIFY(poner(*m_otro, "materiales", S("B"), material(S("B"), 20)).ok());
         QVERIFY(poner(*m_otro, "movimientos", S("m1"), movimiento(S("A"), S("2025-01-01T08:00:00.000"))).ok());
         cargar();
+        // The photo load still under way tells its end too: the photos listener's first snapshot
+        // (the last of the ten) has come before a photo is added here.
+        const int aun = cargandoFotos ? 1 : 0;
         int cambios = 0;
         Nube::escuchar([&] { ++cambios; });
-        QTRY_VERIFY(cambios >= 10);
+        QTRY_VERIFY(cambios >= 10 + aun);
         const auto a = materiales[0], b = materiales[1];
         const auto m1 = movimientos[0];
         a->fotos->append(QByteArray("foto local"));
