@@ -1327,6 +1327,12 @@ private Q_SLOTS:
         Recorder r;
         Subscription sub = b->listen(c, r.handler());
         QTRY_COMPARE(r.snaps.size(), 1);
+        // A changes-only listener is handed the other database whole, as a new start.
+        Recorder changes;
+        ListenOptions o;
+        o.changesOnly = true;
+        Subscription subChanges = b->listen(c, changes.handler(), {}, o);
+        QTRY_COMPARE(changes.snaps.size(), 1);
 
         // The same revisions for "keep" and "change"; "change" has other data.
         QVERIFY(admin(QStringLiteral("CREATE DATABASE ") + next));
@@ -1339,6 +1345,11 @@ private Q_SLOTS:
         const QStringList changed = r.snaps.last().changedIds;
         QCOMPARE(QSet<QString>(changed.cbegin(), changed.cend()),
                  (QSet<QString>{QStringLiteral("added"), QStringLiteral("change"), QStringLiteral("gone")}));
+        QTRY_COMPARE(changes.snaps.size(), 2);
+        QVERIFY(!changes.snaps.last().partial);
+        QCOMPARE(changes.lastIds(), r.lastIds());
+        QCOMPARE(changes.snaps.last().docs.at(1).data.value(QStringLiteral("n")).toInt(), 2);
+        subChanges.cancel();
         sub.cancel();
         b.reset();
         QVERIFY(admin(QStringLiteral("DROP DATABASE ") + name + QStringLiteral(" WITH (FORCE)")));
