@@ -275,6 +275,27 @@ bool conClave(const QString& nombre) {
     return claves.contains(nombre);
 }
 
+// The long lists: their listeners hand only the changed documents, so the store keeps no copy.
+bool soloCambios(const QString& nombre) {
+    static const QStringList largas{QStringLiteral("movimientos"), QStringLiteral("produccion"),
+                                    QStringLiteral("edicionesProduccion"), QStringLiteral("ordenes"),
+                                    QStringLiteral("eventosOperador")};
+    return largas.contains(nombre);
+}
+
+// The read each list was last filled from by the full load (by collection path), which its
+// listener takes up instead of reading the collection again. Long lists keep just its revision.
+QHash<QString, docstore::QueryResult> lecturasCarga;
+
+void anotarLectura(const QString& nombre, const docstore::QueryResult& r) {
+    const std::optional<QString> c = Nube::col(nombre);
+    if (!c) return;
+    docstore::QueryResult seguida;
+    seguida.rev = r.rev;
+    if (!soloCambios(nombre)) seguida.docs = r.docs;
+    lecturasCarga.insert(*c, std::move(seguida));
+}
+
 void anotarLeidosDe(const QString& nombre, const QList<DocumentSnapshot>& docs) {
     if (!conClave(nombre)) return;
     if (const std::optional<QString> c = Nube::col(nombre)) nube::anotarLeidos(*c, docs);
@@ -323,15 +344,10 @@ QCoro::Task<docstore::QueryResult> leerTodo(QString nombre) {
     co_return r;
 }
 
-QCoro::Task<QList<DocumentSnapshot>> leerColeccion(QString nombre) {
-    QCoro::Task<docstore::QueryResult> lectura = leerTodo(std::move(nombre));
-    docstore::QueryResult r = co_await std::move(lectura);
-    co_return std::move(r.docs);
-}
-
 QCoro::Task<> cargarUsuarios() {
     QCoro::Task<docstore::QueryResult> lectura = leerTodo(QStringLiteral("usuarios"));
     docstore::QueryResult r = co_await std::move(lectura);
+    anotarLectura(QStringLiteral("usuarios"), r);
     anotarLeidosDe(QStringLiteral("usuarios"), r.docs);
     if (!r.docs.isEmpty()) {
         co_await cargarLista(listaUsuarios, idxUsuarios, std::move(r.docs), reglasUsuario());
@@ -432,17 +448,19 @@ QCoro::Task<> Nube::cargarTodo() {
         co_await cargarUsuarios();
         // Each read waits for the one before; while a list is refilled from its read, the next
         // collection is already being read.
-        std::optional<QCoro::Task<QList<DocumentSnapshot>>> lectura = leerColeccion(pasos.first().coleccion);
+        std::optional<QCoro::Task<docstore::QueryResult>> lectura = leerTodo(pasos.first().coleccion);
         for (qsizetype i = 0; i < pasos.size(); ++i) {
-            std::optional<QList<DocumentSnapshot>> docs;
+            std::optional<docstore::QueryResult> leida;
             try {
-                docs = co_await std::move(*lectura);
+                leida = co_await std::move(*lectura);
             } catch (const FalloCarga&) {
                 if (!pasos.at(i).fallaSinDetener) throw;
             }
             lectura.reset();
-            if (i + 1 < pasos.size()) lectura = leerColeccion(pasos.at(i + 1).coleccion);
-            if (docs) co_await pasos.at(i).rellenar(std::move(*docs));
+            if (i + 1 < pasos.size()) lectura = leerTodo(pasos.at(i + 1).coleccion);
+            if (!leida) continue;
+            anotarLectura(pasos.at(i).coleccion, *leida);
+            co_await pasos.at(i).rellenar(std::move(leida->docs));
         }
     } catch (const FalloCarga& f) {
         nubeError = f.texto;
@@ -455,7 +473,10 @@ QCoro::Task<> Nube::cargarTodo() {
 
 void Nube::escuchar(std::function<void()> callback) {
     alCambiar = std::move(callback);
-    if (escuchando) return;
+    if (escuchando) {
+        lecturasCarga.clear(); // the open listeners keep the lists current
+        return;
+    }
     // Nothing to listen to without a store and a company: a later call opens the listeners.
     const std::shared_ptr<docstore::Store> store = nube::almacen();
     if (!store || !col(QStringLiteral("materiales"))) return;
@@ -465,17 +486,24 @@ void Nube::escuchar(std::function<void()> callback) {
         if (!c) continue;
         auto primera = std::make_shared<bool>(true);
         const QString ruta = conClave(nombre) ? *c : QString();
+        const bool cambios = soloCambios(nombre);
+        docstore::ListenOptions opciones;
+        opciones.changesOnly = cambios;
+        if (auto l = lecturasCarga.constFind(*c); l != lecturasCarga.constEnd()) opciones.after = *l;
         _subs.append(store->listen(
             docstore::Query(*c),
-            [manejador, primera, ruta](const QuerySnapshot& s) {
-                const bool p = *primera;
+            [manejador, primera, ruta, cambios](const QuerySnapshot& s) {
+                // A changes-only listener's whole snapshot is a start (its first, or another
+                // database behind the same name): the lists are compared with all of it.
+                const bool p = cambios ? !s.partial : *primera;
                 *primera = false;
                 if (!ruta.isEmpty()) nube::anotarCambios(ruta, s, p);
                 manejador(s, p);
                 cambio();
             },
-            [](const docstore::Error&) {}));
+            [](const docstore::Error&) {}, std::move(opciones)));
     }
+    lecturasCarga.clear(); // taken up; the listeners keep what they need
 }
 
 void Nube::dejarDeEscuchar() {
@@ -495,6 +523,7 @@ void reiniciarNube() {
     cargandoFotos = false;
     Nube::_fotosPendientes.clear();
     nube::olvidarLeidos();
+    lecturasCarga.clear();
     idxMateriales.vaciar();
     idxMovimientos.vaciar();
     idxProduccion.vaciar();

@@ -9,6 +9,7 @@
 // run under that company is used again instead of being generated anew.
 #include "base_sqlite.h"
 
+#include <cloud/leidos.h>
 #include <cloud/nube.h>
 #include <cloud/sync.h>
 
@@ -25,10 +26,14 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <malloc.h>
 
 using namespace docstore;
@@ -61,6 +66,48 @@ long memoriaKb(const char* clave) {
         if (l.startsWith(clave)) return l.mid(qstrlen(clave) + 1).trimmed().split(' ').value(0).toLong();
     return 0;
 }
+
+// Bytes the heap holds in use (every arena, and large blocks of their own).
+double enUsoMb() {
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
+
+// Waits for the work still under way: records freed on the thread pool, and what was posted to
+// the store's worker (a cancelled listener's collection is let go of there).
+void sosegar(Store& s) {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoro::waitFor(s.get(Store::doc(QStringLiteral("x"), QStringLiteral("x"))));
+    QCoreApplication::processEvents();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// The highest anonymous resident memory (the process's own, without the store file's mapped
+// pages) seen by a thread that looks every 2 ms while it lives.
+class PicoAnonimo {
+public:
+    PicoAnonimo()
+        : m_hilo([this] {
+            while (!m_fin.load()) {
+                m_pico.store(std::max(m_pico.load(), memoriaKb("RssAnon:")));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }) {}
+    ~PicoAnonimo() { parar(); }
+    double mb() {
+        parar();
+        return m_pico.load() / 1024.0;
+    }
+
+private:
+    void parar() {
+        m_fin.store(true);
+        if (m_hilo.joinable()) m_hilo.join();
+    }
+    std::atomic<bool> m_fin{false};
+    std::atomic<long> m_pico{0};
+    std::thread m_hilo;
+};
 
 std::shared_ptr<Store> abrir(Backend b, const QString& lugar) {
     OpenResult r = QCoro::waitFor(Store::open(StoreOptions{b, lugar}));
@@ -187,6 +234,20 @@ void generar(Store& s, const Tamanos& t) {
 }
 
 // The engine's own read of the rows the full load reads (sqlite3, or psql COPY).
+// The bytes of stored JSON text of the rows the full load reads.
+double jsonGuardadoMb(Backend b, const QString& lugar) {
+    const QString empresa = QStringLiteral("empresas/") + empresaIdActual + u'/';
+    const QString sql = QStringLiteral("SELECT SUM(LENGTH(%2)) FROM docstore_documents WHERE collection LIKE '%1%' AND "
+                                       "deleted = 0 AND collection <> '%1fotos'")
+                            .arg(empresa, b == Backend::Sqlite ? QStringLiteral("data") : QStringLiteral("data::text"));
+    QProcess p;
+    if (b == Backend::Sqlite) p.start(QStringLiteral("sqlite3"), {lugar, sql});
+    else p.start(QStringLiteral("psql"), {lugar, QStringLiteral("-qAt"), QStringLiteral("-c"), sql});
+    p.waitForFinished(-1);
+    if (p.exitCode() != 0) qFatal("stored JSON size: %s", p.readAllStandardError().constData());
+    return p.readAllStandardOutput().trimmed().toDouble() / (1024.0 * 1024.0);
+}
+
 double lecturaMotor(Backend b, const QString& lugar) {
     const QString empresa = QStringLiteral("empresas/") + empresaIdActual + u'/';
     const QString sql = QStringLiteral("SELECT id, data FROM docstore_documents WHERE collection LIKE '%1%' AND deleted = 0 "
@@ -253,10 +314,64 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
         std::printf("  the plant of company %s generated before\n", qPrintable(empresaIdActual));
     }
 
-    { // the peak is this backend's own from here on
-        QFile f(QStringLiteral("/proc/self/clear_refs"));
-        if (f.open(QIODevice::WriteOnly)) f.write("5");
+    // Memory: the process's first load and the listeners' start, against the stored JSON.
+    const double json = jsonGuardadoMb(b, lugar);
+    const QString estaEmpresa = empresaIdActual;
+    reiniciarNube();
+    reiniciarModelo();
+    sosegar(*aqui);
+    malloc_trim(0);
+    const double rssVacia = memoriaKb("RssAnon:") / 1024.0;
+    const double usoVacioAntes = enUsoMb();
+    auto pico = std::make_unique<PicoAnonimo>();
+    empresaIdActual = estaEmpresa;
+    t.restart();
+    QCoro::waitFor(Nube::cargarTodo());
+    if (!nubeLista) qFatal("full load failed: %s", qPrintable(nubeError));
+    const double carga = ms(t);
+    sosegar(*aqui);
+    const double rssCargada = memoriaKb("RssAnon:") / 1024.0;
+    const double usoCargada = enUsoMb();
+    {
+        int vistos = 0;
+        t.restart();
+        auto vigia = std::make_unique<Vigia>();
+        Nube::escuchar([&] { ++vistos; });
+        esperar([&] { return vistos >= 10; });
+        std::printf("  load %.1f ms, then the first snapshots of the ten listeners: %.1f ms (UI thread held up %.1f ms "
+                    "at most)\n",
+                    carga, ms(t), vigia->peor);
     }
+    sosegar(*aqui);
+    const double rssEscucha = memoriaKb("RssAnon:") / 1024.0;
+    const double picoMb = pico->mb();
+    const double usoEscucha = enUsoMb();
+    const double archivo = memoriaKb("RssFile:") / 1024.0;
+    malloc_trim(0);
+    const double rssRecortada = memoriaKb("RssAnon:") / 1024.0;
+    std::printf("  stored JSON %.1f MB; resident (anonymous) after the load %.1f MB (%.2fx the JSON), after the "
+                "listeners' first snapshots %.1f MB (%.2fx; %.1f MB once the allocator gives back what is free), peak "
+                "%.1f MB (%.2fx the JSON, %.2fx the resident after the listeners); before the load %.1f MB; the store "
+                "files' mapped pages besides: %.1f MB\n",
+                json, rssCargada, rssCargada / json, rssEscucha, rssEscucha / json, rssRecortada, picoMb,
+                picoMb / json, picoMb / rssEscucha, rssVacia, archivo);
+    // Where it goes: the heap in use, given back step by step.
+    Nube::dejarDeEscuchar();
+    sosegar(*aqui);
+    const double usoSinEscucha = enUsoMb();
+    nube::olvidarLeidos();
+    const double usoSinLeidos = enUsoMb();
+    reiniciarNube();
+    reiniciarModelo();
+    sosegar(*aqui);
+    const double usoVacio = enUsoMb();
+    std::printf("  heap in use: %.1f MB before the load, %.1f MB after it, %.1f MB with the listeners; of these the "
+                "listeners' share %.1f MB, what was read for writes %.1f MB, the records and their indexes %.1f MB "
+                "(%.1f MB left once all is let go of)\n",
+                usoVacioAntes, usoCargada, usoEscucha, usoEscucha - usoSinEscucha, usoSinEscucha - usoSinLeidos,
+                usoSinLeidos - usoVacio, usoVacio);
+    empresaIdActual = estaEmpresa;
+
     double mejor = 1e18;
     for (int i = 0; i < 3; ++i) {
         t.restart();
@@ -298,21 +413,6 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
         };
         compararConPasosSqlite(lugar, colecciones, rondasPasos, carga, leer);
     }
-    // The plant's own memory: what emptying the lists gives back (then it is loaded again).
-    malloc_trim(0); // what the allocator keeps from the reads is not the plant's
-    const long rssCargada = memoriaKb("VmRSS:");
-    const long pico = memoriaKb("VmHWM:");
-    const QString estaEmpresa = empresaIdActual;
-    reiniciarNube();
-    reiniciarModelo();
-    malloc_trim(0);
-    const long rssVacia = memoriaKb("VmRSS:");
-    empresaIdActual = estaEmpresa;
-    QCoro::waitFor(Nube::cargarTodo());
-    if (!nubeLista) qFatal("full load failed: %s", qPrintable(nubeError));
-    std::printf("  memory of the loaded plant: %.1f MB resident (given back when its lists are emptied), peak resident %.1f MB\n",
-                (rssCargada - rssVacia) / 1024.0, pico / 1024.0);
-
     // Queries over the loaded plant.
     int avisos = 0;
     QList<double> veces;

@@ -375,11 +375,17 @@ QCoro::Task<QueryResult> Store::get(Query query, Source source) {
 }
 
 Subscription Store::listen(const Query& query, QueryHandler handler, ErrorHandler onError) {
+    return listen(query, std::move(handler), std::move(onError), ListenOptions());
+}
+
+Subscription Store::listen(const Query& query, QueryHandler handler, ErrorHandler onError, ListenOptions options) {
     StoreCore* raw = m_core.get();
     const quint64 id = raw->nextId++;
-    const bool whole = query.filters().isEmpty() && query.orderField().isEmpty() && query.limitCount() <= 0;
+    const bool plain = query.filters().isEmpty() && query.orderField().isEmpty() && query.limitCount() <= 0;
+    // Only a listener handed whole collections holds what offline reads may answer from.
+    const bool whole = plain && !options.changesOnly;
     raw->listeners.insert(id, {std::move(handler), {}, std::move(onError), whole ? query.collectionPath() : QString(), {}});
-    raw->onWorker([raw, id, query] { raw->worker->listenQuery(id, query); });
+    raw->onWorker([raw, id, query, options = std::move(options)] { raw->worker->listenQuery(id, query, options); });
     return Subscription(m_core, id);
 }
 

@@ -139,6 +139,7 @@ public:
     using ErrorHandler = std::function<void(const Error&)>;
     // The whole result at once and after every change, with the ids that changed.
     Subscription listen(const Query& query, QueryHandler handler, ErrorHandler onError = {});
+    Subscription listen(const Query& query, QueryHandler handler, ErrorHandler onError, ListenOptions options);
     Subscription listen(const DocumentRef& ref, DocumentHandler handler, ErrorHandler onError = {});
 
     // Told of every write as it is called, before it is sent (tests record the order).

@@ -125,6 +125,9 @@ namespace docstore {
 struct QuerySnapshot {
     QList<DocumentSnapshot> docs;
     QStringList changedIds; // since the previous delivery; every id on the first
+    // Set when docs hold only the changed documents that exist (a changes-only listener, see
+    // ListenOptions) rather than the whole result.
+    bool partial = false;
 };
 
 struct DocumentResult {
@@ -138,6 +141,22 @@ struct QueryResult {
     // Ids of stored documents of the collection that cannot be read (another program's or a
     // damaged text): left out of docs, yet they are there (and can be deleted or overwritten).
     QStringList unreadableIds;
+    // The store's revision when the read began: every change stored later has a greater one
+    // (-1 when unknown, as for an answer from what the client holds).
+    qint64 rev = -1;
+};
+
+// How a listener of a whole collection starts, and what its snapshots hold.
+struct ListenOptions {
+    // Every snapshot after the first holds only the documents that changed (`partial`), so the
+    // store keeps no copy of the collection for this listener. A narrowed query (filters, order,
+    // limit) is delivered whole as ever.
+    bool changesOnly = false;
+    // A read of the same whole collection that the listener takes up (a failed read or one of
+    // unknown revision is not): the collection is not read again, and every change stored after
+    // that read reaches the listener. With changesOnly its first snapshot holds just those
+    // changes (partial, possibly none); without, the read's documents brought up to date.
+    std::optional<QueryResult> after;
 };
 
 // Order of values of different kinds, and equality across integers and reals (1 == 1.0).

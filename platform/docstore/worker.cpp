@@ -63,6 +63,43 @@ QStringList allIds(const QList<DocumentSnapshot>& docs) {
     return out;
 }
 
+// The documents the rows bring past `seenRev` (the newest row of each id), as a partial snapshot:
+// ids whose document is there in ascending order, then those gone. Moves seenRev past them.
+QuerySnapshot changedOf(const QList<StoredRow*>& rows, qint64* seenRev) {
+    QHash<QString, const StoredRow*> newest;
+    qint64 seen = *seenRev;
+    for (const StoredRow* r : rows) {
+        if (r->rev <= *seenRev) continue;
+        seen = std::max(seen, r->rev);
+        const StoredRow*& n = newest[r->id];
+        if (!n || n->rev < r->rev) n = r;
+    }
+    *seenRev = seen;
+    QList<const StoredRow*> sorted = newest.values();
+    std::sort(sorted.begin(), sorted.end(), [](const StoredRow* a, const StoredRow* b) { return a->id < b->id; });
+    QuerySnapshot snap;
+    snap.partial = true;
+    QStringList gone;
+    for (const StoredRow* r : std::as_const(sorted)) {
+        if (r->deleted) {
+            gone.append(r->id);
+        } else {
+            snap.docs.append({r->id, r->data, true, r->rev});
+            snap.changedIds.append(r->id);
+        }
+    }
+    snap.changedIds += gone;
+    return snap;
+}
+
+QList<StoredRow*> pointersTo(QList<StoredRow>& rows) {
+    QList<StoredRow*> out;
+    out.reserve(rows.size());
+    for (StoredRow& r : rows)
+        out.append(&r);
+    return out;
+}
+
 // Up to this many rows of a collection are applied one by one (a binary search and an
 // insert or erase each); more are merged into a rebuilt list in one pass.
 const qsizetype kApplyOneByOne = 8;
@@ -329,11 +366,15 @@ void Worker::refresh() {
     if (s.connectionLost) return connectionLost();
     if (!s.ok() || rows.isEmpty()) return;
 
+    QSet<QString> changesFor; // collections of changes-only listeners given their start
+    for (const auto& [id, l] : m_listeners)
+        if (l.changesOnly && l.delivered && !l.reread) changesFor.insert(l.query.collectionPath());
     QHash<QString, QList<StoredRow*>> byCollection;
     for (StoredRow& r : rows) {
         m_lastRev = std::max(m_lastRev, r.rev);
         auto c = m_collections.constFind(r.collection);
-        if (c != m_collections.constEnd() && c->loaded) byCollection[r.collection].append(&r);
+        if ((c != m_collections.constEnd() && c->loaded) || changesFor.contains(r.collection))
+            byCollection[r.collection].append(&r);
         for (auto& [id, l] : m_listeners) {
             if (!l.isDocument || !l.currentKnown || l.ref.id() != r.id ||
                 l.ref.collectionPath() != r.collection)
@@ -345,10 +386,20 @@ void Worker::refresh() {
                 l.current = CachedDoc{r.rev, r.data};
         }
     }
+    // Changes-only listeners first: applying to a held collection moves the rows' documents.
+    for (auto& [id, l] : m_listeners) {
+        if (!l.changesOnly || !l.delivered || l.reread) continue;
+        auto it = byCollection.constFind(l.query.collectionPath());
+        if (it == byCollection.constEnd()) continue;
+        QuerySnapshot snap = changedOf(*it, &l.seenRev);
+        if (!snap.changedIds.isEmpty()) m_sink(id, std::move(snap));
+    }
     QHash<QString, QSet<QString>> changed;
     for (auto it = byCollection.cbegin(); it != byCollection.cend(); ++it) {
+        auto c = m_collections.find(it.key());
+        if (c == m_collections.end() || !c->loaded) continue;
         QSet<QString> ids;
-        m_collections[it.key()].apply(it.value(), &ids);
+        c->apply(it.value(), &ids);
         if (!ids.isEmpty()) changed.insert(it.key(), std::move(ids));
     }
     for (auto& [id, l] : m_listeners) {
@@ -356,6 +407,7 @@ void Worker::refresh() {
             if (l.currentKnown) deliver(id, l);
             continue;
         }
+        if (l.changesOnly) continue;
         auto ids = changed.constFind(l.query.collectionPath());
         if (ids == changed.constEnd()) continue;
         if (l.pending.isEmpty())
@@ -392,12 +444,71 @@ bool Worker::loadCollection(CollectionCache& cache, const QString& path) {
     // content are told what differs.
     QList<Listener*> given;
     for (auto& [id, l] : m_listeners)
-        if (!l.isDocument && l.delivered && l.query.collectionPath() == path) given.append(&l);
+        if (!l.isDocument && !l.changesOnly && l.delivered && l.query.collectionPath() == path) given.append(&l);
     QSet<QString> changed;
     cache.replace(std::move(rows), given.isEmpty() ? nullptr : &changed);
     for (Listener* l : given)
         l->pending.unite(changed);
     return true;
+}
+
+bool Worker::catchUp(const QString& path, qint64 since, QList<StoredRow>* out) {
+    refresh();
+    if (!m_connected) return false;
+    if (since >= m_lastRev) return true;
+    QList<StoredRow> rows;
+    if (!settle(m_backend->changesSince(since, &rows))) return false;
+    for (StoredRow& r : rows)
+        if (r.rev <= m_lastRev && r.collection == path) out->append(std::move(r));
+    return true;
+}
+
+bool Worker::seedCollection(CollectionCache& cache, const QString& path, const QueryResult& read) {
+    QList<StoredRow> rows;
+    if (!catchUp(path, read.rev, &rows)) return false;
+    cache.docs = read.docs; // shared with the reader: no copy
+    auto byId = [](const DocumentSnapshot& a, const DocumentSnapshot& b) { return a.id < b.id; };
+    if (!std::is_sorted(cache.docs.cbegin(), cache.docs.cend(), byId))
+        std::sort(cache.docs.begin(), cache.docs.end(), byId);
+    cache.loaded = true;
+    QSet<QString> changed; // nobody was given the collection yet
+    cache.apply(pointersTo(rows), &changed);
+    return true;
+}
+
+void Worker::startChanges(quint64 id, Listener& l) {
+    const QString& path = l.query.collectionPath();
+    QuerySnapshot snap;
+    if (l.since >= 0 && !l.reread) {
+        QList<StoredRow> rows;
+        if (!catchUp(path, l.since, &rows)) {
+            if (m_connected) m_errors(id, m_loadError);
+            return;
+        }
+        l.seenRev = std::max(l.since, m_lastRev);
+        qint64 from = l.since;
+        snap = changedOf(pointersTo(rows), &from);
+    } else {
+        QList<StoredRow> rows;
+        if (!settle(m_backend->readCollection(path, &rows))) {
+            if (m_connected) m_errors(id, m_loadError);
+            return;
+        }
+        logUnreadable(path, m_backend->lastUnreadable());
+        auto byId = [](const StoredRow& a, const StoredRow& b) { return a.id < b.id; };
+        if (!std::is_sorted(rows.cbegin(), rows.cend(), byId)) std::sort(rows.begin(), rows.end(), byId);
+        // The feed's rows up to the newest read are in it.
+        l.seenRev = 0;
+        snap.docs.reserve(rows.size());
+        for (StoredRow& r : rows) {
+            l.seenRev = std::max(l.seenRev, r.rev);
+            snap.changedIds.append(r.id);
+            snap.docs.append({std::move(r.id), std::move(r.data), true, r.rev});
+        }
+    }
+    l.reread = false;
+    l.delivered = true;
+    m_sink(id, std::move(snap));
 }
 
 bool Worker::loadDocument(Listener& l) {
@@ -418,31 +529,57 @@ bool Worker::startTracking() {
     return true;
 }
 
-void Worker::listenQuery(quint64 id, const Query& query) {
+void Worker::listenQuery(quint64 id, const Query& query, const ListenOptions& options) {
     const Busy busy(this);
     const bool feedReady = !m_connected || startTracking();
+    const QString& path = query.collectionPath();
+    const bool plain = isPlain(query);
+    const bool takesUp = plain && options.after && options.after->error.ok() && options.after->rev >= 0;
     Listener l;
     l.query = query;
-    CollectionCache& cache = m_collections[query.collectionPath()];
+    if (plain && options.changesOnly) {
+        l.changesOnly = true;
+        l.since = takesUp ? options.after->rev : -1;
+        Listener& stored = m_listeners.emplace(id, std::move(l)).first->second;
+        if (!m_connected) return; // started once the server is back
+        if (!feedReady) return m_errors(id, m_loadError);
+        return startChanges(id, stored);
+    }
+    if (takesUp) l.seed = options.after;
+    CollectionCache& cache = m_collections[path];
     ++cache.listeners;
     const bool wasLoaded = cache.loaded;
-    m_listeners.emplace(id, std::move(l));
+    Listener& stored = m_listeners.emplace(id, std::move(l)).first->second;
     if (!m_connected) return; // loaded once the server is back
     if (!feedReady) {
         m_errors(id, m_loadError);
         return;
     }
     if (wasLoaded) {
+        stored.seed.reset();
         refresh();
-    } else if (!loadCollection(cache, query.collectionPath())) {
+    } else if (!loadListened(cache, stored)) {
         if (m_connected) m_errors(id, m_loadError);
         return;
     }
     // The new listener's first snapshot; after a reload, what differs to the others.
     for (auto& [lid, other] : m_listeners)
-        if (!other.isDocument && other.query.collectionPath() == query.collectionPath() &&
+        if (!other.isDocument && !other.changesOnly && other.query.collectionPath() == path &&
             (lid == id || other.delivered))
             deliver(lid, other);
+}
+
+// Loads a listened collection, from the read the listener takes up when it has one and nobody
+// was given the collection yet (then the seed is let go of).
+bool Worker::loadListened(CollectionCache& cache, Listener& l) {
+    const QString& path = l.query.collectionPath();
+    std::optional<QueryResult> seed = std::move(l.seed);
+    l.seed.reset();
+    bool given = false;
+    for (const auto& [id, other] : m_listeners)
+        given = given || (!other.isDocument && !other.changesOnly && other.delivered && other.query.collectionPath() == path);
+    if (seed && !given) return seedCollection(cache, path, *seed);
+    return loadCollection(cache, path);
 }
 
 void Worker::listenDocument(quint64 id, const DocumentRef& ref) {
@@ -462,7 +599,7 @@ void Worker::listenDocument(quint64 id, const DocumentRef& ref) {
 void Worker::unlisten(quint64 id) {
     auto it = m_listeners.find(id);
     if (it == m_listeners.end()) return;
-    if (!it->second.isDocument) {
+    if (!it->second.isDocument && !it->second.changesOnly) {
         auto c = m_collections.find(it->second.query.collectionPath());
         if (c != m_collections.end() && --c->listeners <= 0) m_collections.erase(c);
     }
@@ -536,8 +673,12 @@ void Worker::loadMissing() {
             if (!l.currentKnown && loadDocument(l)) deliver(id, l);
             continue;
         }
+        if (l.changesOnly) {
+            if (!l.delivered || l.reread) startChanges(id, l);
+            continue;
+        }
         CollectionCache& cache = m_collections[l.query.collectionPath()];
-        if (!cache.loaded && !loadCollection(cache, l.query.collectionPath())) continue;
+        if (!cache.loaded && !loadListened(cache, l)) continue;
         deliver(id, l);
     }
 }
@@ -566,8 +707,12 @@ void Worker::reconnect() {
     if (max < m_lastRev) { // another database behind the same name: start over from what it holds
         for (CollectionCache& c : m_collections)
             c.loaded = false;
-        for (auto& [id, l] : m_listeners)
+        for (auto& [id, l] : m_listeners) {
             l.currentKnown = false;
+            l.seed.reset(); // reads of the other database
+            l.since = -1;
+            l.reread = l.changesOnly;
+        }
         m_lastRev = max;
     }
     refresh(); // catch up from the last revision held
@@ -623,8 +768,12 @@ QueryResult Worker::readQuery(const Query& query, Source source) {
     }
     if (m_connected) {
         QList<StoredRow> rows;
-        const SqlStatus s = m_backend->readCollection(query.collectionPath(), &rows);
+        // Revisions commit in order: every change after this one is stored after the read began.
+        qint64 before = 0;
+        SqlStatus s = m_backend->maxRevision(&before);
+        if (s.ok()) s = m_backend->readCollection(query.collectionPath(), &rows);
         if (s.ok()) {
+            r.rev = before;
             r.unreadableIds = m_backend->lastUnreadable();
             logUnreadable(query.collectionPath(), r.unreadableIds);
             QList<DocumentSnapshot> docs;
@@ -643,6 +792,7 @@ QueryResult Worker::readQuery(const Query& query, Source source) {
     auto c = m_collections.constFind(query.collectionPath());
     if (source == Source::Default && c != m_collections.constEnd() && c->loaded) {
         r.docs = selectDocuments(query, c->docs);
+        r.rev = m_lastRev; // a held collection is current to the feed
         return r;
     }
     r.error = offline();

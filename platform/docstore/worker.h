@@ -54,7 +54,7 @@ public:
     void write(QList<WriteOp> ops, WriteDone done);
     DocumentResult readDocument(const DocumentRef& ref, Source source);
     QueryResult readQuery(const Query& query, Source source);
-    void listenQuery(quint64 id, const Query& query);
+    void listenQuery(quint64 id, const Query& query, const ListenOptions& options = {});
     void listenDocument(quint64 id, const DocumentRef& ref);
     void unlisten(quint64 id);
     // Sends what is queued while the connection holds, cancels the rest (kept in the outbox
@@ -90,6 +90,13 @@ private:
         qint64 deliveredRev = -1;   // document listeners: what they were given (-1: none)
         QSet<QString> pending;      // query listeners: ids changed in the collection since the last delivery
         QSet<QString> deliveredIds; // narrowed queries: the result they were given
+        // Whole-collection listeners: the read they take up, until their collection is held.
+        std::optional<QueryResult> seed;
+        // Changes-only listeners: handed the changed documents, holding no copy of the collection.
+        bool changesOnly = false;
+        qint64 since = -1;   // the first delivery holds the changes after it (-1: the whole collection)
+        qint64 seenRev = 0;  // the feed's rows up to it are in what was delivered
+        bool reread = false; // another database behind the same name: delivered whole again
     };
     struct PendingWrite {
         QList<WriteOp> ops;
@@ -118,6 +125,14 @@ private:
     // True when the read went well; else notes why (or that the connection is gone).
     bool settle(const SqlStatus& s);
     bool loadCollection(CollectionCache& cache, const QString& path);
+    bool loadListened(CollectionCache& cache, Listener& l);
+    // The cache from a read taken up, brought up to date from the feed.
+    bool seedCollection(CollectionCache& cache, const QString& path, const QueryResult& read);
+    // The rows of one collection stored after `since`, up to where the feed stands (the feed
+    // brings those after); the feed is brought current first.
+    bool catchUp(const QString& path, qint64 since, QList<StoredRow>* out);
+    // A changes-only listener's first delivery (or its whole one after a database change).
+    void startChanges(quint64 id, Listener& l);
     bool loadDocument(Listener& l);
     void loadMissing();
     void deliver(quint64 id, Listener& l);

@@ -486,9 +486,12 @@ private Q_SLOTS:
         QVERIFY(poner(*m_otro, "materiales", S("B"), material(S("B"), 20)).ok());
         QVERIFY(poner(*m_otro, "movimientos", S("m1"), movimiento(S("A"), S("2025-01-01T08:00:00.000"))).ok());
         cargar();
+        // The photo load still under way tells its end too: the photos listener's first snapshot
+        // (the last of the ten) has come before a photo is added here.
+        const int aun = cargandoFotos ? 1 : 0;
         int cambios = 0;
         Nube::escuchar([&] { ++cambios; });
-        QTRY_VERIFY(cambios >= 10);
+        QTRY_VERIFY(cambios >= 10 + aun);
         const auto a = materiales[0], b = materiales[1];
         const auto m1 = movimientos[0];
         a->fotos->append(QByteArray("foto local"));
@@ -518,6 +521,35 @@ private Q_SLOTS:
         Nube::guardarMaterial(*b);
         QVERIFY(m_grab.escrituras.isEmpty());
         QVERIFY(Nube::_retirado(b.get()));
+    }
+
+    // What another device changes between the full load's reads and the listeners' start
+    // reaches the lists (the listeners go on from the load's reads); records no change touched
+    // stay the same objects.
+    void cambiosEntreLaCargaYLosListeners() {
+        QVERIFY(poner(*m_otro, "materiales", S("A"), material(S("A"), 10)).ok());
+        QVERIFY(poner(*m_otro, "materiales", S("B"), material(S("B"), 20)).ok());
+        QVERIFY(poner(*m_otro, "movimientos", S("m1"), movimiento(S("A"), S("2025-01-01T08:00:00.000"))).ok());
+        QVERIFY(poner(*m_otro, "movimientos", S("m2"), movimiento(S("B"), S("2025-02-01T08:00:00.000"))).ok());
+        cargar();
+        QCOMPARE(movimientos.size(), 2);
+        const auto m2 = movimientos[0];
+        const auto b = materiales[1];
+        QVERIFY(poner(*m_otro, "materiales", S("A"), material(S("A"), 3)).ok());
+        QVERIFY(!QCoro::waitFor(m_otro->remove(Store::doc(col("movimientos"), S("m1")))));
+        QVERIFY(poner(*m_otro, "movimientos", S("m3"), movimiento(S("A"), S("2025-03-01T08:00:00.000"))).ok());
+        int cambios = 0;
+        Nube::escuchar([&] { ++cambios; });
+        QTRY_VERIFY(cambios >= 10);
+        QTRY_COMPARE(materiales[0]->cantidad, 3.0);
+        QCOMPARE(materiales[1].get(), b.get());
+        QTRY_COMPARE(movimientos.size(), 2);
+        QCOMPARE(movimientos[0]->codigo, S("A"));
+        QCOMPARE(movimientos[1].get(), m2.get());
+        // And on: a later change arrives too.
+        QVERIFY(!QCoro::waitFor(m_otro->remove(Store::doc(col("movimientos"), S("m2")))));
+        QTRY_COMPARE(movimientos.size(), 1);
+        QCOMPARE(movimientos[0]->codigo, S("A"));
     }
 
     // Two devices at once: this one through the writers, the other sending what the same

@@ -208,6 +208,10 @@ bool sameDocs(const QList<DocumentSnapshot>& a, const QList<DocumentSnapshot>& b
     return true;
 }
 
+bool contains(const QList<DocumentSnapshot>& docs, const QString& id) {
+    return std::any_of(docs.cbegin(), docs.cend(), [&id](const DocumentSnapshot& d) { return d.id == id; });
+}
+
 } // namespace
 
 // Every case runs against both backends: the same code, the backend as a parameter.
@@ -821,6 +825,179 @@ private Q_SLOTS:
     }
 };
 
+// Listeners that take up a read instead of reading again, and listeners handed only what changed:
+// against both backends.
+class TestListenOptions : public QObject {
+    Q_OBJECT
+public:
+    explicit TestListenOptions(Backend backend)
+        : m_backend(backend) {}
+
+private:
+    Backend m_backend;
+    QTemporaryDir m_dir;
+    std::shared_ptr<Store> m_store;
+    std::shared_ptr<Store> m_other; // another client of the same file or server
+    QString m_prefix;
+
+    QString location() const {
+        return m_backend == Backend::Sqlite ? m_dir.filePath(QStringLiteral("store.sqlite")) : pgUri();
+    }
+    CollectionRef col(const QString& name) const { return Store::collection(m_prefix + name); }
+    // Applies "+id" (set) and "-id" (delete) in one batch; the touched ids go to touched.
+    Error apply(Store& s, const CollectionRef& c, const QString& step, QSet<QString>* touched = nullptr) {
+        WriteBatch b = s.batch();
+        for (const QString& op : step.split(u' ', Qt::SkipEmptyParts)) {
+            const QString id = op.mid(1);
+            if (touched) touched->insert(id);
+            if (op.startsWith(u'+'))
+                b.set(c.doc(id), {{QStringLiteral("v"), Value(++m_counter)}});
+            else
+                b.remove(c.doc(id));
+        }
+        return waitWrite(b.commit());
+    }
+    int m_counter = 0;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        QString error;
+        m_store = openStore(m_backend, location(), &error);
+        QVERIFY2(m_store, qPrintable(error));
+        m_other = openStore(m_backend, location(), &error);
+        QVERIFY2(m_other, qPrintable(error));
+    }
+    void cleanupTestCase() {
+        m_store.reset();
+        m_other.reset();
+    }
+    void init() {
+        m_prefix = QStringLiteral("empresas/") + QUuid::createUuid().toString(QUuid::Id128) + QLatin1Char('/');
+    }
+
+    // What changes between the read and the listener's start reaches the listener, deletions
+    // too, and the feed goes on from there: each change once.
+    void listenerTakesUpARead_data() {
+        QTest::addColumn<bool>("changesOnly");
+        QTest::addColumn<bool>("byOther");
+        QTest::newRow("whole, changes by another client") << false << true;
+        QTest::newRow("whole, own changes") << false << false;
+        QTest::newRow("changes only, by another client") << true << true;
+        QTest::newRow("changes only, own changes") << true << false;
+    }
+    void listenerTakesUpARead() {
+        QFETCH(bool, changesOnly);
+        QFETCH(bool, byOther);
+        const CollectionRef c = col(QStringLiteral("movimientos"));
+        const CollectionRef elsewhere = col(QStringLiteral("materiales"));
+        Store& writer = byOther ? *m_other : *m_store;
+        // A listener of another collection keeps the feed going past the read.
+        Recorder busy;
+        Subscription b = m_store->listen(elsewhere, busy.handler());
+        QTRY_COMPARE(busy.snaps.size(), 1);
+        QVERIFY(apply(*m_store, c, QStringLiteral("+a +b +c")).ok());
+        const QueryResult read = QCoro::waitFor(m_store->get(Query(c), Source::Server));
+        QVERIFY(read.rev > 0);
+        QCOMPARE(ids(read.docs), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+
+        QVERIFY(apply(writer, c, QStringLiteral("+b -c")).ok());
+        QVERIFY(apply(writer, elsewhere, QStringLiteral("+x")).ok());
+        QVERIFY(apply(writer, c, QStringLiteral("+d")).ok());
+        QTRY_COMPARE(busy.snaps.size(), 2);
+
+        Recorder r;
+        ListenOptions o;
+        o.changesOnly = changesOnly;
+        o.after = read;
+        Subscription s = m_store->listen(c, r.handler(), {}, o);
+        QTRY_COMPARE(r.snaps.size(), 1);
+        const QuerySnapshot& first = r.snaps.first();
+        QCOMPARE(first.partial, changesOnly);
+        if (changesOnly) {
+            QCOMPARE(ids(first.docs), (QStringList{QStringLiteral("b"), QStringLiteral("d")}));
+            QCOMPARE(first.changedIds, (QStringList{QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("c")}));
+        } else {
+            QCOMPARE(ids(first.docs), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d")}));
+            QCOMPARE(first.changedIds, ids(first.docs));
+        }
+        const QueryResult now = QCoro::waitFor(m_store->get(Query(c), Source::Server));
+        const DocumentSnapshot* b2 = changesOnly ? &first.docs.at(0) : &first.docs.at(1);
+        QCOMPARE(b2->data, now.docs.at(1).data);
+        QCOMPARE(b2->rev, now.docs.at(1).rev);
+
+        // On from there; a marker write shows that nothing came twice in between.
+        QVERIFY(apply(writer, c, QStringLiteral("-a +e")).ok());
+        QTRY_COMPARE(r.snaps.size(), 2);
+        QCOMPARE(r.snaps.at(1).changedIds, (QStringList{QStringLiteral("e"), QStringLiteral("a")}));
+        QCOMPARE(ids(r.snaps.at(1).docs), changesOnly ? QStringList{QStringLiteral("e")}
+                                                       : (QStringList{QStringLiteral("b"), QStringLiteral("d"),
+                                                                      QStringLiteral("e")}));
+        QVERIFY(apply(writer, c, QStringLiteral("+f")).ok());
+        QTRY_COMPARE(r.snaps.size(), 3);
+        QCOMPARE(r.snaps.at(2).changedIds, QStringList{QStringLiteral("f")});
+        s.cancel();
+        b.cancel();
+    }
+
+    // A changes-only listener without a read: the whole collection first, then each change
+    // once, whoever writes, in batches of every kind. Its snapshots rebuild what a read shows.
+    void changesOnlyListenerGetsEveryChangeOnce() {
+        const CollectionRef c = col(QStringLiteral("produccion"));
+        QVERIFY(apply(*m_store, c, QStringLiteral("+b +d +f")).ok());
+        QStringList many;
+        for (int i = 0; i < 40; ++i)
+            many << QStringLiteral("+m%1").arg(i, 2, 10, QLatin1Char('0'));
+        const QStringList steps{QStringLiteral("+a"), QStringLiteral("+a +c -d -nope"), QStringLiteral("-x +x"),
+                                QStringLiteral("+y -y"), many.join(u' '), QStringLiteral("-b -c -m07"),
+                                QStringLiteral("+d +m07")};
+        QMap<QString, Map> held;
+        int deliveries = 0;
+        QuerySnapshot last;
+        ListenOptions o;
+        o.changesOnly = true;
+        Subscription s = m_store->listen(
+            c,
+            [&](const QuerySnapshot& snap) {
+                ++deliveries;
+                last = snap;
+                if (!snap.partial) held.clear();
+                for (const DocumentSnapshot& d : snap.docs)
+                    held.insert(d.id, d.data);
+                for (const QString& id : snap.changedIds)
+                    if (!contains(snap.docs, id)) held.remove(id);
+            },
+            {}, o);
+        auto fresh = [&] {
+            QMap<QString, Map> out;
+            for (const DocumentSnapshot& d : QCoro::waitFor(m_store->get(Query(c), Source::Server)).docs)
+                out.insert(d.id, d.data);
+            return out;
+        };
+        QTRY_COMPARE(deliveries, 1);
+        QVERIFY(!last.partial);
+        QCOMPARE(last.changedIds, (QStringList{QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("f")}));
+        QCOMPARE(held, fresh());
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QMap<QString, Map> before = fresh();
+            QSet<QString> touched;
+            QVERIFY(apply(i % 2 ? *m_other : *m_store, c, steps.at(i), &touched).ok());
+            const QMap<QString, Map> after = fresh();
+            QTRY_COMPARE(deliveries, i + 2);
+            QVERIFY2(last.partial, qPrintable(steps.at(i)));
+            QCOMPARE(held, after);
+            // Every id whose document changed, appeared or left, each once, and only touched ids.
+            const QSet<QString> named(last.changedIds.cbegin(), last.changedIds.cend());
+            QCOMPARE(named.size(), last.changedIds.size());
+            QVERIFY2(touched.contains(named), qPrintable(steps.at(i)));
+            for (const QString& id : std::as_const(touched))
+                if (before.value(id) != after.value(id) || before.contains(id) != after.contains(id))
+                    QVERIFY2(named.contains(id), qPrintable(steps.at(i) + QLatin1Char(' ') + id));
+        }
+        s.cancel();
+    }
+};
+
 // What only the embedded file does: foreign files, other processes, the provider.
 class TestSqliteStore : public QObject {
     Q_OBJECT
@@ -1346,6 +1523,12 @@ private Q_SLOTS:
         Recorder r;
         Subscription sub = b->listen(c, r.handler());
         QTRY_COMPARE(r.snaps.size(), 1);
+        // A changes-only listener is handed the other database whole, as a new start.
+        Recorder changes;
+        ListenOptions o;
+        o.changesOnly = true;
+        Subscription subChanges = b->listen(c, changes.handler(), {}, o);
+        QTRY_COMPARE(changes.snaps.size(), 1);
 
         // The same revisions for "keep" and "change"; "change" has other data.
         QVERIFY(admin(QStringLiteral("CREATE DATABASE ") + next));
@@ -1358,6 +1541,11 @@ private Q_SLOTS:
         const QStringList changed = r.snaps.last().changedIds;
         QCOMPARE(QSet<QString>(changed.cbegin(), changed.cend()),
                  (QSet<QString>{QStringLiteral("added"), QStringLiteral("change"), QStringLiteral("gone")}));
+        QTRY_COMPARE(changes.snaps.size(), 2);
+        QVERIFY(!changes.snaps.last().partial);
+        QCOMPARE(changes.lastIds(), r.lastIds());
+        QCOMPARE(changes.snaps.last().docs.at(1).data.value(QStringLiteral("n")).toInt(), 2);
+        subChanges.cancel();
         sub.cancel();
         b.reset();
         QVERIFY(admin(QStringLiteral("DROP DATABASE ") + name + QStringLiteral(" WITH (FORCE)")));
@@ -1828,6 +2016,10 @@ int main(int argc, char** argv) {
         status |= QTest::qExec(&t, argc, argv);
     }
     {
+        TestListenOptions t(Backend::Sqlite);
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
         TestSqliteStore t;
         status |= QTest::qExec(&t, argc, argv);
     }
@@ -1838,6 +2030,10 @@ int main(int argc, char** argv) {
     }
     {
         TestStoreContract t(Backend::Postgres);
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        TestListenOptions t(Backend::Postgres);
         status |= QTest::qExec(&t, argc, argv);
     }
     {
