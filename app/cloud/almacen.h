@@ -37,4 +37,7 @@ void vigilar(docstore::WriteHandle escritura, const QList<std::pair<QString, QSt
 void retirar(const std::shared_ptr<void>& registro);
 void olvidarRetirados();
 
+// The document ids of the movements of a material that this device holds from the store.
+QStringList idsMovimientosDe(const QString& codigo);
+
 } // namespace nube

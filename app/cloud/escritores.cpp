@@ -164,14 +164,18 @@ QCoro::Task<> Nube::borrarMaterial(QString codigo) {
     QCoro::Task<docstore::QueryResult> lectura =
         store->get(docstore::Query(d->coleccion).where(QStringLiteral("codigo"), Value(codigo)));
     const docstore::QueryResult r = co_await std::move(lectura);
-    if (r.error) co_return;
+    QStringList ids;
+    if (!r.error) {
+        for (const auto& m : r.docs) ids.append(m.id);
+    } else if (r.error.code == docstore::ErrorCode::Unavailable) {
+        // The server is away: the movements this device holds go (the write waits for the server).
+        ids = nube::idsMovimientosDe(codigo);
+    } else {
+        co_return;
+    }
     // One batch, however many movements: all of them go, or none.
     docstore::WriteBatch lote = store->batch();
-    QStringList ids;
-    for (const auto& m : r.docs) {
-        lote.remove(d->doc(m.id));
-        ids.append(m.id);
-    }
+    for (const QString& id : ids) lote.remove(d->doc(id));
     const docstore::WriteHandle borrado = lote.commit();
     nube::vigilar(borrado, QStringLiteral("movimientos"), ids); // a failure leaves the movements, told
     co_await borrado;

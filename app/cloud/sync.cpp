@@ -416,6 +416,14 @@ void vigilar(docstore::WriteHandle escritura, const QList<std::pair<QString, QSt
     });
 }
 
+QStringList idsMovimientosDe(const QString& codigo) {
+    QStringList ids;
+    for (const auto& m : movimientos)
+        if (m->codigo == codigo)
+            if (const QString id = idxMovimientos.idDe(m, QString()); !id.isEmpty()) ids.append(id);
+    return ids;
+}
+
 } // namespace nube
 
 void atenderEscriturasGuardadas() {

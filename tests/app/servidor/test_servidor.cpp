@@ -297,6 +297,34 @@ private Q_SLOTS:
         QCOMPARE(todos("materiales").size(), 2001);
     }
 
+    // A material deleted while the server is away: the movements this device holds go with it
+    // once the server is back (the long lists keep nothing in the store to answer from).
+    void borrarMaterialSinServidor() {
+        const std::shared_ptr<MaterialDravont> material = materialGuardado();
+        QVERIFY(material);
+        const Usuario ana = prueba::usuario(S("ana"), S("k"), S("Warehouse"));
+        aplicarEntrada(*material, ana, 5);
+        aplicarEntrada(*material, ana, 7);
+        const docstore::DocumentRef ajeno = docstore::Store::doc(col("movimientos"), S("otro"));
+        Movimiento otro;
+        otro.codigo = S("PE0002");
+        otro.tipo = S("IN");
+        otro.fechaHora = FechaHora::ahora();
+        QVERIFY(QCoro::waitFor(m_app->set(ajeno, Nube::_movMap(otro))).ok());
+        QVERIFY(esperarEnvios());
+        QCoro::waitFor(Nube::cargarTodo());
+        QVERIFY(nubeLista);
+        QCOMPARE(movimientos.size(), 3);
+
+        m_proxy->fijar(Modo::Rechazar, 1500);
+        QCoro::waitFor(Nube::borrarMaterial(S("PP0001")));
+        QVERIFY(esperarEnvios());
+        QVERIFY(!doc("materiales", S("PP0001")));
+        const QList<docstore::DocumentSnapshot> movs = todos("movimientos");
+        QCOMPARE(movs.size(), 1);
+        QCOMPARE(movs.first().id, S("otro"));
+    }
+
     // A mould sent to maintenance while the server goes away, then back to the rack.
     void estadoDeMolde_data() { salidaDeStock_data(); }
     void estadoDeMolde() {
