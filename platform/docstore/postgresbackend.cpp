@@ -467,6 +467,7 @@ int runPipeline(const PgLib* lib, void* conn, const std::vector<Statement>& stat
         if (st.name && !*st.prepared) {
             if (!lib->sendPrepare(conn, st.name, st.sql.constData(), np, nullptr)) break;
             order.push_back({sent, true});
+            *st.prepared = true; // once per pipeline; undone below when it fails
         }
         if (!(st.name ? lib->sendQueryPrepared(conn, st.name, np, values.data(), nullptr, nullptr, 0)
                       : lib->sendQueryParams(conn, st.sql.constData(), np, nullptr, values.data(), nullptr,
@@ -497,7 +498,7 @@ int runPipeline(const PgLib* lib, void* conn, const std::vector<Statement>& stat
             }
             const bool ok = status == PgLib::kCommandOk || status == PgLib::kTuplesOk;
             const Sent at = index < answers ? order[size_t(index)] : Sent{n - 1, false};
-            if (ok && at.preparing) *statements[size_t(at.statement)].prepared = true;
+            if (!ok && at.preparing) *statements[size_t(at.statement)].prepared = false;
             if (failed < 0 && !ok) {
                 failed = at.statement;
                 const char* code = lib->resultErrorField(r, PgLib::kDiagSqlState);

@@ -1,5 +1,6 @@
 #include <docstore/json.h>
 #include <docstore/pglib.h>
+#include <docstore/sqlbackend.h>
 #include <docstore/store.h>
 #include <docstore/storeprovider.h>
 
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -1487,6 +1489,110 @@ private Q_SLOTS:
         QCOMPARE(ids(r.snaps.first().docs), ids(direct.docs));
         QCOMPARE(r.snaps.last().changedIds, QStringList{QStringLiteral("00000")});
         QCOMPARE(r.snaps.last().docs.first().data.value(QStringLiteral("i")).toInt(), 100);
+    }
+
+    // A write's own notice carries its rows. What it cannot carry (many rows, a large document),
+    // a write of an older client (its trigger's notice names only the collection) and a write
+    // whose notice was lost (a gap) are read instead. Every change reaches the listeners of
+    // both clients once; an older client's listener is woken by the new notices.
+    void everyNoticedChangeArrivesOnce() {
+        const CollectionRef c(QStringLiteral("empresas/") + QUuid::createUuid().toString(QUuid::Id128) +
+                              QStringLiteral("/m\u00f1"));
+        QSqlDatabase raw = rawServer(pgUri(), QStringLiteral("older-client"));
+        QSqlQuery q(raw);
+        // A store an older client set up: its trigger notifies every write.
+        QVERIFY(q.exec(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION docstore_notify() RETURNS trigger LANGUAGE plpgsql AS $$ "
+            "BEGIN PERFORM pg_notify('docstore_changes', NEW.collection); RETURN NULL; END $$")));
+        std::shared_ptr<Store> a = openStore(Backend::Postgres, pgUri());
+        std::shared_ptr<Store> b = openStore(Backend::Postgres, pgUri());
+        QVERIFY(a && b);
+        int woken = 0; // the older client's listener
+        QObject::connect(raw.driver(), &QSqlDriver::notification, [&](const QString&) { ++woken; });
+        QVERIFY(raw.driver()->subscribeToNotification(QStringLiteral("docstore_changes")));
+        // A write as an older client makes it; `lost`: one whose notice never comes.
+        auto rawWrite = [&](const QString& id, bool lost) {
+            bool ok = q.exec(QStringLiteral("BEGIN")) && q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(7305118201)"));
+            if (lost) ok = ok && q.exec(QStringLiteral("SELECT set_config('docstore.notice_from', '0', true)"));
+            ok = ok && q.prepare(QLatin1String(kUpsertSql));
+            q.addBindValue(c.path());
+            q.addBindValue(id);
+            q.addBindValue(QStringLiteral("{\"n\":7}"));
+            ok = ok && q.exec() && q.exec(QStringLiteral("COMMIT"));
+            if (!ok) qWarning().noquote() << q.lastError().text();
+            return ok;
+        };
+        QList<QStringList> named[2]; // per client: the ids each delivery named
+        QList<DocumentSnapshot> held[2];
+        Subscription subs[2];
+        for (int i : {0, 1})
+            subs[i] = (i ? b : a)->listen(c, [&named, &held, i](const QuerySnapshot& s) {
+                named[i].append(s.changedIds);
+                held[i] = QList<DocumentSnapshot>(s.docs.cbegin(), s.docs.cend());
+            });
+        QTRY_VERIFY(named[0].size() == 1 && named[1].size() == 1);
+        const QString big(10000, QLatin1Char('x'));
+        const QString odd = QStringLiteral("\u00f1and\u00fa \U0001F642");
+        const std::vector<std::pair<std::function<bool()>, QStringList>> steps = {
+            {[&] { return waitWrite(a->set(c.doc(QStringLiteral("uno")), {{QStringLiteral("n"), Value(1)}})).ok(); },
+             {QStringLiteral("uno")}},
+            {[&] { return rawWrite(QStringLiteral("viejo"), false); }, {QStringLiteral("viejo")}},
+            {[&] {
+                 return rawWrite(QStringLiteral("perdido"), true) &&
+                        waitWrite(a->set(c.doc(QStringLiteral("tras")), {{QStringLiteral("n"), Value(2)}})).ok();
+             },
+             {QStringLiteral("perdido"), QStringLiteral("tras")}},
+            {[&] {
+                 WriteBatch w = a->batch();
+                 for (int i = 0; i < 40; ++i)
+                     w.set(c.doc(QStringLiteral("lote%1").arg(i, 2, 10, QLatin1Char('0'))), {{QStringLiteral("n"), Value(i)}});
+                 return waitWrite(w.commit()).ok();
+             },
+             [] {
+                 QStringList l;
+                 for (int i = 0; i < 40; ++i)
+                     l << QStringLiteral("lote%1").arg(i, 2, 10, QLatin1Char('0'));
+                 return l;
+             }()},
+            {[&] { return waitWrite(a->set(c.doc(QStringLiteral("grande")), {{QStringLiteral("t"), Value(big)}})).ok(); },
+             {QStringLiteral("grande")}},
+            {[&] {
+                 return waitWrite(a->set(c.doc(odd), {{odd, Value(QStringLiteral("\"\n\\") + odd)}})).ok();
+             },
+             {odd}},
+            {[&] {
+                 WriteBatch w = a->batch();
+                 w.update(c.doc(QStringLiteral("uno")), {{QStringLiteral("n"), Value::increment(1.0)}});
+                 w.update(c.doc(QStringLiteral("uno")), {{QStringLiteral("m"), Value(true)}});
+                 w.remove(c.doc(QStringLiteral("viejo")));
+                 return waitWrite(w.commit()).ok();
+             },
+             {QStringLiteral("uno"), QStringLiteral("viejo")}},
+        };
+        for (const auto& [write, changed] : steps) {
+            const qsizetype before[2] = {named[0].size(), named[1].size()};
+            QVERIFY(write());
+            const QueryResult fresh = QCoro::waitFor(a->get(Query(c), Source::Server));
+            for (int i : {0, 1}) {
+                QTRY_VERIFY2_WITH_TIMEOUT(sameDocs(held[i], fresh.docs), qPrintable(changed.join(u' ')), 30000);
+                QStringList got;
+                for (qsizetype k = before[i]; k < named[i].size(); ++k)
+                    got += named[i].at(k);
+                got.sort();
+                QStringList want = changed;
+                want.sort();
+                QCOMPARE(got, want);
+            }
+        }
+        QCOMPARE(QCoro::waitFor(b->get(c.doc(QStringLiteral("uno")))).doc.data,
+                 (Map{{QStringLiteral("n"), Value(2.0)}, {QStringLiteral("m"), Value(true)}}));
+        QTRY_VERIFY(woken >= int(steps.size()));
+        QVERIFY(q.exec(QStringLiteral("SELECT prosrc FROM pg_proc WHERE proname = 'docstore_notify'")) && q.next());
+        QVERIFY(q.value(0).toString().contains(QStringLiteral("docstore.notice_from"))); // made to leave ours alone
+        q = QSqlQuery();
+        raw.close();
+        raw = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("older-client"));
     }
 
     void cleanupTestCase() {
