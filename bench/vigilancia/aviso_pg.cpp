@@ -59,13 +59,6 @@ void avisoPostgres(const QString& uri, int rounds) {
     const QString coll = QStringLiteral("bench/%1/avisos").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
     QCoro::waitFor(writer->set(Store::doc(coll, QStringLiteral("seed")), {{QStringLiteral("n"), Value(0)}}));
 
-    if (qEnvironmentVariableIsSet("AVISO_DEBUG")) {
-        for (int i = 0; i < 10; ++i) {
-            const qint64 t0 = nowNs();
-            QCoro::waitFor(writer->set(Store::doc(coll, QStringLiteral("w%1").arg(i)), {{QStringLiteral("n"), Value(i)}}));
-            std::printf("write %.3f ms\n", double(nowNs() - t0) / 1e6);
-        }
-    }
     PGconn* sender = connectOrDie(uri);
     PGconn* listener = connectOrDie(uri);
     execOrDie(listener, "LISTEN bench_aviso");

@@ -496,7 +496,9 @@ int runPipeline(const PgLib* lib, void* conn, const std::vector<Statement>& stat
                 synced = true;
                 break;
             }
-            const bool ok = status == PgLib::kCommandOk || status == PgLib::kTuplesOk;
+            // A row may come on its own: the driver's library keeps the single-row mode of the
+            // read before for the first statement of a pipeline.
+            const bool ok = status == PgLib::kCommandOk || status == PgLib::kTuplesOk || status == PgLib::kSingleTuple;
             const Sent at = index < answers ? order[size_t(index)] : Sent{n - 1, false};
             if (!ok && at.preparing) *statements[size_t(at.statement)].prepared = false;
             if (failed < 0 && !ok) {
@@ -532,9 +534,21 @@ SqlStatus PostgresBackend::pipelinedCommit(void* conn, const QList<WriteOp>& ops
     const char* starting = "Could not start a write";
     const char* recording = "Could not record a write";
     Prepared& pr = m_prepared;
-    std::vector<Statement> st{{"BEGIN", {}, starting},
-                              {kWriteLock, {}, starting, "docstore_lock", &pr.lock},
-                              {kNoticeFrom, {}, starting, "docstore_from", &pr.from}};
+    // Merges and updates start from the stored document, read inside the transaction (so the
+    // statements before the reads go first), or from what this write already left of it. A
+    // large write goes in parts, so that the answers waiting to be read stay small (the
+    // connection blocks: with no one reading them, the server would stop reading too). Else the
+    // pipeline is its own transaction: the server ends it at the sync, rolling it all back when
+    // a statement fails.
+    const bool reads = std::any_of(ops.begin(), ops.end(), [](const WriteOp& op) {
+        return op.kind != WriteKind::Set && op.kind != WriteKind::Delete;
+    });
+    constexpr size_t kPart = 500;
+    const bool own = reads || size_t(ops.size()) > kPart;
+    std::vector<Statement> st;
+    if (own) st.push_back({"BEGIN", {}, starting});
+    st.push_back({kWriteLock, {}, starting, "docstore_lock", &pr.lock});
+    st.push_back({kNoticeFrom, {}, starting, "docstore_from", &pr.from});
     // A write id the server already holds fails its insert: the write was applied before, and
     // nothing after it in the pipeline runs.
     int idAt = -1;
@@ -547,8 +561,10 @@ SqlStatus PostgresBackend::pipelinedCommit(void* conn, const QList<WriteOp>& ops
                           &pr.forget});
     }
     auto rollback = [&](SqlStatus s) {
-        QSqlQuery r(m_db);
-        r.exec(QStringLiteral("ROLLBACK"));
+        if (own) {
+            QSqlQuery r(m_db);
+            r.exec(QStringLiteral("ROLLBACK"));
+        }
         return s;
     };
     // Runs what is gathered; false (with the outcome) when a statement failed.
@@ -559,6 +575,7 @@ SqlStatus PostgresBackend::pipelinedCommit(void* conn, const QList<WriteOp>& ops
         const int failed = runPipeline(lib, conn, st, &state, &message);
         if (failed < 0) {
             st.clear();
+            idAt = -1;
             return true;
         }
         if (failed == idAt && state == "23505") { // unique_violation: applied before
@@ -575,14 +592,10 @@ SqlStatus PostgresBackend::pipelinedCommit(void* conn, const QList<WriteOp>& ops
         }
         return false;
     };
-    // Merges and updates start from the stored document, read inside the transaction (so the
-    // statements before the reads go first), or from what this write already left of it.
-    const bool reads = std::any_of(ops.begin(), ops.end(), [](const WriteOp& op) {
-        return op.kind != WriteKind::Set && op.kind != WriteKind::Delete;
-    });
     QHash<QString, std::optional<Map>> left;
     if (reads && !run()) return outcome;
     for (const WriteOp& op : ops) {
+        if (st.size() >= kPart && !run()) return outcome;
         const QByteArray collection = op.ref.collectionPath().toUtf8(), id = op.ref.id().toUtf8();
         if (op.kind == WriteKind::Delete) {
             if (reads) left.insert(op.ref.path(), std::nullopt);
@@ -607,7 +620,7 @@ SqlStatus PostgresBackend::pipelinedCommit(void* conn, const QList<WriteOp>& ops
         if (reads) left.insert(op.ref.path(), std::move(doc));
     }
     st.push_back({kNoticeSql, {}, "Could not commit a write", "docstore_notice", &pr.notice});
-    st.push_back({"COMMIT", {}, "Could not commit a write"});
+    if (own) st.push_back({"COMMIT", {}, "Could not commit a write"});
     if (!run()) return outcome;
     return {};
 }
