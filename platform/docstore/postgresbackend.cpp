@@ -544,7 +544,8 @@ SqlStatus PostgresBackend::pipelinedCommit(void* conn, const QList<WriteOp>& ops
         return op.kind != WriteKind::Set && op.kind != WriteKind::Delete;
     });
     constexpr size_t kPart = 500;
-    const bool own = reads || size_t(ops.size()) > kPart;
+    const size_t statements = 3 + (writeId.isEmpty() ? 0 : 1 + size_t(forget.size())) + size_t(ops.size());
+    const bool own = reads || statements > kPart;
     std::vector<Statement> st;
     if (own) st.push_back({"BEGIN", {}, starting});
     st.push_back({kWriteLock, {}, starting, "docstore_lock", &pr.lock});
@@ -595,7 +596,7 @@ SqlStatus PostgresBackend::pipelinedCommit(void* conn, const QList<WriteOp>& ops
     QHash<QString, std::optional<Map>> left;
     if (reads && !run()) return outcome;
     for (const WriteOp& op : ops) {
-        if (st.size() >= kPart && !run()) return outcome;
+        if (own && st.size() >= kPart && !run()) return outcome;
         const QByteArray collection = op.ref.collectionPath().toUtf8(), id = op.ref.id().toUtf8();
         if (op.kind == WriteKind::Delete) {
             if (reads) left.insert(op.ref.path(), std::nullopt);

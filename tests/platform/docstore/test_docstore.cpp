@@ -1491,6 +1491,35 @@ private Q_SLOTS:
         QCOMPARE(r.snaps.last().docs.first().data.value(QStringLiteral("i")).toInt(), 100);
     }
 
+    // Writes of every size around the parts a large write is sent in are applied whole and
+    // reach a listener; one that fails at its end leaves nothing.
+    void writesOfEverySizeAreWholeAndSeen() {
+        const CollectionRef c = freshCollection();
+        std::shared_ptr<Store> a = openStore(Backend::Postgres, pgUri());
+        std::shared_ptr<Store> b = openStore(Backend::Postgres, pgUri());
+        QVERIFY(a && b);
+        Recorder r;
+        Subscription sub = b->listen(c, r.handler());
+        QTRY_COMPARE(r.snaps.size(), 1);
+        int total = 0;
+        for (int n = 488; n <= 512; n += 3) {
+            WriteBatch w = a->batch();
+            for (int i = 0; i < n; ++i)
+                w.set(c.doc(QStringLiteral("%1-%2").arg(n).arg(i, 4, 10, QLatin1Char('0'))), {{QStringLiteral("i"), Value(i)}});
+            const Error e = waitWrite(w.commit());
+            QVERIFY2(e.ok(), qPrintable(QString::number(n) + QLatin1Char(' ') + e.message));
+            total += n;
+        }
+        WriteBatch failing = a->batch();
+        for (int i = 0; i < 1200; ++i)
+            failing.set(c.doc(QStringLiteral("x-%1").arg(i, 4, 10, QLatin1Char('0'))), {{QStringLiteral("i"), Value(i)}});
+        failing.update(c.doc(QStringLiteral("missing")), {{QStringLiteral("i"), Value(1)}});
+        QCOMPARE(waitWrite(failing.commit()).code, ErrorCode::NotFound);
+        QVERIFY(waitWrite(a->set(c.doc(QStringLiteral("zz")), {{QStringLiteral("i"), Value(0)}})).ok());
+        QTRY_COMPARE(r.snaps.last().docs.size(), total + 1);
+        QCOMPARE(QCoro::waitFor(a->get(Query(c), Source::Server)).docs.size(), total + 1);
+    }
+
     // A write's own notice carries its rows. What it cannot carry (many rows, a large document),
     // a write of an older client (its trigger's notice names only the collection) and a write
     // whose notice was lost (a gap) are read instead. Every change reaches the listeners of
