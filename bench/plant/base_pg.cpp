@@ -42,19 +42,23 @@ void imprimir(const char* que, QList<double> v, const char* unidad) {
 } // namespace
 
 void cargaContraLibpq(const QString& uri, const QStringList& colecciones, int rondas,
-                      const std::function<double()>& carga) {
+                      const std::vector<std::pair<const char*, std::function<double()>>>& lecturas) {
     PGconn* c = PQconnectdb(uri.toUtf8().constData());
     if (PQstatus(c) != CONNECTION_OK) qFatal("libpq: %s", PQerrorMessage(c));
-    QList<double> nuestra, base, ratio;
-    for (int i = 0; i < rondas; ++i) {
-        nuestra << carga();
-        base << lectura(c, colecciones);
-        ratio << nuestra.last() / base.last();
-    }
+    std::vector<QList<double>> nuestras(lecturas.size()), ratios(lecturas.size());
+    QList<double> base;
+    for (int i = 0; i < rondas; ++i)
+        for (size_t k = 0; k < lecturas.size(); ++k) {
+            nuestras[k] << lecturas[k].second();
+            base << lectura(c, colecciones);
+            ratios[k] << nuestras[k].last() / base.last();
+        }
     PQfinish(c);
-    std::printf("  full load beside libpq binary reads of the same queries, %d alternating rounds:\n", rondas);
-    imprimir("full load", nuestra, " ms");
+    std::printf("  beside libpq binary reads of the same queries, %d alternating rounds:\n", rondas);
     imprimir("libpq, binary results", base, " ms");
-    imprimir("ratio", ratio, "x");
+    for (size_t k = 0; k < lecturas.size(); ++k) {
+        imprimir(lecturas[k].first, nuestras[k], " ms");
+        imprimir("  ratio", ratios[k], "x");
+    }
     std::fflush(stdout);
 }

@@ -280,11 +280,19 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
         for (const char* c : {"usuarios", "materiales", "movimientos", "produccion", "edicionesProduccion", "moldes",
                               "maquinas", "ordenes", "eventosOperador"})
             cols << *Nube::col(QString::fromLatin1(c));
-        cargaContraLibpq(lugar, cols, 7, [&] {
-            t.restart();
-            QCoro::waitFor(Nube::cargarTodo());
-            return ms(t);
-        });
+        cargaContraLibpq(lugar, cols, 5,
+                         {{"full load",
+                           [&] {
+                               t.restart();
+                               QCoro::waitFor(Nube::cargarTodo());
+                               return ms(t);
+                           }},
+                          {"the store client's reads", [&] {
+                               t.restart();
+                               for (const QString& c : std::as_const(cols))
+                                   QCoro::waitFor(aqui->get(Query(c)));
+                               return ms(t);
+                           }}});
     }
     // The plant's own memory: what emptying the lists gives back (then it is loaded again).
     malloc_trim(0); // what the allocator keeps from the reads is not the plant's
