@@ -30,8 +30,11 @@ const char* kNotifyFunction =
     "CREATE OR REPLACE FUNCTION docstore_notify() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
     "IF coalesce(current_setting('docstore.notice_from', true), '') = '' THEN "
     "PERFORM pg_notify('docstore_changes', NEW.collection); END IF; RETURN NULL; END $$";
-const char* kNoticeFrom = "SELECT set_config('docstore.notice_from', "
-                          "(SELECT COALESCE(MAX(rev), 0) FROM docstore_documents)::text, true)";
+// The writers' lock, and the revision the write follows on from. The statement may read that
+// before the lock is granted, so it can be lower than the last revision when the write waited
+// for another: the notice then carries that other write's rows too.
+const char* kLockAndNoticeFrom = "SELECT pg_advisory_xact_lock(7305118201), set_config('docstore.notice_from', "
+                                 "(SELECT COALESCE(MAX(rev), 0) FROM docstore_documents)::text, true)";
 // A write's own notice, sent last in its transaction: "docstore1 FROM TO" and the rows changed
 // after FROM, each as "REV DELETED BYTES-OF-COLLECTION BYTES-OF-ID BYTES-OF-DATA" and a line
 // break, then the three texts. Only "docstore1 FROM" when the rows are many or large (a notice
@@ -310,10 +313,11 @@ bool PostgresBackend::noticedChanges(qint64 since, QList<StoredRow>* rows, qint6
         if (!n.carried) {
             followOn = false;
         } else if (n.to <= at) { // already held (this client's own write, or read meanwhile)
-        } else if (n.from == at) {
-            rows->append(std::move(n.rows));
+        } else if (n.from <= at) { // the rows after what is held
+            for (StoredRow& r : n.rows)
+                if (r.rev > at) rows->append(std::move(r));
             at = n.to;
-        } else { // a gap (a notice lost), or one that began before what is held
+        } else { // a gap (a notice lost)
             followOn = false;
         }
     }
@@ -548,8 +552,7 @@ SqlStatus PostgresBackend::pipelinedCommit(void* conn, const QList<WriteOp>& ops
     const bool own = reads || statements > kPart;
     std::vector<Statement> st;
     if (own) st.push_back({"BEGIN", {}, starting});
-    st.push_back({kWriteLock, {}, starting, "docstore_lock", &pr.lock});
-    st.push_back({kNoticeFrom, {}, starting, "docstore_from", &pr.from});
+    st.push_back({kLockAndNoticeFrom, {}, starting, "docstore_lock", &pr.lock});
     // A write id the server already holds fails its insert: the write was applied before, and
     // nothing after it in the pipeline runs.
     int idAt = -1;

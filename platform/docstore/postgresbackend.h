@@ -57,7 +57,7 @@ private:
     std::vector<Notice> m_notices;
     // The write's statements this connection has prepared.
     struct Prepared {
-        bool lock = false, from = false, id = false, forget = false, upsert = false, tombstone = false, notice = false;
+        bool lock = false, id = false, forget = false, upsert = false, tombstone = false, notice = false;
     };
     Prepared m_prepared;
     QString m_uri;

@@ -1520,10 +1520,11 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(a->get(Query(c), Source::Server)).docs.size(), total + 1);
     }
 
-    // A write's own notice carries its rows. What it cannot carry (many rows, a large document),
-    // a write of an older client (its trigger's notice names only the collection) and a write
-    // whose notice was lost (a gap) are read instead. Every change reaches the listeners of
-    // both clients once; an older client's listener is woken by the new notices.
+    // A write's own notice carries its rows (also those of a write it waited for). What it
+    // cannot carry (many rows, a large document), a write of an older client (its trigger's
+    // notice names only the collection) and a write whose notice was lost (a gap) are read
+    // instead. Every change reaches the listeners of both clients once; an older client's
+    // listener is woken by the new notices.
     void everyNoticedChangeArrivesOnce() {
         const CollectionRef c(QStringLiteral("empresas/") + QUuid::createUuid().toString(QUuid::Id128) +
                               QStringLiteral("/m\u00f1"));
@@ -1539,17 +1540,37 @@ private Q_SLOTS:
         int woken = 0; // the older client's listener
         QObject::connect(raw.driver(), &QSqlDriver::notification, [&](const QString&) { ++woken; });
         QVERIFY(raw.driver()->subscribeToNotification(QStringLiteral("docstore_changes")));
-        // A write as an older client makes it; `lost`: one whose notice never comes.
-        auto rawWrite = [&](const QString& id, bool lost) {
+        // A write as an older client makes it; `lost`: one whose notice never comes; `held`: left
+        // open, holding the writers' lock.
+        auto rawWrite = [&](const QString& id, bool lost, bool held = false) {
             bool ok = q.exec(QStringLiteral("BEGIN")) && q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(7305118201)"));
             if (lost) ok = ok && q.exec(QStringLiteral("SELECT set_config('docstore.notice_from', '0', true)"));
             ok = ok && q.prepare(QLatin1String(kUpsertSql));
             q.addBindValue(c.path());
             q.addBindValue(id);
             q.addBindValue(QStringLiteral("{\"n\":7}"));
-            ok = ok && q.exec() && q.exec(QStringLiteral("COMMIT"));
+            ok = ok && q.exec() && (held || q.exec(QStringLiteral("COMMIT")));
             if (!ok) qWarning().noquote() << q.lastError().text();
             return ok;
+        };
+        // A write that waits for the writers' lock while a write whose notice is lost holds it.
+        auto afterHeldLock = [&] {
+            if (!rawWrite(QStringLiteral("espera"), true, true)) return false;
+            const WriteHandle h = a->set(c.doc(QStringLiteral("despues")), {{QStringLiteral("n"), Value(3)}});
+            QSqlDatabase locks = rawServer(pgUri(), QStringLiteral("locks"));
+            auto waiting = [&] {
+                QSqlQuery w(locks);
+                return w.exec(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted")) &&
+                       w.next() && w.value(0).toInt() > 0;
+            };
+            QElapsedTimer t;
+            t.start();
+            while (!waiting() && t.elapsed() < 30000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            locks.close();
+            locks = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("locks"));
+            return q.exec(QStringLiteral("COMMIT")) && waitWrite(h).ok();
         };
         QList<QStringList> named[2]; // per client: the ids each delivery named
         QList<DocumentSnapshot> held[2];
@@ -1566,6 +1587,7 @@ private Q_SLOTS:
             {[&] { return waitWrite(a->set(c.doc(QStringLiteral("uno")), {{QStringLiteral("n"), Value(1)}})).ok(); },
              {QStringLiteral("uno")}},
             {[&] { return rawWrite(QStringLiteral("viejo"), false); }, {QStringLiteral("viejo")}},
+            {afterHeldLock, {QStringLiteral("espera"), QStringLiteral("despues")}},
             {[&] {
                  return rawWrite(QStringLiteral("perdido"), true) &&
                         waitWrite(a->set(c.doc(QStringLiteral("tras")), {{QStringLiteral("n"), Value(2)}})).ok();
