@@ -41,24 +41,24 @@ void imprimir(const char* que, QList<double> v, const char* unidad) {
 
 } // namespace
 
-void cargaContraLibpq(const QString& uri, const QStringList& colecciones, int rondas,
-                      const std::vector<std::pair<const char*, std::function<double()>>>& lecturas) {
+void compararConLibpq(const QString& uri, const QStringList& colecciones, int rondas,
+                      const std::function<double()>& cargaCompleta, const std::function<double()>& lecturasStore) {
     PGconn* c = PQconnectdb(uri.toUtf8().constData());
     if (PQstatus(c) != CONNECTION_OK) qFatal("libpq: %s", PQerrorMessage(c));
-    std::vector<QList<double>> nuestras(lecturas.size()), ratios(lecturas.size());
-    QList<double> base;
-    for (int i = 0; i < rondas; ++i)
-        for (size_t k = 0; k < lecturas.size(); ++k) {
-            nuestras[k] << lecturas[k].second();
-            base << lectura(c, colecciones);
-            ratios[k] << nuestras[k].last() / base.last();
-        }
+    QList<double> carga, store, base, ratioCarga, ratioStore;
+    for (int i = 0; i < rondas; ++i) {
+        carga << cargaCompleta();
+        store << lecturasStore();
+        base << lectura(c, colecciones);
+        ratioCarga << carga.last() / base.last();
+        ratioStore << store.last() / base.last();
+    }
     PQfinish(c);
     std::printf("  beside libpq binary reads of the same queries, %d alternating rounds:\n", rondas);
     imprimir("libpq, binary results", base, " ms");
-    for (size_t k = 0; k < lecturas.size(); ++k) {
-        imprimir(lecturas[k].first, nuestras[k], " ms");
-        imprimir("  ratio", ratios[k], "x");
-    }
+    imprimir("full load", carga, " ms");
+    imprimir("  ratio", ratioCarga, "x");
+    imprimir("the store client's reads", store, " ms");
+    imprimir("  ratio", ratioStore, "x");
     std::fflush(stdout);
 }

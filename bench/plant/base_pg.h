@@ -4,12 +4,9 @@
 #include <QStringList>
 #include <functional>
 
-#include <utility>
-#include <vector>
-
-// Reads of the plant beside a bare libpq read of the same rows, in alternating rounds: one
-// connection, the store's own collection query per collection, binary results, every row's bytes
-// touched. Each named function runs its read once and answers its milliseconds. Prints the
-// medians and ranges, and those of the ratios.
-void cargaContraLibpq(const QString& uri, const QStringList& colecciones, int rondas,
-                      const std::vector<std::pair<const char*, std::function<double()>>>& lecturas);
+// The bare libpq read of the rows the full load reads: one connection, the store's own collection
+// query per collection, binary results, every row's bytes touched.
+// Round by round, the full load, the store client's reads and that libpq read, alternated in this
+// process; prints each figure's median and range and the ratios to the libpq read.
+void compararConLibpq(const QString& uri, const QStringList& colecciones, int rondas,
+                      const std::function<double()>& cargaCompleta, const std::function<double()>& lecturasStore);

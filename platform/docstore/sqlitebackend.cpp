@@ -14,15 +14,33 @@ namespace docstore {
 
 namespace {
 
+// The documents are kept in (collection, id) order, so a collection reads as one run of pages.
+// Earlier versions kept them in a rowid table, which they and this version both read and write
+// alike; such a file is moved into this layout once (clusterDocuments()).
+QString documentsTable(const char* name) {
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (collection TEXT NOT NULL, id TEXT NOT NULL, "
+                          "data TEXT, rev INTEGER NOT NULL, deleted INTEGER NOT NULL DEFAULT 0, "
+                          "PRIMARY KEY (collection, id)) WITHOUT ROWID")
+        .arg(QLatin1String(name));
+}
+const QString kRevIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS docstore_documents_rev ON docstore_documents (rev)");
+
 const QStringList kTables = {
     QStringLiteral("CREATE TABLE IF NOT EXISTS docstore_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)"),
-    QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS docstore_documents (collection TEXT NOT NULL, id TEXT NOT NULL, "
-        "data TEXT, rev INTEGER NOT NULL, deleted INTEGER NOT NULL DEFAULT 0, "
-        "PRIMARY KEY (collection, id))"),
-    QStringLiteral("CREATE INDEX IF NOT EXISTS docstore_documents_rev ON docstore_documents (rev)"),
+    documentsTable("docstore_documents"),
+    kRevIndex,
     QStringLiteral("INSERT OR IGNORE INTO docstore_meta (key, value) VALUES ('format', '1')"),
 };
+
+// Whether the documents' table of the open database is a rowid table (an earlier version's).
+bool rowidDocuments(QSqlQuery& q, bool* rowid) {
+    if (!q.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'docstore_documents'")))
+        return false;
+    *rowid = q.next() && !q.value(0).toString().contains(QLatin1String("WITHOUT ROWID"), Qt::CaseInsensitive);
+    q.finish();
+    return true;
+}
 
 // The store writes its file and, beside it, the files of its write-ahead log.
 Error readOnly(const QString& file) {
@@ -41,6 +59,9 @@ QString notOurs(const QString& file) {
                "The file %1 is not a store of this program, or it is damaged; it was left as it is.")
         .arg(file);
 }
+
+// How long a statement waits for another process's write to end.
+constexpr int kBusyTimeoutMs = 15000;
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
@@ -149,7 +170,7 @@ SqlStatus SqliteBackend::open() {
     keepToOwner(m_file);
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(m_file);
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     if (!m_db.open())
         return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store file %1 cannot be opened: %2")
                                                         .arg(m_file, m_db.lastError().text())),
@@ -160,8 +181,11 @@ SqlStatus SqliteBackend::open() {
         // Reads map the file instead of copying pages: a full read of a large plant is much faster.
         !q.exec(QStringLiteral("PRAGMA mmap_size = 268435456")))
         return failure(QStringLiteral("The store file cannot be set up"), q);
-    if (!m_damage)
+    if (!m_damage) {
+        if (SqlStatus s = clusterDocuments(); !s.ok())
+            qWarning("docstore: %s", qPrintable(s.error.message)); // read as it is; moved on a later open
         if (SqlStatus s = createTables(kTables); !s.ok()) return s;
+    }
     prepareStatements();
     if (SqliteLib::get()) m_rawDb = SqliteLib::handle(m_db);
     m_version = std::make_unique<QSqlQuery>(m_db);
@@ -178,6 +202,42 @@ SqlStatus SqliteBackend::open() {
     QObject::connect(m_watch.get(), &QFileSystemWatcher::fileChanged, m_watch.get(), changed);
     QObject::connect(m_watch.get(), &QFileSystemWatcher::directoryChanged, m_watch.get(), changed);
     watchFiles();
+    return {};
+}
+
+SqlStatus SqliteBackend::clusterDocuments() {
+    QSqlQuery q(m_db);
+    bool rowid = false;
+    if (!rowidDocuments(q, &rowid) || !rowid) return {};
+    // Other processes may have the file open: they wait for the writers' lock (or go on reading
+    // what was committed before) and see the moved table once this commits.
+    if (!beginWrite(q)) return failure(QStringLiteral("Could not start moving the documents"), q);
+    if (!rowidDocuments(q, &rowid) || !rowid) { // another process moved them meanwhile
+        q.exec(QStringLiteral("ROLLBACK"));
+        return {};
+    }
+    const QStringList steps = {
+        documentsTable("docstore_documents_clustered"),
+        QStringLiteral("INSERT INTO docstore_documents_clustered (collection, id, data, rev, deleted) "
+                       "SELECT collection, id, data, rev, deleted FROM docstore_documents ORDER BY collection, id"),
+        QStringLiteral("DROP TABLE docstore_documents"),
+        QStringLiteral("ALTER TABLE docstore_documents_clustered RENAME TO docstore_documents"),
+        kRevIndex,
+        QStringLiteral("COMMIT"),
+    };
+    for (const QString& sql : steps) {
+        if (!q.exec(sql)) {
+            const SqlStatus s = failure(QStringLiteral("Could not move the documents into (collection, id) order"), q);
+            QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+            return s;
+        }
+    }
+    // The log now holds the whole table: give its space back unless a reader still needs it
+    // (then it is reused by later commits instead).
+    q.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+    q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    q.finish();
+    q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyTimeoutMs));
     return {};
 }
 

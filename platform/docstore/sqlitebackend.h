@@ -31,6 +31,9 @@ private:
     bool connectionGone() override { return false; }
     // A file that exists must be a store of ours (or an empty database); it is read only.
     Error checkExistingFile();
+    // Moves the documents of a file made by an earlier version into (collection, id) order, in
+    // one transaction; a file already in that order is left as it is.
+    SqlStatus clusterDocuments();
     // Watches the file, its write-ahead log (which may appear or be made anew) and its folder.
     void watchFiles();
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <unistd.h>
 
 // The PostgreSQL cases share one server with the other test programs that ctest runs beside
@@ -146,6 +148,60 @@ struct Follower {
         ++expected;
     }
 };
+
+// A store file as earlier versions made it: the documents in a rowid table. Each row is
+// (collection, id, document or none for a tombstone, revision).
+struct EarlierRow {
+    QString collection, id;
+    std::optional<Map> data;
+    qint64 rev;
+};
+bool makeEarlierFile(const QString& path, const QList<EarlierRow>& rows) {
+    const QString name = QStringLiteral("earlier-") + QUuid::createUuid().toString();
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        QSqlQuery q(db);
+        ok = db.open() && q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) &&
+             q.exec(QStringLiteral("CREATE TABLE docstore_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)")) &&
+             q.exec(QStringLiteral("CREATE TABLE docstore_documents (collection TEXT NOT NULL, id TEXT NOT NULL, "
+                                   "data TEXT, rev INTEGER NOT NULL, deleted INTEGER NOT NULL DEFAULT 0, "
+                                   "PRIMARY KEY (collection, id))")) &&
+             q.exec(QStringLiteral("CREATE INDEX docstore_documents_rev ON docstore_documents (rev)")) &&
+             q.exec(QStringLiteral("INSERT INTO docstore_meta (key, value) VALUES ('format', '1')")) &&
+             q.exec(QStringLiteral("BEGIN"));
+        for (const EarlierRow& r : rows) {
+            q.prepare(QStringLiteral("INSERT INTO docstore_documents VALUES (?, ?, ?, ?, ?)"));
+            q.addBindValue(r.collection);
+            q.addBindValue(r.id);
+            q.addBindValue(r.data ? QVariant(encodeJson(*r.data)) : QVariant());
+            q.addBindValue(r.rev);
+            q.addBindValue(r.data ? 0 : 1);
+            ok = ok && q.exec();
+        }
+        ok = ok && q.exec(QStringLiteral("COMMIT"));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+// The statement that made the documents' table, and the schema's change counter.
+std::pair<QString, qint64> documentsLayout(QSqlDatabase& db) {
+    QSqlQuery q(db);
+    std::pair<QString, qint64> out;
+    if (q.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'docstore_documents'")) && q.next())
+        out.first = q.value(0).toString();
+    if (q.exec(QStringLiteral("PRAGMA schema_version")) && q.next()) out.second = q.value(0).toLongLong();
+    return out;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 bool sameDocs(const QList<DocumentSnapshot>& a, const QList<DocumentSnapshot>& b) {
     if (a.size() != b.size()) return false;
@@ -785,6 +841,93 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
     }
 
+    // A file of an earlier version is moved into (collection, id) order once, keeping every row,
+    // revision and tombstone, while another connection that has the file open goes on working.
+    void earlierFileIsMovedOnce() {
+        const QString path = m_dir.filePath(QStringLiteral("earlier.sqlite"));
+        const QString mats = QStringLiteral("empresas/x/materiales");
+        const QString movs = QStringLiteral("empresas/x/movimientos");
+        auto doc = [](int n) { return Map{{QStringLiteral("n"), Value(n)}, {QStringLiteral("lb"), Value(2.5)}}; };
+        // Out of id order on purpose: the rows' order in the file is not the order of a read.
+        QVERIFY(makeEarlierFile(path, {{mats, QStringLiteral("m3"), doc(3), 4},
+                                       {movs, QStringLiteral("v1"), doc(10), 2},
+                                       {mats, QStringLiteral("gone"), std::nullopt, 5},
+                                       {mats, QStringLiteral("m1"), doc(1), 1},
+                                       {mats, QStringLiteral("m2"), doc(2), 3}}));
+
+        // Another program on the file, in the middle of a read when the store opens.
+        const QString other = QStringLiteral("earlier-reader");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery reading(db);
+            QVERIFY(reading.exec(QStringLiteral("SELECT id FROM docstore_documents WHERE collection = '%1' "
+                                                "AND deleted = 0 ORDER BY id").arg(mats)));
+            QVERIFY(reading.next());
+            QCOMPARE(reading.value(0).toString(), QStringLiteral("m1"));
+
+            std::shared_ptr<Store> s = openStore(Backend::Sqlite, path);
+            QVERIFY(s);
+            QStringList rest;
+            while (reading.next()) rest << reading.value(0).toString();
+            QCOMPARE(rest, (QStringList{QStringLiteral("m2"), QStringLiteral("m3")}));
+            reading.finish();
+            const auto [sql, schema] = documentsLayout(db);
+            QVERIFY2(sql.contains(QStringLiteral("WITHOUT ROWID")), qPrintable(sql));
+
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("SELECT collection, id, rev, deleted, data IS NULL FROM docstore_documents "
+                                          "ORDER BY rev")));
+            QStringList rows;
+            while (q.next())
+                rows << QStringLiteral("%1 %2 %3 %4 %5").arg(q.value(0).toString().section(u'/', -1), q.value(1).toString(),
+                                                             q.value(2).toString(), q.value(3).toString(), q.value(4).toString());
+            QCOMPARE(rows, (QStringList{QStringLiteral("materiales m1 1 0 0"), QStringLiteral("movimientos v1 2 0 0"),
+                                        QStringLiteral("materiales m2 3 0 0"), QStringLiteral("materiales m3 4 0 0"),
+                                        QStringLiteral("materiales gone 5 1 1")}));
+            QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                                          "name = 'docstore_documents_rev'")) && q.next());
+            QCOMPARE(q.value(0).toInt(), 1);
+            q.finish();
+
+            const QueryResult r = QCoro::waitFor(s->get(Query(mats), Source::Server));
+            QVERIFY(r.error.ok());
+            QCOMPARE(ids(r.docs), (QStringList{QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m3")}));
+            QCOMPARE(r.docs.at(1).data, doc(2));
+            QCOMPARE(r.docs.at(1).rev, qint64(3));
+            QVERIFY(!QCoro::waitFor(s->get(CollectionRef(mats).doc(QStringLiteral("gone")))).doc.exists);
+
+            // The other program writes as earlier versions do; the store's listener is told of
+            // that document alone, and the store's own next write takes the next revision.
+            Recorder rec;
+            Subscription sub = s->listen(Query(mats), rec.handler());
+            QTRY_COMPARE(rec.snaps.size(), 1);
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO docstore_documents (collection, id, data, rev, deleted) "
+                                          "VALUES ('%1', 'm0', '{\"n\":0}', "
+                                          "(SELECT COALESCE(MAX(rev), 0) + 1 FROM docstore_documents), 0)")
+                               .arg(mats)));
+            QTRY_COMPARE(rec.snaps.size(), 2);
+            QCOMPARE(rec.snaps.last().changedIds, QStringList{QStringLiteral("m0")});
+            QCOMPARE(rec.lastIds(), (QStringList{QStringLiteral("m0"), QStringLiteral("m1"), QStringLiteral("m2"),
+                                                 QStringLiteral("m3")}));
+            QCOMPARE(rec.snaps.last().docs.first().rev, qint64(6));
+            sub.cancel();
+            QVERIFY(waitWrite(s->set(CollectionRef(movs).doc(QStringLiteral("v2")), doc(11))).ok());
+            QCOMPARE(QCoro::waitFor(s->get(CollectionRef(movs).doc(QStringLiteral("v2")))).doc.rev, qint64(7));
+            s.reset();
+
+            // Opened again, the file is found in order: its schema is not touched.
+            std::shared_ptr<Store> again = openStore(Backend::Sqlite, path);
+            QVERIFY(again);
+            QCOMPARE(documentsLayout(db).second, schema);
+            QCOMPARE(ids(QCoro::waitFor(again->get(Query(movs), Source::Server)).docs),
+                     (QStringList{QStringLiteral("v1"), QStringLiteral("v2")}));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(other);
+    }
+
     // A row that other software wrote and that is no document is left out of reads.
     void unreadableRowIsLeftOut() {
         const QString path = m_dir.filePath(QStringLiteral("rows.sqlite"));
@@ -810,15 +953,26 @@ private Q_SLOTS:
 
     // A file whose pages are damaged past its header: reads and writes say so, and nothing is
     // written into it (not even the tables' set-up).
+    void damagedFileIsReportedAndLeftAlone_data() {
+        QTest::addColumn<bool>("earlier");
+        QTest::newRow("this version's file") << false;
+        QTest::newRow("an earlier version's file") << true;
+    }
     void damagedFileIsReportedAndLeftAlone() {
-        const QString path = m_dir.filePath(QStringLiteral("damaged.sqlite"));
+        QFETCH(bool, earlier);
+        const QString path = m_dir.filePath(QStringLiteral("damaged-%1.sqlite").arg(int(earlier)));
         const CollectionRef c(QStringLiteral("empresas/x/materiales"));
-        {
+        const Map text{{QStringLiteral("texto"), Value(QString(300, QLatin1Char('x')))}};
+        if (earlier) {
+            QList<EarlierRow> rows;
+            for (int i = 0; i < 400; ++i) rows.append({c.path(), QStringLiteral("m%1").arg(i), text, i + 1});
+            QVERIFY(makeEarlierFile(path, rows));
+        } else {
             std::shared_ptr<Store> s = openStore(Backend::Sqlite, path);
             QVERIFY(s);
             WriteBatch b = s->batch();
             for (int i = 0; i < 400; ++i)
-                b.set(c.doc(QStringLiteral("m%1").arg(i)), {{QStringLiteral("texto"), Value(QString(300, QLatin1Char('x')))}});
+                b.set(c.doc(QStringLiteral("m%1").arg(i)), text);
             WriteHandle h = b.commit();
             QVERIFY(waitWrite(h).ok());
         }
@@ -835,6 +989,8 @@ private Q_SLOTS:
         f.close();
 
         QString error;
+        // Not even an attempt to move an earlier version's rows, which would write into the file.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("move the documents")));
         std::shared_ptr<Store> s = openStore(Backend::Sqlite, path, &error);
         QVERIFY2(s, qPrintable(error));
         const QueryResult r = QCoro::waitFor(s->get(Query(c), Source::Server));
@@ -856,15 +1012,24 @@ private Q_SLOTS:
 
     // A store on a read-only disk says so (and is not called damaged or foreign). As root, file
     // modes do not stop writes: the folder is mounted read-only in a private mount namespace.
+    void readOnlyFileSaysSo_data() {
+        QTest::addColumn<bool>("earlier");
+        QTest::newRow("this version's file") << false;
+        QTest::newRow("an earlier version's file") << true;
+    }
     void readOnlyFileSaysSo() {
-        const QString folder = m_dir.filePath(QStringLiteral("ro"));
+        QFETCH(bool, earlier);
+        const QString folder = m_dir.filePath(QStringLiteral("ro-%1").arg(int(earlier)));
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + QStringLiteral("/store.sqlite");
-        {
+        if (earlier) {
+            QVERIFY(makeEarlierFile(path, {{QStringLiteral("empresas/x/m"), QStringLiteral("a"), Map{}, 1}}));
+        } else {
             std::shared_ptr<Store> s = openStore(Backend::Sqlite, path);
             QVERIFY(s);
             QVERIFY(waitWrite(s->set(Store::doc(QStringLiteral("empresas/x/m"), QStringLiteral("a")), {})).ok());
         }
+        const QByteArray before = fileBytes(path);
         QString out;
         if (geteuid() == 0) {
             QProcess p;
@@ -886,6 +1051,7 @@ private Q_SLOTS:
         }
         QVERIFY2(out.contains(QStringLiteral("is read-only")), qPrintable(out));
         QVERIFY2(!out.contains(QStringLiteral("damaged")), qPrintable(out));
+        QVERIFY(fileBytes(path) == before);
     }
 
     // A database that refuses the reads: listeners and reads say so instead of staying silent.
