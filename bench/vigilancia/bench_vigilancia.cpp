@@ -1,6 +1,9 @@
 // How soon another connection's commit to the SQLite store reaches a listener, beside a bare
 // file watch on the write-ahead log measured in the same run (alternating rounds).
-//   bench_vigilancia [--rounds N]
+//   bench_vigilancia [--rounds N] [--pg-only]
+// With DRAVONT_TEST_PG_URI set, the shared server's counterpart follows (see aviso_pg.h).
+#include "aviso_pg.h"
+
 #include <docstore/store.h>
 
 #include <QCoreApplication>
@@ -91,6 +94,11 @@ int main(int argc, char** argv) {
     int rounds = 50;
     for (int i = 1; i + 1 < argc; ++i)
         if (QByteArray(argv[i]) == "--rounds") rounds = QByteArray(argv[i + 1]).toInt();
+    const QString uri = qEnvironmentVariable("DRAVONT_TEST_PG_URI");
+    if (app.arguments().contains(QStringLiteral("--pg-only"))) {
+        if (!uri.isEmpty()) avisoPostgres(uri, rounds);
+        return 0;
+    }
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("vigilancia.sqlite"));
     OpenResult opened = QCoro::waitFor(Store::open(StoreOptions{Backend::Sqlite, file}));
@@ -156,5 +164,7 @@ int main(int argc, char** argv) {
     bare.print("bare watch on the -wal");
     commit.print("(the commit itself)");
     std::printf("  ratio of medians %.2f\n", ours.median() / std::max(bare.median(), 1e-6));
+    if (uri.isEmpty()) std::printf("PostgreSQL: DRAVONT_TEST_PG_URI is not set; skipped\n");
+    else avisoPostgres(uri, rounds);
     return 0;
 }

@@ -37,6 +37,18 @@ PgLib* resolve() {
     sym(s.status, "PQstatus");
     sym(s.errorMessage, "PQerrorMessage");
     sym(s.socket, "PQsocket");
+    sym(s.resultErrorField, "PQresultErrorField");
+    sym(s.sendPrepare, "PQsendPrepare");
+    sym(s.sendQueryPrepared, "PQsendQueryPrepared");
+    // Pipeline mode came with libpq 14: without it, writes go statement by statement.
+    const bool piped = ok;
+    sym(s.enterPipelineMode, "PQenterPipelineMode");
+    sym(s.exitPipelineMode, "PQexitPipelineMode");
+    sym(s.pipelineSync, "PQpipelineSync");
+    if (piped && !ok) {
+        s.enterPipelineMode = nullptr;
+        ok = true;
+    }
     // The handle stays open, as the driver's own does: the library is never unloaded under it.
     return ok ? &s : nullptr;
 }

@@ -29,10 +29,22 @@ struct PgLib {
     int (*status)(const void* conn);
     char* (*errorMessage)(const void* conn);
     int (*socket)(const void* conn);
+    char* (*resultErrorField)(const void* res, int fieldcode);
+    // Pipeline mode: statements sent without waiting for each answer, one sync for all.
+    // enterPipelineMode is null when the library has none.
+    int (*enterPipelineMode)(void* conn);
+    int (*exitPipelineMode)(void* conn);
+    int (*pipelineSync)(void* conn);
+    int (*sendPrepare)(void* conn, const char* name, const char* query, int nParams, const unsigned int* paramTypes);
+    int (*sendQueryPrepared)(void* conn, const char* name, int nParams, const char* const* paramValues,
+                             const int* paramLengths, const int* paramFormats, int resultFormat);
 
     static constexpr int kTuplesOk = 2;     // PGRES_TUPLES_OK
     static constexpr int kSingleTuple = 9;  // PGRES_SINGLE_TUPLE
     static constexpr int kConnectionOk = 0; // CONNECTION_OK
+    static constexpr int kCommandOk = 1;    // PGRES_COMMAND_OK
+    static constexpr int kPipelineSync = 10;    // PGRES_PIPELINE_SYNC
+    static constexpr int kDiagSqlState = 'C';   // PG_DIAG_SQLSTATE
 
     static const PgLib* get();
     // The connection of an open QPSQL database, or null. The driver keeps owning it.

@@ -8,8 +8,10 @@
 
 namespace docstore {
 
-// The shared store: a PostgreSQL server named by a connection URI. A trigger notifies the
-// changed collection; a second connection listens, so a notice never waits behind a query.
+// The shared store: a PostgreSQL server named by a connection URI. A write's own notice
+// carries its rows when they are few and small (else the revision they follow on from); writes
+// of older clients are notified by a trigger with the changed collection. A second connection
+// listens, so a notice never waits behind a query.
 class PostgresBackend final : public QObject, public SqlBackend {
     Q_OBJECT
 public:
@@ -21,6 +23,8 @@ public:
     bool othersCommitted() override;
     SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows) override;
     SqlStatus changesSince(qint64 rev, QList<StoredRow>* rows) override;
+    SqlStatus commit(const QList<WriteOp>& ops, const QString& writeId, const QStringList& forget) override;
+    bool noticedChanges(qint64 since, QList<StoredRow>* rows, qint64* upTo) override;
     void interrupt() override;
 
     // The connection settings of a URI, checked; an error text when it cannot be used.
@@ -39,6 +43,23 @@ private:
     SqlStatus rawRows(void* conn, const QByteArray& sql, const QByteArray& param, bool withCollection,
                       QList<StoredRow>* rows);
 
+    // The write as one pipeline of statements (one round trip) through the driver's library.
+    SqlStatus pipelinedCommit(void* conn, const QList<WriteOp>& ops, const QString& writeId,
+                              const QStringList& forget);
+    void noteNotice(const QString& payload);
+
+    // A change notice as received: the revisions it covers and its rows, when it carried them.
+    struct Notice {
+        bool carried = false;
+        qint64 from = 0, to = 0;
+        QList<StoredRow> rows;
+    };
+    std::vector<Notice> m_notices;
+    // The write's statements this connection has prepared.
+    struct Prepared {
+        bool lock = false, id = false, forget = false, upsert = false, tombstone = false, notice = false;
+    };
+    Prepared m_prepared;
     QString m_uri;
     QString m_listenName;
     QSqlDatabase m_listen;

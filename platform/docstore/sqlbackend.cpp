@@ -60,17 +60,14 @@ void SqlBackend::prepareStatements() {
     };
     m_maxRev = make("SELECT COALESCE(MAX(rev), 0) FROM docstore_documents");
     m_readDoc = make("SELECT data, rev, deleted FROM docstore_documents WHERE collection = ? AND id = ?");
-    // The next revision is read inside the statement: the writers' lock is already held, so
-    // no other writer can take the same number.
-    m_upsert = make(
-        "INSERT INTO docstore_documents (collection, id, data, rev, deleted) VALUES (?, ?, ?, "
-        "(SELECT COALESCE(MAX(rev), 0) + 1 FROM docstore_documents), 0) "
-        "ON CONFLICT (collection, id) DO UPDATE SET data = excluded.data, rev = excluded.rev, deleted = 0");
-    m_tombstone = make("UPDATE docstore_documents SET data = NULL, deleted = 1, "
-                       "rev = (SELECT COALESCE(MAX(rev), 0) + 1 FROM docstore_documents) "
-                       "WHERE collection = ? AND id = ? AND deleted = 0");
+    m_upsert = make(kUpsertSql);
+    m_tombstone = make(kTombstoneSql);
     m_readCollection = make(kReadCollectionSql);
     m_changes = make(kChangesSql);
+}
+
+bool SqlBackend::noticedChanges(qint64, QList<StoredRow>*, qint64*) {
+    return false;
 }
 
 SqlStatus SqlBackend::maxRevision(qint64* rev) {
@@ -236,6 +233,20 @@ SqlStatus SqlBackend::changesSince(qint64 rev, QList<StoredRow>* rows) {
     return readRows(*m_changes, true, rows);
 }
 
+SqlStatus SqlBackend::written(const WriteOp& op, const std::optional<Map>& stored, Map* doc) {
+    if (op.kind == WriteKind::Update && !stored)
+        return {Error::make(ErrorCode::NotFound, QStringLiteral("The document %1 does not exist.").arg(op.ref.path())),
+                false};
+    *doc = applyWrite(op.kind, stored, op.data);
+    return {};
+}
+
+SqlStatus SqlBackend::checked(const WriteOp& op, const std::optional<Map>& stored) {
+    if (holdsExpected(stored, op.data)) return {};
+    return {Error::make(ErrorCode::Conflict, QStringLiteral("The document %1 was changed meanwhile.").arg(op.ref.path())),
+            false};
+}
+
 SqlStatus SqlBackend::commit(const QList<WriteOp>& ops, const QString& writeId, const QStringList& forget) {
     if (m_damage) return {m_damage, false};
     if (!m_upsert)
@@ -273,15 +284,8 @@ SqlStatus SqlBackend::commit(const QList<WriteOp>& ops, const QString& writeId, 
             if (SqlStatus s = readDocument(ref, &row); !s.ok()) return rollback(s);
             if (row && !row->deleted) stored = std::move(row->data);
         }
-        if (op.kind == WriteKind::Update && !stored)
-            return rollback({Error::make(ErrorCode::NotFound,
-                                         QStringLiteral("The document %1 does not exist.").arg(ref.path())),
-                             false});
         if (op.kind == WriteKind::Check) {
-            if (!holdsExpected(stored, op.data))
-                return rollback({Error::make(ErrorCode::Conflict,
-                                             QStringLiteral("The document %1 was changed meanwhile.").arg(ref.path())),
-                                 false});
+            if (SqlStatus c = checked(op, stored); !c.ok()) return rollback(c);
             continue;
         }
         if (op.kind == WriteKind::Delete) {
@@ -291,9 +295,11 @@ SqlStatus SqlBackend::commit(const QList<WriteOp>& ops, const QString& writeId, 
                 return rollback(failure(QStringLiteral("Could not delete a document"), *m_tombstone));
             continue;
         }
+        Map doc;
+        if (SqlStatus s = written(op, stored, &doc); !s.ok()) return rollback(s);
         m_upsert->addBindValue(ref.collectionPath());
         m_upsert->addBindValue(ref.id());
-        m_upsert->addBindValue(encodeJson(applyWrite(op.kind, stored, op.data)));
+        m_upsert->addBindValue(encodeJson(doc));
         if (!m_upsert->exec())
             return rollback(failure(QStringLiteral("Could not write a document"), *m_upsert));
     }

@@ -71,11 +71,15 @@ public:
     // Called with every change notice: from the shared server, or when the embedded file
     // changed on disk (then othersCommitted() tells whether another client committed).
     std::function<void()> onNotice;
+    // The changes that the notices since the last call carried, when they follow on from
+    // revision `since` without a gap: their rows in revision order and the revision they reach.
+    // False when the changes must be read instead (a notice without them, a gap).
+    virtual bool noticedChanges(qint64 since, QList<StoredRow>* rows, qint64* upTo);
 
     // Applies the writes in one transaction. With a write id, the server records it in the same
     // transaction, and a write whose id it already holds is not applied again (it was, and its
     // answer was lost); `forget` names ids whose answer arrived, which need keeping no more.
-    SqlStatus commit(const QList<WriteOp>& ops, const QString& writeId = {}, const QStringList& forget = {});
+    virtual SqlStatus commit(const QList<WriteOp>& ops, const QString& writeId = {}, const QStringList& forget = {});
     // Ends a statement that waits on a silent server from another thread: its connection is cut,
     // so the waiting call fails as a lost connection. Thread-safe.
     virtual void interrupt() {}
@@ -97,6 +101,11 @@ protected:
     SqlStatus failure(const QString& what, const QSqlQuery& q);
     SqlStatus failure(const QString& what, const QString& detail);
     void prepareStatements();
+    // The document a set, merge or update leaves, from the stored one (none when absent);
+    // NotFound for an update of a missing document.
+    static SqlStatus written(const WriteOp& op, const std::optional<Map>& stored, Map* doc);
+    // A check of a batch: Conflict unless the stored document holds what it expects.
+    static SqlStatus checked(const WriteOp& op, const std::optional<Map>& stored);
 
     QString m_connectionName;
     QSqlDatabase m_db;
@@ -118,5 +127,16 @@ inline constexpr const char* kReadCollectionSql =
     "SELECT id, data, rev FROM docstore_documents WHERE collection = ? AND deleted = 0 ORDER BY id";
 inline constexpr const char* kChangesSql =
     "SELECT collection, id, data, rev, deleted FROM docstore_documents WHERE rev > ? ORDER BY rev";
+// A document written (collection, id, JSON text) and deleted (collection, id). The next revision
+// is read inside the statement: the writers' lock is already held, so no other writer can take
+// the same number.
+inline constexpr const char* kUpsertSql =
+    "INSERT INTO docstore_documents (collection, id, data, rev, deleted) VALUES (?, ?, ?, "
+    "(SELECT COALESCE(MAX(rev), 0) + 1 FROM docstore_documents), 0) "
+    "ON CONFLICT (collection, id) DO UPDATE SET data = excluded.data, rev = excluded.rev, deleted = 0";
+inline constexpr const char* kTombstoneSql =
+    "UPDATE docstore_documents SET data = NULL, deleted = 1, "
+    "rev = (SELECT COALESCE(MAX(rev), 0) + 1 FROM docstore_documents) "
+    "WHERE collection = ? AND id = ? AND deleted = 0";
 
 } // namespace docstore

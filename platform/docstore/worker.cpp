@@ -341,7 +341,18 @@ void Worker::tick() {
 constexpr int kRecheckMs[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512};
 
 void Worker::noticed() {
-    if (m_backend->canReconnect()) return refresh();
+    if (m_backend->canReconnect()) {
+        // The shared server's notices carry small writes: those that follow on from what is
+        // held are applied as they came, anything else is read.
+        QList<StoredRow> rows;
+        qint64 upTo = 0;
+        if (!m_backend->noticedChanges(m_lastRev, &rows, &upTo)) return refresh();
+        if (!m_connected || m_stopped || !tracking()) return;
+        const Busy busy(this);
+        applyChanges(rows);
+        m_lastRev = std::max(m_lastRev, upTo);
+        return;
+    }
     m_recheckStep = 0;
     lookAgain();
 }
@@ -364,8 +375,11 @@ void Worker::refresh() {
     QList<StoredRow> rows;
     const SqlStatus s = m_backend->changesSince(m_lastRev, &rows);
     if (s.connectionLost) return connectionLost();
-    if (!s.ok() || rows.isEmpty()) return;
+    if (s.ok()) applyChanges(rows);
+}
 
+void Worker::applyChanges(QList<StoredRow>& rows) {
+    if (rows.isEmpty()) return;
     QSet<QString> changesFor; // collections of changes-only listeners given their start
     for (const auto& [id, l] : m_listeners)
         if (l.changesOnly && l.delivered && !l.reread) changesFor.insert(l.query.collectionPath());

@@ -114,6 +114,8 @@ private:
 
     void processWrites();
     void refresh();
+    // Changes from the feed, in revision order, to the caches and listeners.
+    void applyChanges(QList<StoredRow>& rows);
     void tick();
     // The embedded file changed on disk: whether another client committed is looked at now.
     void noticed();

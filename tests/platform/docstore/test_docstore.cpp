@@ -1,5 +1,6 @@
 #include <docstore/json.h>
 #include <docstore/pglib.h>
+#include <docstore/sqlbackend.h>
 #include <docstore/store.h>
 #include <docstore/storeprovider.h>
 
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -1871,6 +1873,161 @@ private Q_SLOTS:
         QCOMPARE(ids(r.snaps.first().docs), ids(direct.docs));
         QCOMPARE(r.snaps.last().changedIds, QStringList{QStringLiteral("00000")});
         QCOMPARE(r.snaps.last().docs.first().data.value(QStringLiteral("i")).toInt(), 100);
+    }
+
+    // Writes of every size around the parts a large write is sent in are applied whole and
+    // reach a listener; one that fails at its end leaves nothing.
+    void writesOfEverySizeAreWholeAndSeen() {
+        const CollectionRef c = freshCollection();
+        std::shared_ptr<Store> a = openStore(Backend::Postgres, pgUri());
+        std::shared_ptr<Store> b = openStore(Backend::Postgres, pgUri());
+        QVERIFY(a && b);
+        Recorder r;
+        Subscription sub = b->listen(c, r.handler());
+        QTRY_COMPARE(r.snaps.size(), 1);
+        int total = 0;
+        for (int n = 488; n <= 512; n += 3) {
+            WriteBatch w = a->batch();
+            for (int i = 0; i < n; ++i)
+                w.set(c.doc(QStringLiteral("%1-%2").arg(n).arg(i, 4, 10, QLatin1Char('0'))), {{QStringLiteral("i"), Value(i)}});
+            const Error e = waitWrite(w.commit());
+            QVERIFY2(e.ok(), qPrintable(QString::number(n) + QLatin1Char(' ') + e.message));
+            total += n;
+        }
+        WriteBatch failing = a->batch();
+        for (int i = 0; i < 1200; ++i)
+            failing.set(c.doc(QStringLiteral("x-%1").arg(i, 4, 10, QLatin1Char('0'))), {{QStringLiteral("i"), Value(i)}});
+        failing.update(c.doc(QStringLiteral("missing")), {{QStringLiteral("i"), Value(1)}});
+        QCOMPARE(waitWrite(failing.commit()).code, ErrorCode::NotFound);
+        QVERIFY(waitWrite(a->set(c.doc(QStringLiteral("zz")), {{QStringLiteral("i"), Value(0)}})).ok());
+        QTRY_COMPARE(r.snaps.last().docs.size(), total + 1);
+        QCOMPARE(QCoro::waitFor(a->get(Query(c), Source::Server)).docs.size(), total + 1);
+    }
+
+    // A write's own notice carries its rows (also those of a write it waited for). What it
+    // cannot carry (many rows, a large document), a write of an older client (its trigger's
+    // notice names only the collection) and a write whose notice was lost (a gap) are read
+    // instead. Every change reaches the listeners of both clients once; an older client's
+    // listener is woken by the new notices.
+    void everyNoticedChangeArrivesOnce() {
+        const CollectionRef c(QStringLiteral("empresas/") + QUuid::createUuid().toString(QUuid::Id128) +
+                              QStringLiteral("/m\u00f1"));
+        QSqlDatabase raw = rawServer(pgUri(), QStringLiteral("older-client"));
+        QSqlQuery q(raw);
+        // A store an older client set up: its trigger notifies every write.
+        QVERIFY(q.exec(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION docstore_notify() RETURNS trigger LANGUAGE plpgsql AS $$ "
+            "BEGIN PERFORM pg_notify('docstore_changes', NEW.collection); RETURN NULL; END $$")));
+        std::shared_ptr<Store> a = openStore(Backend::Postgres, pgUri());
+        std::shared_ptr<Store> b = openStore(Backend::Postgres, pgUri());
+        QVERIFY(a && b);
+        int woken = 0; // the older client's listener
+        QObject::connect(raw.driver(), &QSqlDriver::notification, [&](const QString&) { ++woken; });
+        QVERIFY(raw.driver()->subscribeToNotification(QStringLiteral("docstore_changes")));
+        // A write as an older client makes it; `lost`: one whose notice never comes; `held`: left
+        // open, holding the writers' lock.
+        auto rawWrite = [&](const QString& id, bool lost, bool held = false) {
+            bool ok = q.exec(QStringLiteral("BEGIN")) && q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(7305118201)"));
+            if (lost) ok = ok && q.exec(QStringLiteral("SELECT set_config('docstore.notice_from', '0', true)"));
+            ok = ok && q.prepare(QLatin1String(kUpsertSql));
+            q.addBindValue(c.path());
+            q.addBindValue(id);
+            q.addBindValue(QStringLiteral("{\"n\":7}"));
+            ok = ok && q.exec() && (held || q.exec(QStringLiteral("COMMIT")));
+            if (!ok) qWarning().noquote() << q.lastError().text();
+            return ok;
+        };
+        // A write that waits for the writers' lock while a write whose notice is lost holds it.
+        auto afterHeldLock = [&] {
+            if (!rawWrite(QStringLiteral("espera"), true, true)) return false;
+            const WriteHandle h = a->set(c.doc(QStringLiteral("despues")), {{QStringLiteral("n"), Value(3)}});
+            QSqlDatabase locks = rawServer(pgUri(), QStringLiteral("locks"));
+            auto waiting = [&] {
+                QSqlQuery w(locks);
+                return w.exec(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted")) &&
+                       w.next() && w.value(0).toInt() > 0;
+            };
+            QElapsedTimer t;
+            t.start();
+            while (!waiting() && t.elapsed() < 30000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            locks.close();
+            locks = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("locks"));
+            return q.exec(QStringLiteral("COMMIT")) && waitWrite(h).ok();
+        };
+        QList<QStringList> named[2]; // per client: the ids each delivery named
+        QList<DocumentSnapshot> held[2];
+        Subscription subs[2];
+        for (int i : {0, 1})
+            subs[i] = (i ? b : a)->listen(c, [&named, &held, i](const QuerySnapshot& s) {
+                named[i].append(s.changedIds);
+                held[i] = QList<DocumentSnapshot>(s.docs.cbegin(), s.docs.cend());
+            });
+        QTRY_VERIFY(named[0].size() == 1 && named[1].size() == 1);
+        const QString big(10000, QLatin1Char('x'));
+        const QString odd = QStringLiteral("\u00f1and\u00fa \U0001F642");
+        const std::vector<std::pair<std::function<bool()>, QStringList>> steps = {
+            {[&] { return waitWrite(a->set(c.doc(QStringLiteral("uno")), {{QStringLiteral("n"), Value(1)}})).ok(); },
+             {QStringLiteral("uno")}},
+            {[&] { return rawWrite(QStringLiteral("viejo"), false); }, {QStringLiteral("viejo")}},
+            {afterHeldLock, {QStringLiteral("espera"), QStringLiteral("despues")}},
+            {[&] {
+                 return rawWrite(QStringLiteral("perdido"), true) &&
+                        waitWrite(a->set(c.doc(QStringLiteral("tras")), {{QStringLiteral("n"), Value(2)}})).ok();
+             },
+             {QStringLiteral("perdido"), QStringLiteral("tras")}},
+            {[&] {
+                 WriteBatch w = a->batch();
+                 for (int i = 0; i < 40; ++i)
+                     w.set(c.doc(QStringLiteral("lote%1").arg(i, 2, 10, QLatin1Char('0'))), {{QStringLiteral("n"), Value(i)}});
+                 return waitWrite(w.commit()).ok();
+             },
+             [] {
+                 QStringList l;
+                 for (int i = 0; i < 40; ++i)
+                     l << QStringLiteral("lote%1").arg(i, 2, 10, QLatin1Char('0'));
+                 return l;
+             }()},
+            {[&] { return waitWrite(a->set(c.doc(QStringLiteral("grande")), {{QStringLiteral("t"), Value(big)}})).ok(); },
+             {QStringLiteral("grande")}},
+            {[&] {
+                 return waitWrite(a->set(c.doc(odd), {{odd, Value(QStringLiteral("\"\n\\") + odd)}})).ok();
+             },
+             {odd}},
+            {[&] {
+                 WriteBatch w = a->batch();
+                 w.update(c.doc(QStringLiteral("uno")), {{QStringLiteral("n"), Value::increment(1.0)}});
+                 w.update(c.doc(QStringLiteral("uno")), {{QStringLiteral("m"), Value(true)}});
+                 w.remove(c.doc(QStringLiteral("viejo")));
+                 return waitWrite(w.commit()).ok();
+             },
+             {QStringLiteral("uno"), QStringLiteral("viejo")}},
+        };
+        for (const auto& [write, changed] : steps) {
+            const qsizetype before[2] = {named[0].size(), named[1].size()};
+            QVERIFY(write());
+            const QueryResult fresh = QCoro::waitFor(a->get(Query(c), Source::Server));
+            for (int i : {0, 1}) {
+                QTRY_VERIFY2_WITH_TIMEOUT(sameDocs(held[i], fresh.docs), qPrintable(changed.join(u' ')), 30000);
+                QStringList got;
+                for (qsizetype k = before[i]; k < named[i].size(); ++k)
+                    got += named[i].at(k);
+                got.sort();
+                QStringList want = changed;
+                want.sort();
+                QCOMPARE(got, want);
+            }
+        }
+        QCOMPARE(QCoro::waitFor(b->get(c.doc(QStringLiteral("uno")))).doc.data,
+                 (Map{{QStringLiteral("n"), Value(2.0)}, {QStringLiteral("m"), Value(true)}}));
+        QTRY_VERIFY(woken >= int(steps.size()));
+        QVERIFY(q.exec(QStringLiteral("SELECT prosrc FROM pg_proc WHERE proname = 'docstore_notify'")) && q.next());
+        QVERIFY(q.value(0).toString().contains(QStringLiteral("docstore.notice_from"))); // made to leave ours alone
+        q = QSqlQuery();
+        raw.close();
+        raw = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("older-client"));
     }
 
     void cleanupTestCase() {
