@@ -361,7 +361,8 @@ QWidget* PantallaInventario::_pestanaMateriales() {
     col->addLayout(partes::conMargenLateral(campo));
     connect(campo, &QLineEdit::textChanged, this, [this](const QString& t) {
         m_estado.busqueda = t;
-        refrescar();
+        filtrarLista(); // only the list follows the search; the other pages show the same data
+
     });
 
     m_cuerpoMateriales = new QStackedWidget;
@@ -388,11 +389,7 @@ QWidget* PantallaInventario::_pestanaMateriales() {
 }
 
 void PantallaInventario::refrescar() {
-    if (m_paginaMateriales) {
-        const QList<std::shared_ptr<MaterialDravont>> lista = m_estado.filtrados();
-        m_modelo->fijar(lista);
-        m_cuerpoMateriales->setCurrentWidget(lista.isEmpty() ? static_cast<QWidget*>(m_vacio) : m_lista);
-    }
+    filtrarLista();
     for (int i = 0; i < m_pestanas->count(); ++i) {
         if (m_pestanas->widget(i) == m_paginaMateriales) continue;
         if (i == m_pestanas->currentIndex())
@@ -400,6 +397,13 @@ void PantallaInventario::refrescar() {
         else
             m_pendientes[i] = true;
     }
+}
+
+void PantallaInventario::filtrarLista() {
+    if (!m_paginaMateriales) return;
+    if (!m_modelo->fijar(materiales, posicionesMateriales(materiales, m_estado.busqueda)))
+        m_lista->viewport()->update();
+    m_cuerpoMateriales->setCurrentWidget(m_modelo->rowCount() ? static_cast<QWidget*>(m_lista) : m_vacio);
 }
 
 void PantallaInventario::refrescarPagina(int indice) {

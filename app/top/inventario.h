@@ -86,6 +86,7 @@ private:
 
     QWidget* _pestanaMateriales();
     void construirBarra(QWidget* barra);
+    void filtrarLista();
     void refrescarPagina(int indice);
     void alCambiarPestana(int indice);
     void colocarBotonNuevo();

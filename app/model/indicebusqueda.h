@@ -1,0 +1,169 @@
+#pragma once
+
+// The search of a long list by text: the records in whose lower-cased fields the lower-cased
+// search text occurs, in list order. The lower-cased fields of all records are kept in one
+// text, field after field with a NUL between them, so a keystroke scans one block of memory
+// instead of visiting every record's strings. A record's fields are lower-cased again only
+// when their text has changed since; a search text that extends the previous one (holds it)
+// is looked for only in the previous result.
+
+#include "texto.h"
+
+#include <QList>
+#include <QString>
+#include <QStringMatcher>
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+template <typename Registro, std::size_t N> class IndiceBusqueda {
+public:
+    using Campos = std::array<const QString*, N> (*)(const Registro&);
+    using Lista = QList<std::shared_ptr<Registro>>;
+    explicit IndiceBusqueda(Campos campos)
+        : m_campos(campos) {}
+
+    // The positions in `lista` of the records whose lower-cased fields hold the lower-cased
+    // `busqueda` (not trimmed), ascending; none for an empty text, which keeps them all.
+    std::shared_ptr<const std::vector<int>> posiciones(const Lista& lista, const QString& busqueda) {
+        if (busqueda.isEmpty()) return nullptr;
+        const bool cambiada = sincronizar(lista);
+        const QString q = minusculas(busqueda);
+        const bool estrechar = !cambiada && m_hallados && q.contains(m_anterior);
+        auto hallados = std::make_shared<std::vector<int>>();
+        if (q.contains(QChar(0)))
+            buscarCampoACampo(q, *hallados);
+        else if (estrechar)
+            buscarEntre(q, *m_hallados, *hallados);
+        else
+            buscarEnTodo(q, *hallados);
+        m_anterior = q;
+        m_hallados = std::move(hallados);
+        return m_hallados;
+    }
+
+    // The records themselves, in list order.
+    Lista filtrar(const Lista& lista, const QString& busqueda) {
+        const std::shared_ptr<const std::vector<int>> p = posiciones(lista, busqueda);
+        if (!p) return lista;
+        Lista r;
+        r.reserve(qsizetype(p->size()));
+        for (int i : *p) r.append(lista.at(i));
+        return r;
+    }
+
+private:
+    static bool mismoTexto(const QString& a, const QString& b) {
+        return a.constData() == b.constData() && a.size() == b.size();
+    }
+
+    // A record as last lower-cased: its fields then (the copies share the record's text, so a
+    // field still holding that very text is unchanged; a field written since holds other text,
+    // because a shared text is copied before it changes) and where its keys start in m_texto.
+    struct Entrada {
+        const Registro* r = nullptr;
+        std::array<QString, N> origen;
+    };
+
+    bool igual(const Entrada& e, const Registro& r) const {
+        if (e.r != &r) return false;
+        const auto f = m_campos(r);
+        for (std::size_t i = 0; i < N; ++i)
+            if (!mismoTexto(e.origen[i], *f[i])) return false;
+        return true;
+    }
+
+    // Brings the kept keys up to `lista`; true when anything had changed.
+    bool sincronizar(const Lista& lista) {
+        const qsizetype n = lista.size();
+        qsizetype k = 0;
+        if (qsizetype(m_entradas.size()) == n)
+            while (k < n && igual(m_entradas[std::size_t(k)], *lista.at(k))) ++k;
+        if (k == n && qsizetype(m_entradas.size()) == n) return false;
+
+        // The records already kept reuse their keys unless a field changed.
+        std::unordered_map<const Registro*, std::size_t> previa;
+        previa.reserve(m_entradas.size());
+        for (std::size_t i = 0; i < m_entradas.size(); ++i) previa.emplace(m_entradas[i].r, i);
+        std::vector<Entrada> entradas;
+        entradas.resize(std::size_t(n));
+        std::vector<qsizetype> inicios(std::size_t(n) + 1, 0);
+        QString texto;
+        texto.reserve(m_texto.size() + 16);
+        for (qsizetype j = 0; j < n; ++j) {
+            const Registro& r = *lista.at(j);
+            Entrada& e = entradas[std::size_t(j)];
+            inicios[std::size_t(j)] = texto.size();
+            const auto vieja = previa.find(&r);
+            if (vieja != previa.end() && igual(m_entradas[vieja->second], r)) {
+                const std::size_t v = vieja->second;
+                e = std::move(m_entradas[v]);
+                texto.append(QStringView(m_texto).sliced(m_inicios[v], m_inicios[v + 1] - m_inicios[v]));
+                continue;
+            }
+            e.r = &r;
+            const auto f = m_campos(r);
+            for (std::size_t i = 0; i < N; ++i) {
+                e.origen[i] = *f[i];
+                texto.append(minusculas(*f[i]));
+                texto.append(QChar(0));
+            }
+        }
+        inicios[std::size_t(n)] = texto.size();
+        m_entradas = std::move(entradas);
+        m_inicios = std::move(inicios);
+        m_texto = std::move(texto);
+        return true;
+    }
+
+    QStringView claves(std::size_t i) const {
+        return QStringView(m_texto).sliced(m_inicios[i], m_inicios[i + 1] - m_inicios[i]);
+    }
+
+    // Where q (no NUL in it) next occurs in v from `desde`, or -1.
+    static qsizetype buscar(const QStringMatcher& m, QStringView v, QStringView q, qsizetype desde) {
+        return q.size() == 1 ? v.indexOf(q.front(), desde) : m.indexIn(v, desde);
+    }
+
+    void buscarEnTodo(const QString& q, std::vector<int>& hallados) const {
+        const QStringMatcher m(q);
+        const QStringView todo(m_texto);
+        std::size_t i = 0;
+        for (qsizetype p = buscar(m, todo, q, 0); p >= 0;) {
+            // The record whose keys hold p; the search goes on at the next record.
+            i = std::size_t(std::upper_bound(m_inicios.begin() + qsizetype(i), m_inicios.end(), p) -
+                            m_inicios.begin()) -
+                1;
+            hallados.push_back(int(i));
+            ++i;
+            if (i + 1 >= m_inicios.size()) break;
+            p = buscar(m, todo, q, m_inicios[i]);
+        }
+    }
+
+    void buscarEntre(const QString& q, const std::vector<int>& antes, std::vector<int>& hallados) const {
+        const QStringMatcher m(q);
+        for (int i : antes)
+            if (buscar(m, claves(std::size_t(i)), q, 0) >= 0) hallados.push_back(i);
+    }
+
+    // A search text with a NUL in it could span two keys in the joined text: field by field.
+    void buscarCampoACampo(const QString& q, std::vector<int>& hallados) const {
+        for (std::size_t i = 0; i < m_entradas.size(); ++i)
+            for (const QString& campo : m_entradas[i].origen)
+                if (minusculas(campo).contains(q)) {
+                    hallados.push_back(int(i));
+                    break;
+                }
+    }
+
+    Campos m_campos;
+    std::vector<Entrada> m_entradas;  // in list order
+    std::vector<qsizetype> m_inicios; // per record where its keys start in m_texto, then its end
+    QString m_texto;                  // the keys of all records, each followed by a NUL
+    QString m_anterior;               // the previous search text, lower-cased
+    std::shared_ptr<const std::vector<int>> m_hallados; // its result, positions in the list
+};
