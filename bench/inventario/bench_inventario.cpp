@@ -1,5 +1,5 @@
 // The main screen with a small, a large and a huge synthetic plant in memory: the time from the
-// screen's construction to its first paint, the cost of a redraw after one material changed, of
+// screen's construction to its first paint, the cost of a redraw after one material changed (Materials or Summary shown), of
 // switching tabs and of a search keystroke (typing a word, deleting it, pasting and clearing).
 // Each figure is printed at every size side by side with its ratio huge / small. Lists are
 // filled directly, the store is not involved.
@@ -70,7 +70,7 @@ QStringList textosDeTecleo() {
 }
 
 struct Cifras {
-    QList<double> inicio, redibujo, pestana, tecla;
+    QList<double> inicio, redibujo, redibujoResumen, pestana, tecla;
 };
 
 // One material changes in place and the change callback runs (or, without one, the redraw).
@@ -115,6 +115,8 @@ Cifras medirTamano(int nMat, int nMaq, int nMov, int rondas) {
         anotar(w, c.pestana, [&] { p->pestanas()->setCurrentIndex(0); });
         for (const QString& t : textos) anotar(w, c.tecla, [&] { p->campoBusqueda()->setText(t); });
     }
+    p->pestanas()->setCurrentIndex(1);
+    for (int r = 0; r < rondas; ++r) anotar(w, c.redibujoResumen, [&] { unCambio(p, r); });
     navegador()->replaceAll(new QWidget);
     QCoreApplication::processEvents();
     return c;
@@ -177,7 +179,8 @@ int main(int argc, char** argv) {
     std::printf("median (range) ms %9s %22s %22s %22s %9s\n", "", "30 materials", "20,000 materials",
                 "100,000 materials", "100k/30");
     fila("first paint of the screen", {pequena.inicio, grande.inicio, enorme.inicio});
-    fila("redraw after a change", {pequena.redibujo, grande.redibujo, enorme.redibujo});
+    fila("redraw, Materials shown", {pequena.redibujo, grande.redibujo, enorme.redibujo});
+    fila("redraw, Summary shown", {pequena.redibujoResumen, grande.redibujoResumen, enorme.redibujoResumen});
     fila("tab switch", {pequena.pestana, grande.pestana, enorme.pestana});
     fila("search keystroke", {pequena.tecla, grande.tecla, enorme.tecla});
     return 0;
