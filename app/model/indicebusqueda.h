@@ -108,7 +108,7 @@ private:
             const auto f = m_campos(r);
             for (std::size_t i = 0; i < N; ++i) {
                 e.origen[i] = *f[i];
-                texto.append(minusculas(*f[i]));
+                anadirMinusculas(texto, *f[i]);
                 texto.append(QChar(0));
             }
         }
