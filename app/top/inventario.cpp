@@ -283,7 +283,10 @@ PantallaInventario::PantallaInventario(std::shared_ptr<Usuario> u, QWidget* pare
         connect(m_nuevo, &QPushButton::clicked, this, [this] { m_estado._nuevoMaterial(); });
     }
 
-    refrescar();
+    // The pages were just built from the lists (a hidden one works its figures out when first
+    // shown): none waits for a redraw yet.
+    filtrarLista();
+    if (m_pestanas->currentWidget() != m_paginaMateriales) refrescarPagina(m_pestanas->currentIndex());
     alCambiarPestana(m_pestanas->currentIndex());
 
     usuarioActual = usuario->nombre;
