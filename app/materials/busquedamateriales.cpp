@@ -15,8 +15,8 @@ IndiceBusqueda<MaterialDravont, 5>& indice() {
 
 } // namespace
 
-std::shared_ptr<const std::vector<int>> posicionesMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista,
-                                                             const QString& busqueda) {
+std::shared_ptr<const std::vector<int>>
+posicionesMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista, const QString& busqueda) {
     return indice().posiciones(lista, busqueda);
 }
 

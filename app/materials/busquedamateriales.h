@@ -12,7 +12,7 @@
 #include <vector>
 
 // The materials found as their positions in `lista`, ascending; none for an empty text (all).
-std::shared_ptr<const std::vector<int>> posicionesMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista,
-                                                             const QString& busqueda);
+std::shared_ptr<const std::vector<int>>
+posicionesMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista, const QString& busqueda);
 QList<std::shared_ptr<MaterialDravont>>
 filtrarMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista, const QString& busqueda);

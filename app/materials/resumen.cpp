@@ -11,7 +11,7 @@ bool mismoDia(const CamposFecha& a, const CamposFecha& b) {
 }
 
 // A date-time three days or more away from now holds another date than today, whatever the
-// offsets of its fields and of today's (no zone is a day away from UTC); such a one needs no
+// offsets of its fields and of today's (no zone's offset reaches a day); such a one needs no
 // fields worked out.
 bool lejosDeHoy(const FechaHora& f, const FechaHora& ahora) {
     constexpr qint64 tresDias = 3LL * 24 * 3600 * 1000000;

@@ -365,7 +365,6 @@ QWidget* PantallaInventario::_pestanaMateriales() {
     connect(campo, &QLineEdit::textChanged, this, [this](const QString& t) {
         m_estado.busqueda = t;
         filtrarLista(); // only the list follows the search; the other pages show the same data
-
     });
 
     m_cuerpoMateriales = new QStackedWidget;

@@ -125,13 +125,15 @@ QCoro::Task<void> ofrecerMuestraEn(PantallaInventario* pantalla) {
 
 namespace {
 
-bool mismasFilas(const std::shared_ptr<const std::vector<int>>& a, const std::shared_ptr<const std::vector<int>>& b) {
+using Filas = std::shared_ptr<const std::vector<int>>;
+
+bool mismasFilas(const Filas& a, const Filas& b) {
     return a == b || (a && b && *a == *b);
 }
 
 } // namespace
 
-bool ModeloMateriales::fijar(QList<std::shared_ptr<MaterialDravont>> lista, std::shared_ptr<const std::vector<int>> filas) {
+bool ModeloMateriales::fijar(QList<std::shared_ptr<MaterialDravont>> lista, Filas filas) {
     if (lista == m_lista && mismasFilas(filas, m_filas)) return false;
     beginResetModel();
     m_lista = std::move(lista);

@@ -54,7 +54,8 @@ public:
     // The rows of `lista`, all of them or those at `filas`. New rows reset the model (true); the
     // same rows again change nothing here, as a card is painted from its record and its size
     // does not follow its data: the view repaints what it shows.
-    bool fijar(QList<std::shared_ptr<MaterialDravont>> lista, std::shared_ptr<const std::vector<int>> filas = {});
+    bool fijar(QList<std::shared_ptr<MaterialDravont>> lista,
+               std::shared_ptr<const std::vector<int>> filas = {});
     std::shared_ptr<MaterialDravont> material(int fila) const;
 
     int rowCount(const QModelIndex& padre = {}) const override;

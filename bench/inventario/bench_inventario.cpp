@@ -1,8 +1,8 @@
 // The main screen with a small, a large and a huge synthetic plant in memory: the time from the
-// screen's construction to its first paint, the cost of a redraw after one material changed (Materials or Summary shown), of
-// switching tabs and of a search keystroke (typing a word, deleting it, pasting and clearing).
-// Each figure is printed at every size side by side with its ratio huge / small. Lists are
-// filled directly, the store is not involved.
+// screen's construction to its first paint, the cost of a redraw after one material changed
+// (Materials or Summary shown), of switching tabs and of a search keystroke (typing a word,
+// deleting it, pasting and clearing). Each figure is printed at every size side by side with its
+// ratio huge / small. Lists are filled directly, the store is not involved.
 //
 //   bench_inventario                 the table
 //   bench_inventario --solo PASO     only that step at 100,000 materials, many rounds (for perf):

@@ -135,7 +135,8 @@ private Q_SLOTS:
                 continue;
             }
             QVERIFY(hallados);
-            if (*hallados != esperado) QFAIL(qPrintable(QStringLiteral("step %1, search %2").arg(paso).arg(busqueda)));
+            if (*hallados != esperado)
+                QFAIL(qPrintable(QStringLiteral("step %1, search %2").arg(paso).arg(busqueda)));
         }
     }
 
