@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 template <typename Registro, std::size_t N> class IndiceBusqueda {
@@ -76,13 +77,66 @@ private:
         return true;
     }
 
+    // The keys of a record's fields now, each followed by a NUL, into `claves`.
+    void clavesDe(const Registro& r, QString& claves) const {
+        for (const QString* campo : m_campos(r)) {
+            anadirMinusculas(claves, *campo);
+            claves.append(QChar(0));
+        }
+    }
+
+    // The same records in the same places: the records whose fields changed get new keys, written
+    // over their old ones when as long, else the joined text is copied in a few long pieces
+    // around them. False when the records are not those kept, in that order.
+    bool alDiaEnSuSitio(const Lista& lista, bool& cambiada) {
+        cambiada = false;
+        const qsizetype n = lista.size();
+        if (qsizetype(m_entradas.size()) != n) return false;
+        for (qsizetype k = 0; k < n; ++k)
+            if (m_entradas[std::size_t(k)].r != lista.at(k).get()) return false;
+        std::vector<std::pair<std::size_t, QString>> otroLargo; // record, its new keys
+        QString nuevas;
+        for (std::size_t k = 0; k < std::size_t(n); ++k) {
+            Entrada& e = m_entradas[k];
+            const Registro& r = *lista.at(qsizetype(k));
+            if (igual(e, r)) continue;
+            cambiada = true;
+            const auto f = m_campos(r);
+            for (std::size_t i = 0; i < N; ++i) e.origen[i] = *f[i];
+            nuevas.clear();
+            clavesDe(r, nuevas);
+            const qsizetype desde = m_inicios[k];
+            if (nuevas.size() == m_inicios[k + 1] - desde)
+                std::copy(nuevas.cbegin(), nuevas.cend(), m_texto.begin() + desde);
+            else
+                otroLargo.emplace_back(k, nuevas);
+        }
+        if (otroLargo.empty()) return true;
+        QString texto;
+        texto.reserve(m_texto.size() + 64);
+        std::vector<qsizetype> inicios(m_inicios.size(), 0);
+        std::size_t hecho = 0; // records before it are in `texto`
+        for (const auto& [k, claves] : otroLargo) {
+            const qsizetype desplazamiento = texto.size() - m_inicios[hecho];
+            texto.append(QStringView(m_texto).sliced(m_inicios[hecho], m_inicios[k] - m_inicios[hecho]));
+            for (std::size_t i = hecho; i < k; ++i) inicios[i] = m_inicios[i] + desplazamiento;
+            inicios[k] = texto.size();
+            texto.append(claves);
+            hecho = k + 1;
+        }
+        const qsizetype desplazamiento = texto.size() - m_inicios[hecho];
+        texto.append(QStringView(m_texto).sliced(m_inicios[hecho], m_texto.size() - m_inicios[hecho]));
+        for (std::size_t i = hecho; i < m_inicios.size(); ++i) inicios[i] = m_inicios[i] + desplazamiento;
+        m_texto = std::move(texto);
+        m_inicios = std::move(inicios);
+        return true;
+    }
+
     // Brings the kept keys up to `lista`; true when anything had changed.
     bool sincronizar(const Lista& lista) {
+        bool cambiada = false;
+        if (alDiaEnSuSitio(lista, cambiada)) return cambiada;
         const qsizetype n = lista.size();
-        qsizetype k = 0;
-        if (qsizetype(m_entradas.size()) == n)
-            while (k < n && igual(m_entradas[std::size_t(k)], *lista.at(k))) ++k;
-        if (k == n && qsizetype(m_entradas.size()) == n) return false;
 
         // The records already kept reuse their keys unless a field changed.
         std::unordered_map<const Registro*, std::size_t> previa;
@@ -106,11 +160,8 @@ private:
             }
             e.r = &r;
             const auto f = m_campos(r);
-            for (std::size_t i = 0; i < N; ++i) {
-                e.origen[i] = *f[i];
-                anadirMinusculas(texto, *f[i]);
-                texto.append(QChar(0));
-            }
+            for (std::size_t i = 0; i < N; ++i) e.origen[i] = *f[i];
+            clavesDe(r, texto);
         }
         inicios[std::size_t(n)] = texto.size();
         m_entradas = std::move(entradas);

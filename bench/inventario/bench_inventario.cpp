@@ -1,8 +1,9 @@
 // The main screen with a small, a large and a huge synthetic plant in memory: the time from the
-// screen's construction to its first paint, the cost of a redraw after one material changed
-// (Materials or Summary shown), of switching tabs and of a search keystroke (typing a word,
-// deleting it, pasting and clearing). Each figure is printed at every size side by side with its
-// ratio huge / small. Lists are filled directly, the store is not involved.
+// screen's construction to its first paint, the cost of a redraw after one material changed (the
+// Materials tab shown, with and without a search, or the Summary), of switching tabs and of a
+// search keystroke (typing a word, deleting it, pasting and clearing). Each figure is printed at
+// every size side by side with its ratio huge / small. Lists are filled directly, the store is
+// not involved.
 //
 //   bench_inventario                 the table
 //   bench_inventario --solo PASO     only that step at 100,000 materials, many rounds (for perf):
@@ -70,7 +71,7 @@ QStringList textosDeTecleo() {
 }
 
 struct Cifras {
-    QList<double> inicio, redibujo, redibujoResumen, pestana, tecla;
+    QList<double> inicio, redibujo, redibujoBusqueda, redibujoResumen, pestana, tecla;
 };
 
 // One material changes in place and the change callback runs (or, without one, the redraw).
@@ -115,6 +116,14 @@ Cifras medirTamano(int nMat, int nMaq, int nMov, int rondas) {
         anotar(w, c.pestana, [&] { p->pestanas()->setCurrentIndex(0); });
         for (const QString& t : textos) anotar(w, c.tecla, [&] { p->campoBusqueda()->setText(t); });
     }
+    p->campoBusqueda()->setText(QStringLiteral("resina 1"));
+    for (int r = 0; r < rondas; ++r)
+        anotar(w, c.redibujoBusqueda, [&] {
+            // a searched field changes in place
+            materiales.at(r % materiales.size())->ubicacion = r % 2 ? QStringLiteral("R-A") : QStringLiteral("R-B");
+            unCambio(p, r);
+        });
+    p->campoBusqueda()->clear();
     p->pestanas()->setCurrentIndex(1);
     for (int r = 0; r < rondas; ++r) anotar(w, c.redibujoResumen, [&] { unCambio(p, r); });
     navegador()->replaceAll(new QWidget);
@@ -180,6 +189,7 @@ int main(int argc, char** argv) {
                 "100,000 materials", "100k/30");
     fila("first paint of the screen", {pequena.inicio, grande.inicio, enorme.inicio});
     fila("redraw, Materials shown", {pequena.redibujo, grande.redibujo, enorme.redibujo});
+    fila("redraw, a search shown", {pequena.redibujoBusqueda, grande.redibujoBusqueda, enorme.redibujoBusqueda});
     fila("redraw, Summary shown", {pequena.redibujoResumen, grande.redibujoResumen, enorme.redibujoResumen});
     fila("tab switch", {pequena.pestana, grande.pestana, enorme.pestana});
     fila("search keystroke", {pequena.tecla, grande.tecla, enorme.tecla});
