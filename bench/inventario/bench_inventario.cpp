@@ -120,7 +120,8 @@ Cifras medirTamano(int nMat, int nMaq, int nMov, int rondas) {
     for (int r = 0; r < rondas; ++r)
         anotar(w, c.redibujoBusqueda, [&] {
             // a searched field changes in place
-            materiales.at(r % materiales.size())->ubicacion = r % 2 ? QStringLiteral("R-A") : QStringLiteral("R-B");
+            QString& ubicacion = materiales.at(r % materiales.size())->ubicacion;
+            ubicacion = r % 2 ? QStringLiteral("R-A") : QStringLiteral("R-B");
             unCambio(p, r);
         });
     p->campoBusqueda()->clear();
@@ -189,7 +190,8 @@ int main(int argc, char** argv) {
                 "100,000 materials", "100k/30");
     fila("first paint of the screen", {pequena.inicio, grande.inicio, enorme.inicio});
     fila("redraw, Materials shown", {pequena.redibujo, grande.redibujo, enorme.redibujo});
-    fila("redraw, a search shown", {pequena.redibujoBusqueda, grande.redibujoBusqueda, enorme.redibujoBusqueda});
+    fila("redraw, a search shown",
+         {pequena.redibujoBusqueda, grande.redibujoBusqueda, enorme.redibujoBusqueda});
     fila("redraw, Summary shown", {pequena.redibujoResumen, grande.redibujoResumen, enorme.redibujoResumen});
     fila("tab switch", {pequena.pestana, grande.pestana, enorme.pestana});
     fila("search keystroke", {pequena.tecla, grande.tecla, enorme.tecla});
