@@ -20,6 +20,10 @@ posicionesMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista, const
     return indice().posiciones(lista, busqueda);
 }
 
+bool prepararBusquedaMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista, qsizetype cuantos) {
+    return indice().preparar(lista, cuantos);
+}
+
 QList<std::shared_ptr<MaterialDravont>>
 filtrarMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista, const QString& busqueda) {
     return indice().filtrar(lista, busqueda);

@@ -14,5 +14,8 @@
 // The materials found as their positions in `lista`, ascending; none for an empty text (all).
 std::shared_ptr<const std::vector<int>>
 posicionesMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista, const QString& busqueda);
+// Makes the search keys of up to `cuantos` more materials of `lista` ahead of the first search;
+// true when there are no more to make.
+bool prepararBusquedaMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista, qsizetype cuantos);
 QList<std::shared_ptr<MaterialDravont>>
 filtrarMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista, const QString& busqueda);

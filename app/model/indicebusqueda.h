@@ -46,6 +46,23 @@ public:
         return m_hallados;
     }
 
+    // Makes the keys of up to `cuantos` more records of `lista`, ahead of a search, so that the
+    // first search does not make them all at once; keys kept for another list are dropped. True
+    // when there are no more to make (a record changed meanwhile is seen by the next search).
+    bool preparar(const Lista& lista, qsizetype cuantos) {
+        qsizetype m = qsizetype(m_entradas.size());
+        if (m == lista.size()) return true;
+        if (m > lista.size() || (m > 0 && m_entradas.back().r != lista.at(m - 1).get())) {
+            m_entradas.clear();
+            m_inicios.clear();
+            m_texto.clear();
+            m = 0;
+        }
+        anadirAlFinal(lista, std::min(lista.size(), m + cuantos));
+        m_hallados.reset(); // it was worked out over fewer records
+        return qsizetype(m_entradas.size()) == lista.size();
+    }
+
     // The records themselves, in list order.
     Lista filtrar(const Lista& lista, const QString& busqueda) {
         const std::shared_ptr<const std::vector<int>> p = posiciones(lista, busqueda);
@@ -85,18 +102,41 @@ private:
         }
     }
 
-    // The same records in the same places: the records whose fields changed get new keys, written
-    // over their old ones when as long, else the joined text is copied in a few long pieces
-    // around them. False when the records are not those kept, in that order.
+    // Keys for the records of `lista` from the first one not kept up to `hasta`.
+    void anadirAlFinal(const Lista& lista, qsizetype hasta) {
+        if (m_inicios.empty()) m_inicios.push_back(0);
+        // Room for them, growing by at least half, as a slice at a time comes.
+        const std::size_t lugar = std::max(std::size_t(hasta) + 1, m_inicios.capacity() * 3 / 2);
+        if (m_inicios.capacity() < std::size_t(hasta) + 1) {
+            m_entradas.reserve(lugar);
+            m_inicios.reserve(lugar);
+        }
+        for (qsizetype j = qsizetype(m_entradas.size()); j < hasta; ++j) {
+            const Registro& r = *lista.at(j);
+            Entrada& e = m_entradas.emplace_back();
+            e.r = &r;
+            const auto f = m_campos(r);
+            for (std::size_t i = 0; i < N; ++i) e.origen[i] = *f[i];
+            clavesDe(r, m_texto);
+            m_inicios.push_back(m_texto.size());
+        }
+    }
+
+    // The records kept, in their places, are the first ones of `lista`: the records whose fields
+    // changed get new keys, written over their old ones when as long, else the joined text is
+    // copied in a few long pieces around them; the records after them get theirs. False when
+    // the records kept are not the first ones of `lista`, in that order.
     bool alDiaEnSuSitio(const Lista& lista, bool& cambiada) {
         cambiada = false;
         const qsizetype n = lista.size();
-        if (qsizetype(m_entradas.size()) != n) return false;
-        for (qsizetype k = 0; k < n; ++k)
+        const qsizetype m = qsizetype(m_entradas.size());
+        if (m > n) return false;
+        for (qsizetype k = 0; k < m; ++k)
             if (m_entradas[std::size_t(k)].r != lista.at(k).get()) return false;
+        cambiada = m < n; // those after the kept ones get their keys last, after the text before them
         std::vector<std::pair<std::size_t, QString>> otroLargo; // record, its new keys
         QString nuevas;
-        for (std::size_t k = 0; k < std::size_t(n); ++k) {
+        for (std::size_t k = 0; k < std::size_t(m); ++k) {
             Entrada& e = m_entradas[k];
             const Registro& r = *lista.at(qsizetype(k));
             if (igual(e, r)) continue;
@@ -111,7 +151,10 @@ private:
             else
                 otroLargo.emplace_back(k, nuevas);
         }
-        if (otroLargo.empty()) return true;
+        if (otroLargo.empty()) {
+            anadirAlFinal(lista, n);
+            return true;
+        }
         QString texto;
         texto.reserve(m_texto.size() + 64);
         std::vector<qsizetype> inicios(m_inicios.size(), 0);
@@ -129,6 +172,7 @@ private:
         for (std::size_t i = hecho; i < m_inicios.size(); ++i) inicios[i] = m_inicios[i] + desplazamiento;
         m_texto = std::move(texto);
         m_inicios = std::move(inicios);
+        anadirAlFinal(lista, n);
         return true;
     }
 

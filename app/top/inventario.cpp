@@ -437,11 +437,18 @@ void PantallaInventario::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (m_primerFrame) return;
     m_primerFrame = true;
-    // After the first frame: the sample-data offer.
+    // After the first frame: the sample-data offer, and the search keys made a slice at a time.
     QPointer<PantallaInventario> self(this);
     QTimer::singleShot(0, this, [self] {
         if (estaMostrada(self)) self->m_estado._ofrecerMuestra85();
     });
+    QTimer::singleShot(0, this, &PantallaInventario::prepararBusqueda);
+}
+
+void PantallaInventario::prepararBusqueda() {
+    constexpr qsizetype porVez = 2000; // a millisecond or two of the UI thread
+    if (!m_paginaMateriales || !estaMostrada(this) || prepararBusquedaMateriales(materiales, porVez)) return;
+    QTimer::singleShot(0, this, &PantallaInventario::prepararBusqueda);
 }
 
 bool PantallaInventario::event(QEvent* e) {

@@ -87,6 +87,7 @@ private:
     QWidget* _pestanaMateriales();
     void construirBarra(QWidget* barra);
     void filtrarLista();
+    void prepararBusqueda();
     void refrescarPagina(int indice);
     void alCambiarPestana(int indice);
     void colocarBotonNuevo();

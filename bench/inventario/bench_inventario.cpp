@@ -72,6 +72,7 @@ QStringList textosDeTecleo() {
 
 struct Cifras {
     QList<double> inicio, redibujo, redibujoBusqueda, redibujoResumen, pestana, tecla;
+    double piezaPreparando = 0; // the longest event-loop pass while the search keys are made ahead
 };
 
 // One material changes in place and the change callback runs (or, without one, the redraw).
@@ -109,6 +110,13 @@ Cifras medirTamano(int nMat, int nMaq, int nMov, int rondas) {
     bench::mostrarVentana(w);
     for (int i = 0; i < 5; ++i) c.inicio.append(inicioHastaPintar(w));
     PantallaInventario* p = bench::abrirInventario(w, QStringLiteral("Viewer"));
+    // A moment before the first keystroke: the screen makes its search keys in slices meanwhile.
+    for (int i = 0; i < 200; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QCoreApplication::processEvents();
+        c.piezaPreparando = std::max(c.piezaPreparando, double(t.nsecsElapsed()) / 1e6);
+    }
     const QStringList textos = textosDeTecleo();
     for (int r = 0; r < rondas; ++r) {
         anotar(w, c.redibujo, [&] { unCambio(p, r); });
@@ -195,5 +203,7 @@ int main(int argc, char** argv) {
     fila("redraw, Summary shown", {pequena.redibujoResumen, grande.redibujoResumen, enorme.redibujoResumen});
     fila("tab switch", {pequena.pestana, grande.pestana, enorme.pestana});
     fila("search keystroke", {pequena.tecla, grande.tecla, enorme.tecla});
+    std::printf("longest event-loop pass while the search keys are made ahead: %.2f / %.2f / %.2f ms\n",
+                pequena.piezaPreparando, grande.piezaPreparando, enorme.piezaPreparando);
     return 0;
 }

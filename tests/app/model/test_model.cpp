@@ -70,7 +70,8 @@ private Q_SLOTS:
 
     // The kept search against a plain one, over random edits of the search text (letters typed
     // and deleted, pastes inside, the field cleared) and of the list (a field written in place,
-    // records added, removed and moved): the same positions after every step.
+    // records added, removed and moved), with keys made ahead in part now and then: the same
+    // positions after every step.
     void indiceBusquedaComoBusquedaSimple() {
         using Mat = std::shared_ptr<MaterialDravont>;
         const auto campos = [](const MaterialDravont& m) -> std::array<const QString*, 3> {
@@ -114,12 +115,15 @@ private Q_SLOTS:
                 else
                     campo.append(texto(1)); // written in place
             } else if (que < 96)
-                lista.insert(azar.bounded(int(lista.size()) + 1), nuevo());
+                lista.insert(que % 2 ? lista.size() : azar.bounded(int(lista.size()) + 1), nuevo());
             else if (que < 98 && lista.size() > 1)
                 lista.removeAt(azar.bounded(int(lista.size())));
             else
                 lista.move(azar.bounded(int(lista.size())), azar.bounded(int(lista.size())));
             if (busqueda.size() > 4) busqueda = busqueda.right(2);
+            // Keys made ahead of the search, now and then from a fresh start.
+            if (paso % 700 == 0) indice = IndiceBusqueda<MaterialDravont, 3>(campos);
+            if (azar.bounded(8) == 0) indice.preparar(lista, azar.bounded(12));
 
             std::vector<int> esperado;
             const QString q = busqueda.toLower();
