@@ -78,9 +78,10 @@ private:
         return a.constData() == b.constData() && a.size() == b.size();
     }
 
-    // A record as last lower-cased: its fields then (the copies share the record's text, so a
-    // field still holding that very text is unchanged; a field written since holds other text,
-    // because a shared text is copied before it changes) and where its keys start in m_texto.
+    // A record as last lower-cased (the record is only compared, never read through this): its
+    // fields then. The copies share the record's text, so a field still holding that very text
+    // is unchanged; a field written since holds other text, as a shared text is copied before
+    // it changes.
     struct Entrada {
         const Registro* r = nullptr;
         std::array<QString, N> origen;
