@@ -1,7 +1,6 @@
 #include "busquedamateriales.h"
 
-#include <model/clavesbusqueda.h>
-#include <model/texto.h>
+#include <model/indicebusqueda.h>
 
 namespace {
 
@@ -9,16 +8,23 @@ std::array<const QString*, 5> campos(const MaterialDravont& m) {
     return {&m.nombre, &m.grado, &m.codigo, &m.ubicacion, &m.lote};
 }
 
+IndiceBusqueda<MaterialDravont, 5>& indice() {
+    static IndiceBusqueda<MaterialDravont, 5> i(campos);
+    return i;
+}
+
 } // namespace
+
+std::shared_ptr<const std::vector<int>>
+posicionesMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista, const QString& busqueda) {
+    return indice().posiciones(lista, busqueda);
+}
+
+bool prepararBusquedaMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista, qsizetype cuantos) {
+    return indice().preparar(lista, cuantos);
+}
 
 QList<std::shared_ptr<MaterialDravont>>
 filtrarMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista, const QString& busqueda) {
-    if (busqueda.isEmpty()) return lista;
-    static ClavesBusqueda<MaterialDravont, 5> claves(campos);
-    claves.podar(lista.size());
-    const QString q = minusculas(busqueda);
-    QList<std::shared_ptr<MaterialDravont>> r;
-    for (const auto& m : lista)
-        if (claves.contiene(*m, q)) r.append(m);
-    return r;
+    return indice().filtrar(lista, busqueda);
 }

@@ -2,15 +2,20 @@
 
 // The search of the materials list: the materials in whose lower-cased name, grade, code,
 // location or lot the lower-cased search text occurs (not trimmed; an empty text keeps them
-// all), in list order. Each record's lower-cased fields are kept between searches and made
-// again only for a field whose text has changed since, so a keystroke does not lower-case the
-// whole list.
+// all), in list order. The lower-cased fields are kept between searches (see IndiceBusqueda).
 
 #include <model/registros.h>
 
 #include <QList>
 #include <QString>
 #include <memory>
+#include <vector>
 
+// The materials found as their positions in `lista`, ascending; none for an empty text (all).
+std::shared_ptr<const std::vector<int>>
+posicionesMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista, const QString& busqueda);
+// Makes the search keys of up to `cuantos` more materials of `lista` ahead of the first search;
+// true when there are no more to make.
+bool prepararBusquedaMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista, qsizetype cuantos);
 QList<std::shared_ptr<MaterialDravont>>
 filtrarMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista, const QString& busqueda);

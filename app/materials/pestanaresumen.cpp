@@ -166,7 +166,7 @@ PestanaResumen::PestanaResumen(QWidget* parent)
     col->addStretch(1);
     scroll->setWidget(contenido);
     exterior->addWidget(scroll);
-    refrescar();
+    partes::llenarAlMostrar(this, [this] { refrescar(); });
 }
 
 void PestanaResumen::refrescar() {

@@ -1,5 +1,6 @@
 #include "pormaquina.h"
 
+#include <shell/partes.h>
 #include <shell/idioma.h>
 #include <shell/imagen.h>
 #include <shell/tema.h>
@@ -226,7 +227,7 @@ PestanaMaquinas::PestanaMaquinas(QWidget* parent)
     m_cuerpo->addWidget(m_arbol);
     m_cuerpo->addWidget(m_vacio);
     col->addWidget(m_cuerpo, 1);
-    refrescar();
+    partes::llenarAlMostrar(this, [this] { refrescar(); });
 }
 
 void PestanaMaquinas::refrescar() {

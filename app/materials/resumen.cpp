@@ -9,6 +9,14 @@ namespace {
 bool mismoDia(const CamposFecha& a, const CamposFecha& b) {
     return a.anio == b.anio && a.mes == b.mes && a.dia == b.dia;
 }
+
+// A date-time three days or more away from now holds another date than today, whatever the
+// offsets of its fields and of today's (no zone's offset reaches a day); such a one needs no
+// fields worked out.
+bool lejosDeHoy(const FechaHora& f, const FechaHora& ahora) {
+    constexpr qint64 tresDias = 3LL * 24 * 3600 * 1000000;
+    return f.micros < ahora.micros - tresDias || f.micros > ahora.micros + tresDias;
+}
 } // namespace
 
 bool esStockBajo(const MaterialDravont& m) {
@@ -28,9 +36,11 @@ CifrasResumen cifrasResumen(const QList<std::shared_ptr<MaterialDravont>>& mats,
         c.stockTotal += m->cantidad;
         if (esStockBajo(*m)) c.bajos.append(m);
     }
-    const CamposFecha h = camposDe(FechaHora::ahora());
+    const FechaHora ahora = FechaHora::ahora();
+    const CamposFecha h = camposDe(ahora);
     for (const auto& mv : movs) {
-        if (!mismoDia(camposDe(mv->fechaHora), h)) continue; // esHoy, with today read once
+        // esHoy, with today read once
+        if (lejosDeHoy(mv->fechaHora, ahora) || !mismoDia(camposDe(mv->fechaHora), h)) continue;
         ++c.movimientosHoy;
         if (mv->tipo == QLatin1String("IN"))
             c.entradasHoy += mv->cantidad;

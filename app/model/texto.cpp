@@ -28,6 +28,18 @@ QString recortar(const QString& s) {
 QString mayusculas(const QString& s) { return s.toUpper(); }
 QString minusculas(const QString& s) { return s.toLower(); }
 
+void anadirMinusculas(QString& destino, const QString& s) {
+    for (const QChar c : s)
+        if (c.unicode() >= 0x80) {
+            destino.append(minusculas(s));
+            return;
+        }
+    const qsizetype desde = destino.size();
+    destino.resize(desde + s.size());
+    QChar* d = destino.data() + desde;
+    for (const QChar c : s) *d++ = c >= u'A' && c <= u'Z' ? QChar(c.unicode() + 32) : c;
+}
+
 bool igualSinMayusculas(const QString& a, const QString& b) {
     return minusculas(recortar(a)) == minusculas(recortar(b));
 }

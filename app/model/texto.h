@@ -10,6 +10,8 @@ QString recortar(const QString& s);
 // Locale-free Unicode case mappings.
 QString mayusculas(const QString& s);
 QString minusculas(const QString& s);
+// Appends minusculas(s) to `destino` (without a copy for plain ASCII text).
+void anadirMinusculas(QString& destino, const QString& s);
 // Trimmed texts equal ignoring letter case.
 bool igualSinMayusculas(const QString& a, const QString& b);
 

@@ -5,6 +5,7 @@
 #include "tema.h"
 
 #include <QCache>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QPainter>
@@ -230,6 +231,36 @@ void partes::reemplazarContenido(QScrollArea* cuerpo, QPointer<QWidget>& conteni
     contenido = construir(marco);
     marco->layout()->addWidget(contenido);
     cuerpo->verticalScrollBar()->setValue(y);
+}
+
+namespace {
+
+// Runs its function at the first Show of the widget it watches, then goes.
+class AlPrimerMostrar : public QObject {
+public:
+    AlPrimerMostrar(QWidget* w, std::function<void()> f)
+        : QObject(w)
+        , m_f(std::move(f)) {
+        w->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && o == parent()) {
+            o->removeEventFilter(this);
+            const std::function<void()> f = std::move(m_f);
+            deleteLater();
+            if (f) f();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_f;
+};
+
+} // namespace
+
+void partes::llenarAlMostrar(QWidget* pagina, std::function<void()> llenar) {
+    new AlPrimerMostrar(pagina, std::move(llenar));
 }
 
 QHBoxLayout* partes::conMargenLateral(QWidget* w) {

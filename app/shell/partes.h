@@ -131,6 +131,10 @@ QScrollArea* cuerpoDesplazable(const QString& nombreObjeto = {});
 void reemplazarContenido(QScrollArea* cuerpo, QPointer<QWidget>& contenido,
                          const std::function<QWidget*(QWidget* marco)>& construir);
 
+// Calls `llenar` once, when `pagina` is first shown: a tab page that starts hidden works out
+// nothing until it is looked at.
+void llenarAlMostrar(QWidget* pagina, std::function<void()> llenar);
+
 // A row holding the widget with the side margins of the list tabs (12 px).
 QHBoxLayout* conMargenLateral(QWidget* w);
 

@@ -283,7 +283,10 @@ PantallaInventario::PantallaInventario(std::shared_ptr<Usuario> u, QWidget* pare
         connect(m_nuevo, &QPushButton::clicked, this, [this] { m_estado._nuevoMaterial(); });
     }
 
-    refrescar();
+    // The pages were just built from the lists (a hidden one works its figures out when first
+    // shown): none waits for a redraw yet.
+    filtrarLista();
+    if (m_pestanas->currentWidget() != m_paginaMateriales) refrescarPagina(m_pestanas->currentIndex());
     alCambiarPestana(m_pestanas->currentIndex());
 
     usuarioActual = usuario->nombre;
@@ -361,7 +364,7 @@ QWidget* PantallaInventario::_pestanaMateriales() {
     col->addLayout(partes::conMargenLateral(campo));
     connect(campo, &QLineEdit::textChanged, this, [this](const QString& t) {
         m_estado.busqueda = t;
-        refrescar();
+        filtrarLista(); // only the list follows the search; the other pages show the same data
     });
 
     m_cuerpoMateriales = new QStackedWidget;
@@ -388,11 +391,7 @@ QWidget* PantallaInventario::_pestanaMateriales() {
 }
 
 void PantallaInventario::refrescar() {
-    if (m_paginaMateriales) {
-        const QList<std::shared_ptr<MaterialDravont>> lista = m_estado.filtrados();
-        m_modelo->fijar(lista);
-        m_cuerpoMateriales->setCurrentWidget(lista.isEmpty() ? static_cast<QWidget*>(m_vacio) : m_lista);
-    }
+    filtrarLista();
     for (int i = 0; i < m_pestanas->count(); ++i) {
         if (m_pestanas->widget(i) == m_paginaMateriales) continue;
         if (i == m_pestanas->currentIndex())
@@ -400,6 +399,13 @@ void PantallaInventario::refrescar() {
         else
             m_pendientes[i] = true;
     }
+}
+
+void PantallaInventario::filtrarLista() {
+    if (!m_paginaMateriales) return;
+    if (!m_modelo->fijar(materiales, posicionesMateriales(materiales, m_estado.busqueda)))
+        m_lista->viewport()->update();
+    m_cuerpoMateriales->setCurrentWidget(m_modelo->rowCount() ? static_cast<QWidget*>(m_lista) : m_vacio);
 }
 
 void PantallaInventario::refrescarPagina(int indice) {
@@ -431,11 +437,18 @@ void PantallaInventario::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (m_primerFrame) return;
     m_primerFrame = true;
-    // After the first frame: the sample-data offer.
+    // After the first frame: the sample-data offer, and the search keys made a slice at a time.
     QPointer<PantallaInventario> self(this);
     QTimer::singleShot(0, this, [self] {
         if (estaMostrada(self)) self->m_estado._ofrecerMuestra85();
     });
+    QTimer::singleShot(0, this, &PantallaInventario::prepararBusqueda);
+}
+
+void PantallaInventario::prepararBusqueda() {
+    constexpr qsizetype porVez = 2000; // a millisecond or two of the UI thread
+    if (!m_paginaMateriales || !estaMostrada(this) || prepararBusquedaMateriales(materiales, porVez)) return;
+    QTimer::singleShot(0, this, &PantallaInventario::prepararBusqueda);
 }
 
 bool PantallaInventario::event(QEvent* e) {

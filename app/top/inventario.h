@@ -86,6 +86,8 @@ private:
 
     QWidget* _pestanaMateriales();
     void construirBarra(QWidget* barra);
+    void filtrarLista();
+    void prepararBusqueda();
     void refrescarPagina(int indice);
     void alCambiarPestana(int indice);
     void colocarBotonNuevo();

@@ -123,22 +123,38 @@ QCoro::Task<void> ofrecerMuestraEn(PantallaInventario* pantalla) {
 
 // ---- the list of materials
 
-void ModeloMateriales::fijar(QList<std::shared_ptr<MaterialDravont>> lista) {
-    if (lista == m_lista) {
-        if (!m_lista.isEmpty()) Q_EMIT dataChanged(index(0), index(int(m_lista.size()) - 1));
-        return;
-    }
+namespace {
+
+using Filas = std::shared_ptr<const std::vector<int>>;
+
+bool mismasFilas(const Filas& a, const Filas& b) {
+    return a == b || (a && b && *a == *b);
+}
+
+} // namespace
+
+bool ModeloMateriales::fijar(QList<std::shared_ptr<MaterialDravont>> lista, Filas filas) {
+    if (lista == m_lista && mismasFilas(filas, m_filas)) return false;
     beginResetModel();
     m_lista = std::move(lista);
+    m_filas = std::move(filas);
     endResetModel();
+    return true;
+}
+
+std::shared_ptr<MaterialDravont> ModeloMateriales::material(int fila) const {
+    if (!m_filas) return m_lista.value(fila);
+    if (fila < 0 || std::size_t(fila) >= m_filas->size()) return nullptr;
+    return m_lista.value((*m_filas)[std::size_t(fila)]);
 }
 
 int ModeloMateriales::rowCount(const QModelIndex& padre) const {
-    return padre.isValid() ? 0 : int(m_lista.size());
+    if (padre.isValid()) return 0;
+    return m_filas ? int(m_filas->size()) : int(m_lista.size());
 }
 
 QVariant ModeloMateriales::data(const QModelIndex& indice, int rol) const {
-    const std::shared_ptr<MaterialDravont> m = m_lista.value(indice.row());
+    const std::shared_ptr<MaterialDravont> m = material(indice.row());
     if (!m) return {};
     if (rol == Qt::DisplayRole) return m->nombreCompleto();
     if (rol == rolMaterial) return QVariant::fromValue(static_cast<void*>(m.get()));

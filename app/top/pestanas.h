@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 class PantallaInventario;
 class QAbstractItemDelegate;
@@ -41,23 +42,28 @@ QCoro::Task<void> mostrarRespaldoDe(PantallaInventario* pantalla);
 // The sample-data offer, started after the main screen's first frame.
 QCoro::Task<void> ofrecerMuestraEn(PantallaInventario* pantalla);
 
-// The list of materials' model: one row per material, the record under rolMaterial.
+// The list of materials' model: one row per material, the record under rolMaterial. The rows
+// are a list, or the given positions of a list (a search result), so a new result resets the
+// rows without copying the records' pointers.
 class ModeloMateriales : public QAbstractListModel {
     Q_OBJECT
 public:
     static constexpr int rolMaterial = Qt::UserRole + 1;
     using QAbstractListModel::QAbstractListModel;
 
-    // A new list resets the rows; the same records again only repaint what is visible.
-    void fijar(QList<std::shared_ptr<MaterialDravont>> lista);
-    std::shared_ptr<MaterialDravont> material(int fila) const { return m_lista.value(fila); }
-    const QList<std::shared_ptr<MaterialDravont>>& lista() const { return m_lista; }
+    // The rows of `lista`, all of them or those at `filas`. New rows reset the model (true); the
+    // same rows again change nothing here, as a card is painted from its record and its size
+    // does not follow its data: the view repaints what it shows.
+    bool fijar(QList<std::shared_ptr<MaterialDravont>> lista,
+               std::shared_ptr<const std::vector<int>> filas = {});
+    std::shared_ptr<MaterialDravont> material(int fila) const;
 
     int rowCount(const QModelIndex& padre = {}) const override;
     QVariant data(const QModelIndex& indice, int rol) const override;
 
 private:
     QList<std::shared_ptr<MaterialDravont>> m_lista;
+    std::shared_ptr<const std::vector<int>> m_filas; // none: every row of m_lista
 };
 
 // The material card of the list, painted by its delegate. `puedeMover` is the right to the

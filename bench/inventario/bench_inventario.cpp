@@ -1,6 +1,13 @@
-// The main screen with a small and a large synthetic plant in memory: the cost of a redraw
-// after a change, of switching tabs, and of a search keystroke. Lists are filled directly,
-// the store is not involved.
+// The main screen with a small, a large and a huge synthetic plant in memory: the time from the
+// screen's construction to its first paint, the cost of a redraw after one material changed (the
+// Materials tab shown, with and without a search, or the Summary), of switching tabs and of a
+// search keystroke (typing a word, deleting it, pasting and clearing). Each figure is printed at
+// every size side by side with its ratio huge / small. Lists are filled directly, the store is
+// not involved.
+//
+//   bench_inventario                 the table
+//   bench_inventario --solo PASO     only that step at 100,000 materials, many rounds (for perf):
+//                                    inicio, redibujo, pestana, tecla
 
 #include <top/app.h>
 #include <cloud/sync.h>
@@ -20,6 +27,7 @@
 #include <QTabWidget>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -50,31 +58,127 @@ void llenar(int nMateriales, int nMaquinas, int nMovimientos) {
     }
 }
 
-void correr(const char* nombre, int nMat, int nMaq, int nMov) {
+// The search texts of the keystroke figure, one per keystroke: a word typed letter by letter
+// and deleted again, a pasted text, a letter added, the field cleared.
+QStringList textosDeTecleo() {
+    QStringList r;
+    const QString palabra = QStringLiteral("resina 1");
+    for (int i = 1; i <= palabra.size(); ++i) r.append(palabra.left(i));
+    for (int i = palabra.size() - 1; i >= 0; --i) r.append(palabra.left(i));
+    r << QStringLiteral("g-1") << QStringLiteral("g-12") << QString();
+    r << QStringLiteral("mt0") << QStringLiteral("mt00") << QStringLiteral("mt001") << QString();
+    return r;
+}
+
+struct Cifras {
+    QList<double> inicio, redibujo, redibujoBusqueda, redibujoResumen, pestana, tecla;
+    double piezaPreparando = 0; // the longest event-loop pass while the search keys are made ahead
+};
+
+// One material changes in place and the change callback runs (or, without one, the redraw).
+void unCambio(PantallaInventario* p, int i) {
+    materiales.at(i % materiales.size())->cantidad = i;
+    if (alCambiar)
+        alCambiar();
+    else
+        p->refrescar();
+}
+
+// Wall milliseconds from building a main screen to the end of its first paint.
+double inicioHastaPintar(QMainWindow& w) {
+    QElapsedTimer r;
+    r.start();
+    auto* p = new PantallaInventario(bench::usuarioDeRol(QStringLiteral("Viewer")));
+    navegador()->replaceAll(p);
+    w.repaint();
+    QCoreApplication::processEvents();
+    return double(r.nsecsElapsed()) / 1e6;
+}
+
+template <typename F> void anotar(QMainWindow& w, QList<double>& v, F f) {
+    bench::Muestras m;
+    bench::cronometrar(w, m, f);
+    v.append(m.pared.first());
+}
+
+Cifras medirTamano(int nMat, int nMaq, int nMov, int rondas) {
     app::reiniciarEstado();
     idiomaActual = QStringLiteral("en");
     llenar(nMat, nMaq, nMov);
+    Cifras c;
     QMainWindow w;
+    bench::mostrarVentana(w);
+    for (int i = 0; i < 5; ++i) c.inicio.append(inicioHastaPintar(w));
     PantallaInventario* p = bench::abrirInventario(w, QStringLiteral("Viewer"));
-
-    const double redibujo = bench::medir(w, 30, [&](int i) {
-                                materiales.first()->cantidad = i; // a change arrives
-                                if (alCambiar)
-                                    alCambiar();
-                                else
-                                    p->refrescar();
-                            }).first;
-    const double cambio =
-        bench::medir(w, 30, [&](int i) { p->pestanas()->setCurrentIndex(i % 2 ? 1 : 0); }).first;
-    p->pestanas()->setCurrentIndex(0);
-    const double tecla = bench::medir(w, 30, [&](int i) {
-                             p->campoBusqueda()->setText(i % 2 ? QStringLiteral("resina 1") : QString());
-                         }).first;
-    std::printf("%-6s %6d materials %5d machines %7d movements: redraw %7.2f ms, tab switch %7.2f ms, search "
-                "key %7.2f ms\n",
-                nombre, nMat, nMaq, nMov, redibujo, cambio, tecla);
+    // A moment before the first keystroke: the screen makes its search keys in slices meanwhile.
+    for (int i = 0; i < 200; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QCoreApplication::processEvents();
+        c.piezaPreparando = std::max(c.piezaPreparando, double(t.nsecsElapsed()) / 1e6);
+    }
+    const QStringList textos = textosDeTecleo();
+    for (int r = 0; r < rondas; ++r) {
+        anotar(w, c.redibujo, [&] { unCambio(p, r); });
+        anotar(w, c.pestana, [&] { p->pestanas()->setCurrentIndex(1); });
+        anotar(w, c.pestana, [&] { p->pestanas()->setCurrentIndex(0); });
+        for (const QString& t : textos) anotar(w, c.tecla, [&] { p->campoBusqueda()->setText(t); });
+    }
+    p->campoBusqueda()->setText(QStringLiteral("resina 1"));
+    for (int r = 0; r < rondas; ++r)
+        anotar(w, c.redibujoBusqueda, [&] {
+            // a searched field changes in place
+            QString& ubicacion = materiales.at(r % materiales.size())->ubicacion;
+            ubicacion = r % 2 ? QStringLiteral("R-A") : QStringLiteral("R-B");
+            unCambio(p, r);
+        });
+    p->campoBusqueda()->clear();
+    p->pestanas()->setCurrentIndex(1);
+    for (int r = 0; r < rondas; ++r) anotar(w, c.redibujoResumen, [&] { unCambio(p, r); });
     navegador()->replaceAll(new QWidget);
     QCoreApplication::processEvents();
+    return c;
+}
+
+QString cifra(const QList<double>& v) {
+    QList<double> s = v;
+    std::sort(s.begin(), s.end());
+    return QStringLiteral("%1 (%2-%3)")
+        .arg(bench::mediana(s), 0, 'f', 2)
+        .arg(s.first(), 0, 'f', 2)
+        .arg(s.last(), 0, 'f', 2);
+}
+
+void fila(const char* nombre, const QList<QList<double>>& porTamano) {
+    std::printf("%-26s", nombre);
+    for (const QList<double>& v : porTamano) std::printf(" %22s", qPrintable(cifra(v)));
+    const double base = bench::mediana(porTamano.first());
+    std::printf(" %8.2fx\n", base > 0 ? bench::mediana(porTamano.last()) / base : 0.0);
+}
+
+// One step at 100,000 materials, over and over, for a profiler.
+void solo(const char* paso) {
+    app::reiniciarEstado();
+    idiomaActual = QStringLiteral("en");
+    llenar(100000, 1000, 500000);
+    QMainWindow w;
+    bench::mostrarVentana(w);
+    if (!std::strcmp(paso, "inicio")) {
+        for (int i = 0; i < 40; ++i) inicioHastaPintar(w);
+        return;
+    }
+    PantallaInventario* p = bench::abrirInventario(w, QStringLiteral("Viewer"));
+    const QStringList textos = textosDeTecleo();
+    QList<double> v;
+    for (int r = 0; r < 400; ++r) {
+        if (!std::strcmp(paso, "redibujo"))
+            anotar(w, v, [&] { unCambio(p, r); });
+        else if (!std::strcmp(paso, "pestana"))
+            anotar(w, v, [&] { p->pestanas()->setCurrentIndex(r % 2); });
+        else
+            anotar(w, v, [&] { p->campoBusqueda()->setText(textos.at(r % textos.size())); });
+    }
+    std::printf("%s: %s ms\n", paso, qPrintable(cifra(v)));
 }
 
 } // namespace
@@ -83,8 +187,23 @@ int main(int argc, char** argv) {
     QApplication a(argc, argv);
     MyApp::aplicarTema();
     services::registry().setDeployment(services::DeploymentSettings{});
-    correr("small", 30, 5, 100);
-    correr("large", 20000, 400, 200000);
-    correr("huge", 100000, 1000, 500000);
+    if (argc == 3 && !std::strcmp(argv[1], "--solo")) {
+        solo(argv[2]);
+        return 0;
+    }
+    const Cifras pequena = medirTamano(30, 5, 100, 10);
+    const Cifras grande = medirTamano(20000, 400, 200000, 10);
+    const Cifras enorme = medirTamano(100000, 1000, 500000, 10);
+    std::printf("median (range) ms %9s %22s %22s %22s %9s\n", "", "30 materials", "20,000 materials",
+                "100,000 materials", "100k/30");
+    fila("first paint of the screen", {pequena.inicio, grande.inicio, enorme.inicio});
+    fila("redraw, Materials shown", {pequena.redibujo, grande.redibujo, enorme.redibujo});
+    fila("redraw, a search shown",
+         {pequena.redibujoBusqueda, grande.redibujoBusqueda, enorme.redibujoBusqueda});
+    fila("redraw, Summary shown", {pequena.redibujoResumen, grande.redibujoResumen, enorme.redibujoResumen});
+    fila("tab switch", {pequena.pestana, grande.pestana, enorme.pestana});
+    fila("search keystroke", {pequena.tecla, grande.tecla, enorme.tecla});
+    std::printf("longest event-loop pass while the search keys are made ahead: %.2f / %.2f / %.2f ms\n",
+                pequena.piezaPreparando, grande.piezaPreparando, enorme.piezaPreparando);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <model/disparo.h>
 #include <model/fechahora.h>
 #include <model/formato.h>
+#include <model/indicebusqueda.h>
 #include <model/listas.h>
 #include <model/registros.h>
 #include <model/reloj.h>
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTimeZone>
 #include <atomic>
@@ -62,6 +64,84 @@ private Q_SLOTS:
     void init() {
         reiniciarModelo();
         reloj::reiniciarReloj();
+    }
+
+    // ---- search of a long list ----
+
+    // The kept search against a plain one, over random edits of the search text (letters typed
+    // and deleted, pastes inside, the field cleared) and of the list (a field written in place,
+    // records added, removed and moved), with keys made ahead in part now and then: the same
+    // positions after every step.
+    void indiceBusquedaComoBusquedaSimple() {
+        using Mat = std::shared_ptr<MaterialDravont>;
+        const auto campos = [](const MaterialDravont& m) -> std::array<const QString*, 3> {
+            return {&m.nombre, &m.codigo, &m.lote};
+        };
+        const QString letras = QStringLiteral("abAB\u00c1\u00e1- ") + QChar(0);
+        QRandomGenerator azar(29);
+        const auto texto = [&](int largo) {
+            QString t;
+            for (int i = 0; i < largo; ++i) t += letras.at(azar.bounded(int(letras.size())));
+            return t;
+        };
+        const auto nuevo = [&] {
+            auto m = std::make_shared<MaterialDravont>();
+            m->nombre = texto(azar.bounded(6));
+            m->codigo = texto(azar.bounded(4));
+            m->lote = texto(azar.bounded(3));
+            return m;
+        };
+        QList<Mat> lista;
+        for (int i = 0; i < 40; ++i) lista.append(nuevo());
+        IndiceBusqueda<MaterialDravont, 3> indice(campos);
+        QString busqueda;
+        for (int paso = 0; paso < 4000; ++paso) {
+            const int que = azar.bounded(100);
+            if (que < 50)
+                busqueda += texto(1);
+            else if (que < 65)
+                busqueda.chop(1);
+            else if (que < 72 && !busqueda.isEmpty())
+                busqueda.remove(azar.bounded(int(busqueda.size())), 1);
+            else if (que < 80)
+                busqueda.insert(azar.bounded(int(busqueda.size()) + 1), texto(1 + azar.bounded(3)));
+            else if (que < 83)
+                busqueda.clear();
+            else if (que < 93) {
+                MaterialDravont& m = *lista.at(azar.bounded(int(lista.size())));
+                QString& campo = que % 3 == 0 ? m.nombre : que % 3 == 1 ? m.codigo : m.lote;
+                if (que % 2)
+                    campo = texto(azar.bounded(6));
+                else
+                    campo.append(texto(1)); // written in place
+            } else if (que < 96)
+                lista.insert(que % 2 ? lista.size() : azar.bounded(int(lista.size()) + 1), nuevo());
+            else if (que < 98 && lista.size() > 1)
+                lista.removeAt(azar.bounded(int(lista.size())));
+            else
+                lista.move(azar.bounded(int(lista.size())), azar.bounded(int(lista.size())));
+            if (busqueda.size() > 4) busqueda = busqueda.right(2);
+            // Keys made ahead of the search, now and then from a fresh start.
+            if (paso % 700 == 0) indice = IndiceBusqueda<MaterialDravont, 3>(campos);
+            if (azar.bounded(8) == 0) indice.preparar(lista, azar.bounded(12));
+
+            std::vector<int> esperado;
+            const QString q = busqueda.toLower();
+            for (int i = 0; i < lista.size(); ++i)
+                for (const QString* c : campos(*lista.at(i)))
+                    if (c->toLower().contains(q)) {
+                        esperado.push_back(i);
+                        break;
+                    }
+            const std::shared_ptr<const std::vector<int>> hallados = indice.posiciones(lista, busqueda);
+            if (busqueda.isEmpty()) {
+                QVERIFY(!hallados);
+                continue;
+            }
+            QVERIFY(hallados);
+            if (*hallados != esperado)
+                QFAIL(qPrintable(QStringLiteral("step %1, search %2").arg(paso).arg(busqueda)));
+        }
     }
 
     // ---- clock ----
