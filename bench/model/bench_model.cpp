@@ -161,7 +161,7 @@ std::vector<Coleccion> plant(double escala) {
                          m.usoMoldeCodigo = num("MO-", i);
                          m.usoPiezas = 10000;
                          m.usoRequerido = 2000;
-                         m.usoDesde = instante(i, k);
+                         m.usoDesde = escribirIso(instante(i, k));
                          return Nube::_maqMap(m);
                      }),
                      [](const Map& d) { return double(Nube::_maqDe(d).usoPiezas); }});
