@@ -173,9 +173,11 @@ std::vector<Coleccion> plant(double escala) {
 std::vector<QString> fechas(const std::vector<Coleccion>& cols) {
     std::vector<QString> v;
     for (const Coleccion& c : cols)
-        for (const QByteArray& j : c.json)
-            for (const auto& [k, x] : *docstore::decodeJson(QByteArrayView(j)))
+        for (const QByteArray& j : c.json) {
+            const Map m = *docstore::decodeJson(QByteArrayView(j));
+            for (const auto& [k, x] : m)
                 if (x.isString() && leerIso(x.toString())) v.push_back(x.toString());
+        }
     return v;
 }
 
