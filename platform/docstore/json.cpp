@@ -1,6 +1,7 @@
 #include "json.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -9,6 +10,12 @@
 #include <vector>
 
 namespace docstore {
+
+namespace detail {
+struct MapBuilder {
+    static QList<Map::Entry>& entries(Map& m) { return m.m_entries; }
+};
+} // namespace detail
 
 namespace {
 
@@ -131,7 +138,19 @@ bool deeperThan(const Map& m, int depth) {
 
 // Keys repeat from one document to the next: the top-level keys of the last documents read
 // on this thread are kept, so a key that matches costs no new string.
-template <typename Char> struct KeyCache { std::vector<std::pair<std::basic_string<Char>, QString>> slots; };
+template <typename Char> struct KeySlot {
+    std::basic_string<Char> raw;
+    QString key;
+    quint32 mark = 0; // the key's bit for the duplicate check
+};
+template <typename Char> struct KeyCache { std::vector<KeySlot<Char>> slots; };
+
+// A key's bit among 64: two keys with different bits differ.
+quint64 keyBit(QStringView k) {
+    quint32 h = 2166136261u;
+    for (QChar c : k) h = (h ^ c.unicode()) * 16777619u;
+    return quint64(1) << (h >> 26);
+}
 
 template <typename Char> QString makeString(const Char* p, qsizetype n);
 template <> QString makeString<char16_t>(const char16_t* p, qsizetype n) {
@@ -169,7 +188,7 @@ private:
     static constexpr qsizetype kShortText = 32;
     static constexpr quint32 kTextSlots = 4096;
     static thread_local QString t_texts[kTextSlots];
-    std::vector<std::pair<std::basic_string<Char>, QString>>& keys;
+    std::vector<KeySlot<Char>>& keys;
 
     void skip() {
         while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
@@ -191,20 +210,31 @@ private:
         return q != end && *q == '"' ? q : nullptr;
     }
 
-    bool readKey(QString& key, int depth, int index) {
-        if (depth != 0 || index >= 64 || p == end || *p != '"') return readString(key);
+    // A key and its bit for the duplicate check.
+    bool readKey(QString& key, quint64& bit, int depth, int index) {
+        if (depth != 0 || index >= 64 || p == end || *p != '"') {
+            if (!readString(key)) return false;
+            bit = keyBit(key);
+            return true;
+        }
         const Char* stop = plainEnd();
-        if (!stop) return readString(key);
+        if (!stop) {
+            if (!readString(key)) return false;
+            bit = keyBit(key);
+            return true;
+        }
         const std::basic_string_view<Char> raw(p + 1, size_t(stop - p - 1));
         auto& slots = keys;
-        if (size_t(index) < slots.size() && slots[index].first == raw) {
-            key = slots[index].second;
+        if (size_t(index) < slots.size() && slots[index].raw == raw) {
+            key = slots[index].key;
+            bit = quint64(1) << slots[index].mark;
             p = stop + 1;
             return true;
         }
         if (!readString(key)) return false;
+        bit = keyBit(key);
         if (slots.size() <= size_t(index)) slots.resize(index + 1);
-        slots[index] = {std::basic_string<Char>(raw), key};
+        slots[index] = {std::basic_string<Char>(raw), key, quint32(std::countr_zero(bit))};
         return true;
     }
 
@@ -239,17 +269,27 @@ private:
             ++p;
             return true;
         }
+        QList<Map::Entry>& entries = detail::MapBuilder::entries(m);
+        quint64 seen = 0; // the bits of the keys so far: a key whose bit is new is not a repeat
         for (int index = 0;; ++index) {
             skip();
             QString key;
-            if (!readKey(key, depth, index)) return false;
+            quint64 bit = 0;
+            if (!readKey(key, bit, depth, index)) return false;
             skip();
             if (p == end || *p != ':') return false;
             ++p;
             skip();
             Value v;
             if (!readValue(v, depth)) return false;
-            m.insert(key, std::move(v));
+            // A repeated key keeps its place and takes the last value.
+            Map::Entry* repeated = nullptr;
+            if (seen & bit)
+                for (Map::Entry& e : entries)
+                    if (e.first == key) repeated = &e;
+            if (repeated) repeated->second = std::move(v);
+            else entries.emplace_back(std::move(key), std::move(v));
+            seen |= bit;
             skip();
             if (p == end) return false;
             if (*p == ',') {

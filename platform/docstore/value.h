@@ -10,6 +10,9 @@
 namespace docstore {
 
 class Map;
+namespace detail {
+struct MapBuilder; // the JSON reader's direct access to a map it fills
+}
 
 // One typed value of a document: null, truth value, 64-bit integer, real, text or a
 // nested map; plus the field-delete and increment markers, which the server resolves
@@ -101,6 +104,7 @@ public:
     bool operator!=(const Map& o) const { return !(*this == o); }
 
 private:
+    friend struct detail::MapBuilder;
     QList<Entry> m_entries;
 };
 
