@@ -159,6 +159,9 @@ template <> QString makeString<char16_t>(const char16_t* p, qsizetype n) {
 template <> QString makeString<char>(const char* p, qsizetype n) {
     return QString::fromUtf8(p, n);
 }
+// A text known to be ASCII.
+QString makeAscii(const char16_t* p, qsizetype n) { return makeString(p, n); }
+QString makeAscii(const char* p, qsizetype n) { return QString::fromLatin1(p, n); }
 
 // A small recursive-descent reader, over UTF-16 (text from the drivers) or UTF-8 (rows read
 // straight from the engine); a string without escapes is made in one go.
@@ -255,7 +258,7 @@ private:
         bool same = slot.size() == n;
         for (qsizetype i = 0; same && i < n; ++i)
             same = slot.at(i).unicode() == U(b[i]);
-        if (!same) slot = makeString(b, n);
+        if (!same) slot = makeAscii(b, n);
         s = slot;
         p = stop + 1;
         return true;

@@ -40,7 +40,10 @@ public:
     // value counts as 0); the stored result is a real. Concurrent increments all count.
     static Value increment(double delta);
 
-    Type type() const;
+    Type type() const { // the kinds are in the order of the variant's alternatives
+        const size_t i = m_v.index();
+        return i <= size_t(Type::Increment) ? Type(i) : Type::Null;
+    }
     bool isNull() const { return type() == Type::Null; }
     bool isBool() const { return type() == Type::Bool; }
     bool isInt() const { return type() == Type::Int; }
