@@ -1,7 +1,7 @@
 // Decoding on the full load's path, per collection: the stored JSON text (UTF-8, as the engine
 // hands it over) to a document, then the document to its record, and the date-time texts alone.
 // The stages alternate round by round; each figure is the median (and range) of the rounds, per
-// document.
+// document, in CPU time of the decoding thread.
 //
 //   bench_model [--rondas N] [--escala F]
 #include <cloud/nube.h>
@@ -13,7 +13,7 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -181,10 +181,15 @@ std::vector<QString> fechas(const std::vector<Coleccion>& cols) {
     return v;
 }
 
-using Reloj = std::chrono::steady_clock;
-double ns(Reloj::time_point desde, size_t n) {
-    return std::chrono::duration<double, std::nano>(Reloj::now() - desde).count() / double(std::max<size_t>(n, 1));
-}
+// CPU time of this thread: the time another process takes on a shared machine is left out.
+struct Reloj {
+    static double now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+    }
+};
+double ns(double desde, size_t n) { return (Reloj::now() - desde) / double(std::max<size_t>(n, 1)); }
 
 struct Figura {
     std::vector<double> v;

@@ -191,6 +191,8 @@ private:
     static constexpr qsizetype kShortText = 32;
     static constexpr quint32 kTextSlots = 4096;
     static thread_local QString t_texts[kTextSlots];
+    static thread_local quint32 t_kept[kTextSlots]; // the hash of each kept text
+    static thread_local quint32 t_seen[kTextSlots]; // the hash of the last text met in each slot
     std::vector<KeySlot<Char>>& keys;
 
     void skip() {
@@ -229,7 +231,7 @@ private:
         const std::basic_string_view<Char> raw(p + 1, size_t(stop - p - 1));
         auto& slots = keys;
         if (size_t(index) < slots.size() && slots[index].raw == raw) {
-            key = slots[index].key;
+            key = QString(slots[index].key); // a copy made in place: assigning one is a call
             bit = quint64(1) << slots[index].mark;
             p = stop + 1;
             return true;
@@ -241,9 +243,9 @@ private:
         return true;
     }
 
-    // Short texts repeat across documents (codes, kinds, names): the last one seen in each slot
-    // of a small table is shared instead of being made again, which saves most of their memory.
-    // Only plain ASCII texts without escapes are shared.
+    // Short texts repeat across documents (codes, kinds, names): one met twice in a row in its
+    // slot of a small table is kept there and shared instead of being made again, which saves
+    // most of their memory. Only plain ASCII texts without escapes are shared.
     bool readShortString(QString& s) {
         const Char* stop = plainEnd();
         const qsizetype n = stop ? stop - p - 1 : -1;
@@ -254,13 +256,23 @@ private:
             if (U(b[i]) >= 0x80) return readString(s);
             h = (h ^ U(b[i])) * 16777619u;
         }
-        QString& slot = t_texts[h & (kTextSlots - 1)];
-        bool same = slot.size() == n;
-        for (qsizetype i = 0; same && i < n; ++i)
-            same = slot.at(i).unicode() == U(b[i]);
-        if (!same) slot = makeAscii(b, n);
-        s = slot;
+        // The hashes come first, so that a text met once (a time, an id) touches no kept text.
+        const quint32 i = h & (kTextSlots - 1);
+        QString& slot = t_texts[i];
+        bool same = t_kept[i] == h && slot.size() == n;
+        for (qsizetype k = 0; same && k < n; ++k)
+            same = slot.at(k).unicode() == U(b[k]);
         p = stop + 1;
+        if (same) {
+            s = QString(slot);
+        } else if (t_seen[i] == h) { // the second time in a row: kept from now on
+            slot = makeAscii(b, n);
+            t_kept[i] = h;
+            s = QString(slot);
+        } else {
+            t_seen[i] = h;
+            s = makeAscii(b, n);
+        }
         return true;
     }
 
@@ -462,6 +474,8 @@ private:
 
 template <typename Char> thread_local KeyCache<Char> Reader<Char>::t_keys;
 template <typename Char> thread_local QString Reader<Char>::t_texts[Reader<Char>::kTextSlots];
+template <typename Char> thread_local quint32 Reader<Char>::t_kept[Reader<Char>::kTextSlots];
+template <typename Char> thread_local quint32 Reader<Char>::t_seen[Reader<Char>::kTextSlots];
 
 } // namespace
 

@@ -1529,7 +1529,8 @@ private Q_SLOTS:
     }
 
     // A key given twice keeps its first place and takes the last value, at the top and nested,
-    // also when the keys come from documents read just before and past the 64th key.
+    // also when the keys come from documents read just before and past the 64th key; texts that
+    // repeat read as themselves.
     void repeatedKeysTakeTheLastValue() {
         QRandomGenerator rng(64);
         for (int d = 0; d < 400; ++d) {
@@ -1545,9 +1546,13 @@ private Q_SLOTS:
                     const QString inner = QStringLiteral("x%1").arg(rng.bounded(3));
                     text += QStringLiteral("{\"%1\":1,\"%1\":%2}").arg(inner).arg(i);
                     expected.insert(key, Value(Map{{inner, Value(i)}}));
-                } else {
+                } else if (i % 2) {
                     text += QString::number(i);
                     expected.insert(key, Value(i));
+                } else { // texts met again and again, kept and shared by the reader
+                    const QString t = QStringLiteral("t%1").arg(rng.bounded(5));
+                    text += u'"' + t + u'"';
+                    expected.insert(key, Value(t));
                 }
             }
             text += u'}';
