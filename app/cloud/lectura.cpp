@@ -186,8 +186,16 @@ std::optional<double> realDe(const Value& v) {
 }
 
 const Value& Doc::valor(const QString& clave) const {
-    const Value* v = m_.find(clave);
-    return v ? *v : nulo();
+    const auto& e = m_.entries();
+    const qsizetype n = e.size();
+    for (qsizetype k = 0; k < n; ++k) {
+        const qsizetype i = siguiente_ + k < n ? siguiente_ + k : siguiente_ + k - n;
+        if (e.at(i).first == clave) {
+            siguiente_ = i + 1;
+            return e.at(i).second;
+        }
+    }
+    return nulo();
 }
 
 QString Doc::texto(const QString& clave, const QString& defecto) const {

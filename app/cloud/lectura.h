@@ -35,6 +35,9 @@ public:
 private:
     const docstore::Value& valor(const QString& clave) const;
     const docstore::Map& m_;
+    // Where the next key is looked for first: documents hold their keys in the order they
+    // are read.
+    mutable qsizetype siguiente_ = 0;
 };
 
 } // namespace lectura

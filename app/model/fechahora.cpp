@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -38,37 +40,121 @@ void civilDesdeDias(qint64 z, qint64& y, int& m, int& d) {
     y = yoe + era * 400 + (m <= 2);
 }
 
-// The system's zone, read once per thread: Qt's zone data answers in well under a
-// microsecond, where a conversion through Qt::LocalTime costs several when TZ is unset (the C
-// library rereads the zone file on every call). A QTimeZone is reentrant, not thread-safe (its
-// copies share one private part), so every thread that reads dates (the full load decodes on
-// several) builds its own, and a reset only moves a counter that makes each thread read the
-// zone again at its next use. Falls back to Qt::LocalTime when the zone is unknown.
+// The system's zone, read once per thread, with the offsets it gives looked up once per span of
+// about a year and kept: a date-time then costs plain arithmetic, where a conversion through
+// Qt::LocalTime costs several microseconds when TZ is unset (the C library rereads the zone
+// file on every call) and one through the zone itself about one. A QTimeZone is reentrant, not
+// thread-safe (its copies share one private part), so every thread that reads dates (the full
+// load decodes on several) keeps its own, and a reset only moves a counter that makes each
+// thread read the zone again at its next use. Falls back to Qt::LocalTime when the zone is
+// unknown.
 std::atomic<quint64> generacionZona{0};
 
-const QTimeZone* zonaLocal() {
-    struct Guardada {
-        quint64 generacion = ~quint64(0);
-        std::optional<QTimeZone> zona;
-    };
-    thread_local Guardada g;
+// Spans of 2^35 ms (about 398 days) of instants.
+constexpr int kBitsTramo = 35;
+// A span's offsets: the one in force at its start, then one per transition inside it.
+struct Tramo {
+    qint64 indice = 0;
+    std::vector<std::pair<qint64, int>> desfases; // (from this ms since the epoch, offset in seconds)
+};
+
+struct ZonaLocal {
+    quint64 generacion = ~quint64(0);
+    std::optional<QTimeZone> zona;
+    std::vector<Tramo> tramos; // the spans met so far, the last used first
+};
+
+ZonaLocal& zonaHilo() {
+    thread_local ZonaLocal z;
     const quint64 actual = generacionZona.load(std::memory_order_acquire);
-    if (g.generacion != actual || !g.zona) {
-        g.zona = QTimeZone::systemTimeZone();
-        g.generacion = actual;
+    if (z.generacion != actual || !z.zona) {
+        z.zona = QTimeZone::systemTimeZone();
+        z.tramos.clear();
+        z.generacion = actual;
     }
-    return g.zona->isValid() ? &*g.zona : nullptr;
+    return z;
+}
+
+const QTimeZone* zonaLocal() {
+    ZonaLocal& z = zonaHilo();
+    return z.zona->isValid() ? &*z.zona : nullptr;
+}
+
+int desfaseTabla(const std::vector<std::pair<qint64, int>>& d, qint64 ms) {
+    const auto despues = std::upper_bound(d.begin(), d.end(), ms, [](qint64 a, const auto& b) { return a < b.first; });
+    return (despues - 1)->second;
+}
+
+// The span of an instant (ms), from the zone on first use.
+const Tramo& tramoDe(ZonaLocal& z, qint64 ms) {
+    const qint64 indice = ms >> kBitsTramo;
+    for (size_t i = 0; i < z.tramos.size(); ++i) {
+        if (z.tramos[i].indice != indice) continue;
+        if (i != 0) std::swap(z.tramos[0], z.tramos[i]);
+        return z.tramos[0];
+    }
+    if (z.tramos.size() >= 512) z.tramos.pop_back(); // dates from all over history: keep the centuries met
+    const QTimeZone& zona = *z.zona;
+    auto en = [&](qint64 t) { return zona.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(t, QTimeZone::utc())); };
+    const qint64 desde = indice << kBitsTramo, hasta = desde + (qint64(1) << kBitsTramo) - 1;
+    Tramo t{indice, {{desde, en(desde)}}};
+    auto& d = t.desfases;
+    for (const QTimeZone::OffsetData& o : zona.transitions(QDateTime::fromMSecsSinceEpoch(desde, QTimeZone::utc()),
+                                                           QDateTime::fromMSecsSinceEpoch(hasta, QTimeZone::utc())))
+        if (const qint64 a = o.atUtc.toMSecsSinceEpoch(); a > desde && a <= hasta) d.emplace_back(a, o.offsetFromUtc);
+    // The list of transitions can stop where the zone file's table gives way to its rule for
+    // later years (months between changes): it is checked against the zone's offsets every week
+    // and mended there.
+    constexpr qint64 kPaso = 7 * 86400000LL;
+    for (qint64 bien = desde; bien < hasta;) {
+        const qint64 punto = std::min(bien + kPaso, hasta);
+        if (en(punto) == desfaseTabla(d, punto)) {
+            bien = punto;
+            continue;
+        }
+        qint64 lo = bien, hi = punto; // the table is right at lo and wrong at hi
+        while (hi - lo > 1) {
+            const qint64 m = lo + (hi - lo) / 2;
+            (en(m) == desfaseTabla(d, m) ? lo : hi) = m;
+        }
+        const int nuevo = en(hi);
+        const auto sitio = std::upper_bound(d.begin(), d.end(), hi, [](qint64 a, const auto& b) { return a < b.first; });
+        if (sitio != d.begin() && (sitio - 1)->first == hi) (sitio - 1)->second = nuevo;
+        else d.insert(sitio, {hi, nuevo});
+        bien = hi;
+    }
+    z.tramos.insert(z.tramos.begin(), std::move(t));
+    return z.tramos[0];
+}
+
+// The offset in force at an instant (ms) of a valid zone.
+int desfaseEn(ZonaLocal& z, qint64 ms) { return desfaseTabla(tramoDe(z, ms).desfases, ms); }
+
+// The transitions in [desde, hasta] (ms): their count, and the first two of them in `en`.
+int transicionesEntre(ZonaLocal& z, qint64 desde, qint64 hasta, qint64 (&en)[2]) {
+    int n = 0;
+    for (qint64 indice = desde >> kBitsTramo; indice <= (hasta >> kBitsTramo); ++indice) {
+        const auto& d = tramoDe(z, indice << kBitsTramo).desfases;
+        for (size_t i = 1; i < d.size(); ++i) {
+            if (d[i].first < desde || d[i].first > hasta) continue;
+            if (n == 2) return 3;
+            en[n++] = d[i].first;
+        }
+    }
+    return n;
 }
 
 // Offset of local time from UTC, in seconds, at an instant.
 qint64 desfaseLocal(qint64 micros) {
     const qint64 ms = divPiso(micros, 1000);
-    if (const QTimeZone* z = zonaLocal()) return z->offsetFromUtc(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()));
+    ZonaLocal& z = zonaHilo();
+    if (z.zona->isValid()) return desfaseEn(z, ms);
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc();
 }
 
-// The instant of a local wall-clock time given as microseconds "as if it were UTC".
-qint64 localAInstante(qint64 pared) {
+// The instant of a local wall-clock time through QDateTime: where the zone is unknown, or where
+// it changes more than once within two days of the time.
+qint64 localAInstanteQt(qint64 pared) {
     qint64 y;
     int m, d;
     const qint64 dias = divPiso(pared, kMicrosDia);
@@ -84,6 +170,31 @@ qint64 localAInstante(qint64 pared) {
         const qint64 instante = local.toMSecsSinceEpoch() * 1000 + enDia % 1000;
         if (instante + desfaseLocal(instante) * 1000000 == pared) return instante;
     }
+    return std::numeric_limits<qint64>::min();
+}
+
+// The instant of a local wall-clock time given as microseconds "as if it were UTC". A time the
+// clocks show twice (the hour repeated when they go back) is the later instant.
+qint64 localAInstante(qint64 pared) {
+    ZonaLocal& z = zonaHilo();
+    qint64 instante = std::numeric_limits<qint64>::min();
+    const qint64 ms = divPiso(pared, 1000);
+    qint64 cambios[2];
+    const int n = z.zona->isValid() ? transicionesEntre(z, ms - 2 * 86400000LL, ms + 2 * 86400000LL, cambios) : -1;
+    if (n == 0) return pared - qint64(desfaseEn(z, ms)) * 1000000;
+    if (n == 1) {
+        // The offsets before and after the change, each tried as the one in force.
+        for (const qint64 lado : {cambios[0], cambios[0] - 1}) {
+            const qint64 candidato = pared - qint64(desfaseEn(z, lado)) * 1000000;
+            if (desfaseEn(z, divPiso(candidato, 1000)) == desfaseEn(z, lado)) {
+                instante = candidato;
+                break;
+            }
+        }
+    } else {
+        instante = localAInstanteQt(pared);
+    }
+    if (instante != std::numeric_limits<qint64>::min()) return instante;
     // No instant shows this wall-clock time: it lies in a gap where the clocks went forward.
     // It moves forward by the gap (02:30 on the spring-forward day is 03:30), as read with the
     // offset in force before the gap.

@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <thread>
 #include <malloc.h>
+#include <sys/resource.h>
 
 using namespace docstore;
 
@@ -52,6 +53,13 @@ struct Servicio final : services::DocumentStoreService {
 };
 
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// CPU seconds of the whole process so far (every thread, user and system).
+double segundosCpu() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 void linea(const char* que, double nuestro, double motor, const char* motorQue) {
     std::printf("  %-40s %10.1f ms   %-36s %10.1f ms   ratio %.2f\n", que, nuestro, motorQue, motor,
@@ -374,20 +382,33 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
     empresaIdActual = estaEmpresa;
 
     double mejor = 1e18;
+    QList<double> cpuCarga, paredCarga;
     for (int i = 0; i < 3; ++i) {
+        const double cpu0 = segundosCpu();
         t.restart();
         QCoro::waitFor(Nube::cargarTodo());
+        paredCarga << ms(t) / 1000;
+        cpuCarga << segundosCpu() - cpu0;
         mejor = std::min(mejor, ms(t));
         if (!nubeLista) qFatal("full load failed: %s", qPrintable(nubeError));
     }
     double lecturas = 1e18; // the store client's own reads of the same collections
+    QList<double> cpuLecturas;
     for (int i = 0; i < 3; ++i) {
+        const double cpu0 = segundosCpu();
         t.restart();
         for (const char* c : {"usuarios", "materiales", "movimientos", "produccion", "edicionesProduccion", "moldes",
                               "maquinas", "ordenes", "eventosOperador"})
             QCoro::waitFor(aqui->get(Query(*Nube::col(QString::fromLatin1(c)))));
         lecturas = std::min(lecturas, ms(t));
+        cpuLecturas << segundosCpu() - cpu0;
     }
+    auto rango = [](QList<double> v) {
+        std::sort(v.begin(), v.end());
+        return QStringLiteral("%1 s (%2-%3)").arg(v.at(v.size() / 2), 0, 'f', 2).arg(v.first(), 0, 'f', 2).arg(v.last(), 0, 'f', 2);
+    };
+    std::printf("  CPU per full load (all threads, user+system): %s, wall %s; the store client's reads alone: CPU %s\n",
+                qPrintable(rango(cpuCarga)), qPrintable(rango(paredCarga)), qPrintable(rango(cpuLecturas)));
     double motor = 1e18;
     for (int i = 0; i < 3; ++i) motor = std::min(motor, lecturaMotor(b, lugar));
     linea("full load (best of 3)", mejor, motor, b == Backend::Sqlite ? "sqlite3 reading the same rows" : "psql COPY of the same rows");

@@ -1,6 +1,7 @@
 #include "json.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -9,6 +10,12 @@
 #include <vector>
 
 namespace docstore {
+
+namespace detail {
+struct MapBuilder {
+    static QList<Map::Entry>& entries(Map& m) { return m.m_entries; }
+};
+} // namespace detail
 
 namespace {
 
@@ -131,7 +138,19 @@ bool deeperThan(const Map& m, int depth) {
 
 // Keys repeat from one document to the next: the top-level keys of the last documents read
 // on this thread are kept, so a key that matches costs no new string.
-template <typename Char> struct KeyCache { std::vector<std::pair<std::basic_string<Char>, QString>> slots; };
+template <typename Char> struct KeySlot {
+    std::basic_string<Char> raw;
+    QString key;
+    quint32 mark = 0; // the key's bit for the duplicate check
+};
+template <typename Char> struct KeyCache { std::vector<KeySlot<Char>> slots; };
+
+// A key's bit among 64: two keys with different bits differ.
+quint64 keyBit(QStringView k) {
+    quint32 h = 2166136261u;
+    for (QChar c : k) h = (h ^ c.unicode()) * 16777619u;
+    return quint64(1) << (h >> 26);
+}
 
 template <typename Char> QString makeString(const Char* p, qsizetype n);
 template <> QString makeString<char16_t>(const char16_t* p, qsizetype n) {
@@ -140,6 +159,9 @@ template <> QString makeString<char16_t>(const char16_t* p, qsizetype n) {
 template <> QString makeString<char>(const char* p, qsizetype n) {
     return QString::fromUtf8(p, n);
 }
+// A text known to be ASCII.
+QString makeAscii(const char16_t* p, qsizetype n) { return makeString(p, n); }
+QString makeAscii(const char* p, qsizetype n) { return QString::fromLatin1(p, n); }
 
 // A small recursive-descent reader, over UTF-16 (text from the drivers) or UTF-8 (rows read
 // straight from the engine); a string without escapes is made in one go.
@@ -169,7 +191,9 @@ private:
     static constexpr qsizetype kShortText = 32;
     static constexpr quint32 kTextSlots = 4096;
     static thread_local QString t_texts[kTextSlots];
-    std::vector<std::pair<std::basic_string<Char>, QString>>& keys;
+    static thread_local quint32 t_kept[kTextSlots]; // the hash of each kept text
+    static thread_local quint32 t_seen[kTextSlots]; // the hash of the last text met in each slot
+    std::vector<KeySlot<Char>>& keys;
 
     void skip() {
         while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
@@ -191,26 +215,37 @@ private:
         return q != end && *q == '"' ? q : nullptr;
     }
 
-    bool readKey(QString& key, int depth, int index) {
-        if (depth != 0 || index >= 64 || p == end || *p != '"') return readString(key);
+    // A key and its bit for the duplicate check.
+    bool readKey(QString& key, quint64& bit, int depth, int index) {
+        if (depth != 0 || index >= 64 || p == end || *p != '"') {
+            if (!readString(key)) return false;
+            bit = keyBit(key);
+            return true;
+        }
         const Char* stop = plainEnd();
-        if (!stop) return readString(key);
+        if (!stop) {
+            if (!readString(key)) return false;
+            bit = keyBit(key);
+            return true;
+        }
         const std::basic_string_view<Char> raw(p + 1, size_t(stop - p - 1));
         auto& slots = keys;
-        if (size_t(index) < slots.size() && slots[index].first == raw) {
-            key = slots[index].second;
+        if (size_t(index) < slots.size() && slots[index].raw == raw) {
+            key = QString(slots[index].key); // a copy made in place: assigning one is a call
+            bit = quint64(1) << slots[index].mark;
             p = stop + 1;
             return true;
         }
         if (!readString(key)) return false;
+        bit = keyBit(key);
         if (slots.size() <= size_t(index)) slots.resize(index + 1);
-        slots[index] = {std::basic_string<Char>(raw), key};
+        slots[index] = {std::basic_string<Char>(raw), key, quint32(std::countr_zero(bit))};
         return true;
     }
 
-    // Short texts repeat across documents (codes, kinds, names): the last one seen in each slot
-    // of a small table is shared instead of being made again, which saves most of their memory.
-    // Only plain ASCII texts without escapes are shared.
+    // Short texts repeat across documents (codes, kinds, names): one met twice in a row in its
+    // slot of a small table is kept there and shared instead of being made again, which saves
+    // most of their memory. Only plain ASCII texts without escapes are shared.
     bool readShortString(QString& s) {
         const Char* stop = plainEnd();
         const qsizetype n = stop ? stop - p - 1 : -1;
@@ -221,13 +256,23 @@ private:
             if (U(b[i]) >= 0x80) return readString(s);
             h = (h ^ U(b[i])) * 16777619u;
         }
-        QString& slot = t_texts[h & (kTextSlots - 1)];
-        bool same = slot.size() == n;
-        for (qsizetype i = 0; same && i < n; ++i)
-            same = slot.at(i).unicode() == U(b[i]);
-        if (!same) slot = makeString(b, n);
-        s = slot;
+        // The hashes come first, so that a text met once (a time, an id) touches no kept text.
+        const quint32 i = h & (kTextSlots - 1);
+        QString& slot = t_texts[i];
+        bool same = t_kept[i] == h && slot.size() == n;
+        for (qsizetype k = 0; same && k < n; ++k)
+            same = slot.at(k).unicode() == U(b[k]);
         p = stop + 1;
+        if (same) {
+            s = QString(slot);
+        } else if (t_seen[i] == h) { // the second time in a row: kept from now on
+            slot = makeAscii(b, n);
+            t_kept[i] = h;
+            s = QString(slot);
+        } else {
+            t_seen[i] = h;
+            s = makeAscii(b, n);
+        }
         return true;
     }
 
@@ -239,17 +284,27 @@ private:
             ++p;
             return true;
         }
+        QList<Map::Entry>& entries = detail::MapBuilder::entries(m);
+        quint64 seen = 0; // the bits of the keys so far: a key whose bit is new is not a repeat
         for (int index = 0;; ++index) {
             skip();
             QString key;
-            if (!readKey(key, depth, index)) return false;
+            quint64 bit = 0;
+            if (!readKey(key, bit, depth, index)) return false;
             skip();
             if (p == end || *p != ':') return false;
             ++p;
             skip();
             Value v;
             if (!readValue(v, depth)) return false;
-            m.insert(key, std::move(v));
+            // A repeated key keeps its place and takes the last value.
+            Map::Entry* repeated = nullptr;
+            if (seen & bit)
+                for (Map::Entry& e : entries)
+                    if (e.first == key) repeated = &e;
+            if (repeated) repeated->second = std::move(v);
+            else entries.emplace_back(std::move(key), std::move(v));
+            seen |= bit;
             skip();
             if (p == end) return false;
             if (*p == ',') {
@@ -419,6 +474,8 @@ private:
 
 template <typename Char> thread_local KeyCache<Char> Reader<Char>::t_keys;
 template <typename Char> thread_local QString Reader<Char>::t_texts[Reader<Char>::kTextSlots];
+template <typename Char> thread_local quint32 Reader<Char>::t_kept[Reader<Char>::kTextSlots];
+template <typename Char> thread_local quint32 Reader<Char>::t_seen[Reader<Char>::kTextSlots];
 
 } // namespace
 

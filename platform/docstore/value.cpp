@@ -29,19 +29,6 @@ double Value::incrementDelta() const {
     return m ? m->delta : 0.0;
 }
 
-Value::Type Value::type() const {
-    switch (m_v.index()) {
-    case 1: return Type::Bool;
-    case 2: return Type::Int;
-    case 3: return Type::Double;
-    case 4: return Type::String;
-    case 5: return Type::Map;
-    case 6: return Type::Delete;
-    case 7: return Type::Increment;
-    default: return Type::Null;
-    }
-}
-
 bool Value::toBool() const {
     const bool* b = std::get_if<bool>(&m_v);
     return b && *b;

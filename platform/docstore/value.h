@@ -10,6 +10,9 @@
 namespace docstore {
 
 class Map;
+namespace detail {
+struct MapBuilder; // the JSON reader's direct access to a map it fills
+}
 
 // One typed value of a document: null, truth value, 64-bit integer, real, text or a
 // nested map; plus the field-delete and increment markers, which the server resolves
@@ -37,7 +40,10 @@ public:
     // value counts as 0); the stored result is a real. Concurrent increments all count.
     static Value increment(double delta);
 
-    Type type() const;
+    Type type() const { // the kinds are in the order of the variant's alternatives
+        const size_t i = m_v.index();
+        return i <= size_t(Type::Increment) ? Type(i) : Type::Null;
+    }
     bool isNull() const { return type() == Type::Null; }
     bool isBool() const { return type() == Type::Bool; }
     bool isInt() const { return type() == Type::Int; }
@@ -101,6 +107,7 @@ public:
     bool operator!=(const Map& o) const { return !(*this == o); }
 
 private:
+    friend struct detail::MapBuilder;
     QList<Entry> m_entries;
 };
 

@@ -49,6 +49,41 @@ void fijarClaves(const QString& admin, const QString& superAdmin) {
     services::registry().setDeployment(d);
 }
 
+// The instant of a local wall-clock time as QDateTime gives it in the system's zone: the
+// reference for the date-time reader. A time in a gap moves forward by the gap, read with the
+// smaller of the offsets a day either side.
+qint64 instanteQt(int anio, int mes, int dia, int hora, int minuto, int segundo, int micro) {
+    const QTimeZone zona = QTimeZone::systemTimeZone();
+    auto desfase = [&](qint64 us) {
+        return qint64(zona.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(us / 1000 - (us % 1000 < 0), QTimeZone::utc())));
+    };
+    // QDate has no year 0: astronomical year 0 is its year -1.
+    const QDate fecha(anio <= 0 ? anio - 1 : anio, mes, dia);
+    const qint64 pared = (QDateTime(fecha, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch() +
+                          ((hora * 60LL + minuto) * 60 + segundo) * 1000) * 1000 + micro;
+    const QDateTime local(fecha, QTime(hora, minuto, segundo, micro / 1000), zona);
+    if (local.isValid()) {
+        const qint64 instante = local.toMSecsSinceEpoch() * 1000 + micro % 1000;
+        if (instante + desfase(instante) * 1000000 == pared) return instante;
+    }
+    const qint64 dia_ = 86400000000LL;
+    return pared - std::min(desfase(pared - dia_), desfase(pared + dia_)) * 1000000;
+}
+
+// A local date-time in the stored form, astronomical years of four to six digits.
+QString textoLocal(int anio, int mes, int dia, int hora, int minuto, int segundo, int micro) {
+    const QString y = anio >= 0 && anio <= 9999 ? QStringLiteral("%1").arg(anio, 4, 10, QChar(u'0'))
+                                                : QStringLiteral("%1%2").arg(QChar(anio < 0 ? u'-' : u'+')).arg(std::abs(anio), 6, 10, QChar(u'0'));
+    return QStringLiteral("%1-%2-%3T%4:%5:%6.%7")
+        .arg(y)
+        .arg(mes, 2, 10, QChar(u'0'))
+        .arg(dia, 2, 10, QChar(u'0'))
+        .arg(hora, 2, 10, QChar(u'0'))
+        .arg(minuto, 2, 10, QChar(u'0'))
+        .arg(segundo, 2, 10, QChar(u'0'))
+        .arg(micro, 6, 10, QChar(u'0'));
+}
+
 } // namespace
 
 class TestModel : public QObject {
@@ -624,6 +659,103 @@ private Q_SLOTS:
         QCOMPARE(::fmtFechaHora(*gap), QStringLiteral("2025-03-09 03:30 AM"));
         QCOMPARE(FechaHora::local(2025, 3, 9, 2, 0).micros, utcMicros("2025-03-09T08:00:00"));
         QCOMPARE(FechaHora::local(2025, 3, 9, 2, 59, 59).micros, utcMicros("2025-03-09T08:59:59"));
+    }
+
+    // Local texts around both daylight-saving changes of the zone, its first change from local
+    // mean time, the end of war time and years far off: the instant as UTC text.
+    void leerIsoLocal_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("utc");
+        QTest::newRow("antes del salto") << "2025-03-09T01:59:59.999999" << "2025-03-09T07:59:59.999";
+        QTest::newRow("inicio del salto") << "2025-03-09T02:00" << "2025-03-09T08:00:00.000";
+        QTest::newRow("en el salto") << "2025-03-09T02:30:15.000250" << "2025-03-09T08:30:15.000";
+        QTest::newRow("fin del salto") << "2025-03-09T02:59:59.999999" << "2025-03-09T08:59:59.999";
+        QTest::newRow("tras el salto") << "2025-03-09T03:00" << "2025-03-09T08:00:00.000";
+        QTest::newRow("antes de la hora doble") << "2025-11-02T00:59:59.999999" << "2025-11-02T05:59:59.999";
+        QTest::newRow("hora doble") << "2025-11-02T01:00" << "2025-11-02T07:00:00.000";
+        QTest::newRow("en la hora doble") << "2025-11-02T01:30" << "2025-11-02T07:30:00.000";
+        QTest::newRow("fin de la hora doble") << "2025-11-02T01:59:59.999999" << "2025-11-02T07:59:59.999";
+        QTest::newRow("tras la hora doble") << "2025-11-02T02:00" << "2025-11-02T08:00:00.000";
+        QTest::newRow("hora media local") << "1883-11-18T11:55" << "1883-11-18T17:45:36.000";
+        QTest::newRow("fin de la hora local") << "1883-11-18T12:05" << "1883-11-18T18:05:00.000";
+        QTest::newRow("fin de la hora de guerra") << "1945-09-30T01:30" << "1945-09-30T07:30:00.000";
+        // Beyond the zone file's table its rule gives the changes.
+        QTest::newRow("tras el salto de 2038") << "2038-03-14T03:38" << "2038-03-14T08:38:00.000";
+        QTest::newRow("tarde del salto de 2038") << "2038-03-14T17:38" << "2038-03-14T22:38:00.000";
+        QTest::newRow("verano de 2400") << "2400-07-01T12:00" << "2400-07-01T17:00:00.000";
+        QTest::newRow("invierno de 9999") << "9999-12-31T23:59:59.999999" << "10000-01-01T05:59:59.999";
+        QTest::newRow("año 0") << "0000-01-01T00:00" << "0000-01-01T05:50:36.000";
+        QTest::newRow("año 200000") << "+200000-07-01T12:00" << "200000-07-01T17:00:00.000";
+        QTest::newRow("año -200000") << "-200000-07-01T12:00" << "-200000-07-01T17:50:36.000";
+        QTest::newRow("con Z") << "2025-11-02T01:30Z" << "2025-11-02T01:30:00.000";
+        QTest::newRow("con desfase") << "2025-03-09T02:30-05:00" << "2025-03-09T07:30:00.000";
+    }
+    void leerIsoLocal() {
+        QFETCH(QString, texto);
+        QFETCH(QString, utc);
+        const auto f = leerIso(texto);
+        QVERIFY(f);
+        const CamposFecha c = camposDe(FechaHora{f->micros, true});
+        const QString leido = QStringLiteral("%1-%2-%3T%4:%5:%6.%7")
+                                  .arg(c.anio, 4, 10, QChar(u'0'))
+                                  .arg(c.mes, 2, 10, QChar(u'0'))
+                                  .arg(c.dia, 2, 10, QChar(u'0'))
+                                  .arg(c.hora, 2, 10, QChar(u'0'))
+                                  .arg(c.minuto, 2, 10, QChar(u'0'))
+                                  .arg(c.segundo, 2, 10, QChar(u'0'))
+                                  .arg(c.microsegundo / 1000, 3, 10, QChar(u'0'));
+        QCOMPARE(leido, utc);
+    }
+
+    // Random local times, most of them within hours of a change of the zone, read exactly as
+    // QDateTime reads them; the local fields of random instants are the zone's.
+    void leerIsoComoQDateTime() {
+        const QTimeZone zona = QTimeZone::systemTimeZone();
+        const QList<QTimeZone::OffsetData> cambios =
+            zona.transitions(QDateTime(QDate(1800, 1, 1), QTime(0, 0), QTimeZone::utc()),
+                             QDateTime(QDate(2100, 1, 1), QTime(0, 0), QTimeZone::utc()));
+        QVERIFY(cambios.size() > 200);
+        QRandomGenerator rng(20251102);
+        for (int i = 0; i < 30000; ++i) {
+            qint64 instante; // as UTC: taken as a local wall-clock time below
+            const int forma = i % 40 == 3 ? 3 : i % 3; // years far off are few: each costs the zone's look-ups
+            if (forma < 2) {
+                const qint64 t = cambios.at(int(rng.bounded(qint64(cambios.size())))).atUtc.toMSecsSinceEpoch();
+                instante = (t + cambios.at(0).offsetFromUtc * 1000LL + rng.bounded(-3 * 3600000, 3 * 3600000)) * 1000;
+                if (forma == 1) instante = instante / 60000000 * 60000000; // whole minutes, as typed
+            } else if (forma == 2) {
+                instante = rng.bounded(-4000000000000LL, 5000000000000LL) * 1000 + rng.bounded(1000000);
+            } else {
+                instante = rng.bounded(-8500000000000000LL, 8500000000000000LL) * 1000;
+            }
+            const CamposFecha c = camposDe(FechaHora{instante, true});
+            const int y = int(c.anio);
+            const QString texto = textoLocal(y, c.mes, c.dia, c.hora, c.minuto, c.segundo, c.microsegundo);
+            const auto f = leerIso(texto);
+            QVERIFY2(f, qPrintable(texto + QStringLiteral(" %1 %2").arg(forma).arg(instante)));
+            const qint64 antes = instanteQt(y, c.mes, c.dia, c.hora, c.minuto, c.segundo, c.microsegundo);
+            if (f->micros != antes) {
+                // Only where QDateTime's own answer shows another time, which the rule of the
+                // zone for later years gives on the day of a change: the time read shows the text.
+                const qint64 pared = (QDateTime(QDate(y <= 0 ? y - 1 : y, c.mes, c.dia), QTime(0, 0), QTimeZone::utc())
+                                          .toMSecsSinceEpoch() +
+                                      ((c.hora * 60LL + c.minuto) * 60 + c.segundo) * 1000) * 1000 + c.microsegundo;
+                const qint64 fms = f->micros / 1000 - (f->micros % 1000 < 0);
+                QVERIFY2(y >= 2038, qPrintable(texto));
+                QCOMPARE(f->micros + zona.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(fms, QTimeZone::utc())) * 1000000LL, pared);
+            }
+            QCOMPARE(FechaHora::local(y, c.mes, c.dia, c.hora, c.minuto, c.segundo, c.microsegundo).micros, f->micros);
+            // The local fields of the instant itself.
+            const qint64 ms = instante / 1000 - (instante % 1000 < 0);
+            const qint64 desfase = zona.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()));
+            const CamposFecha local = camposDe(FechaHora{instante, false});
+            const CamposFecha pared = camposDe(FechaHora{instante + desfase * 1000000, true});
+            QCOMPARE(local.anio, pared.anio);
+            QCOMPARE(local.dia, pared.dia);
+            QCOMPARE(local.hora, pared.hora);
+            QCOMPARE(local.minuto, pared.minuto);
+            QCOMPARE(local.segundo, pared.segundo);
+        }
     }
 
     // Dates are read on several threads at once (the full load decodes in slices) while a reset

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
@@ -2065,6 +2066,43 @@ private Q_SLOTS:
             QVERIFY(wide && narrow);
             QCOMPARE(wide->keys(), keys[i]);
             QVERIFY(*wide == *narrow);
+        }
+    }
+
+    // A key given twice keeps its first place and takes the last value, at the top and nested,
+    // also when the keys come from documents read just before and past the 64th key; texts that
+    // repeat read as themselves.
+    void repeatedKeysTakeTheLastValue() {
+        QRandomGenerator rng(64);
+        for (int d = 0; d < 400; ++d) {
+            QString text = QStringLiteral("{");
+            Map expected;
+            const int n = int(rng.bounded(1, 90));
+            const int pool = d % 2 ? 12 : 70; // few keys: many repeats; many: repeats past 64
+            for (int i = 0; i < n; ++i) {
+                const QString key = QStringLiteral("k%1").arg(rng.bounded(pool));
+                if (i) text += u',';
+                text += u'"' + key + QStringLiteral("\":");
+                if (rng.bounded(4) == 0) {
+                    const QString inner = QStringLiteral("x%1").arg(rng.bounded(3));
+                    text += QStringLiteral("{\"%1\":1,\"%1\":%2}").arg(inner).arg(i);
+                    expected.insert(key, Value(Map{{inner, Value(i)}}));
+                } else if (i % 2) {
+                    text += QString::number(i);
+                    expected.insert(key, Value(i));
+                } else { // texts met again and again, kept and shared by the reader
+                    const QString t = QStringLiteral("t%1").arg(rng.bounded(5));
+                    text += u'"' + t + u'"';
+                    expected.insert(key, Value(t));
+                }
+            }
+            text += u'}';
+            const std::optional<Map> wide = decodeJson(QStringView(text));
+            const QByteArray utf8 = text.toUtf8();
+            const std::optional<Map> narrow = decodeJson(QByteArrayView(utf8));
+            QVERIFY2(wide && narrow, qPrintable(text));
+            QVERIFY2(*wide == expected, qPrintable(text));
+            QVERIFY2(*narrow == expected, qPrintable(text));
         }
     }
 
