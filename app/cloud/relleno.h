@@ -46,6 +46,8 @@ public:
     }
     // The record last placed under a document id (null when none or no longer held).
     std::shared_ptr<R> registroDe(const QString& id) const { return m_porId.value(id).registro.lock(); }
+    // The document id a refill placed the record under ("" when none did).
+    QString idColocado(const R* r) const { return m_.value(r).id; }
     // The stored revision the record placed under an id was decoded from (0 when unknown, -1
     // when no record is placed under it).
     qint64 revisionDe(const QString& id) const {
@@ -79,6 +81,7 @@ public:
         m_.clear();
         m_porId.clear();
         m_huella = Huella();
+        m_colaRenombrados = false;
     }
     void reservar(qsizetype n) {
         m_.reserve(n);
@@ -111,6 +114,10 @@ public:
     // What the last refill left in the list; anything added or taken out since changes it.
     void fijarHuella(const Huella& h) { m_huella = h; }
     const Huella& huella() const { return m_huella; }
+    // The last whole refill left renamed records after the stored ones (the list is then not in
+    // ascending document id order).
+    void fijarColaRenombrados(bool c) { m_colaRenombrados = c; }
+    bool colaRenombrados() const { return m_colaRenombrados; }
 
 private:
     void olvidarId(const QString& id, const R* r) {
@@ -129,6 +136,7 @@ private:
     QHash<const R*, Entrada> m_;
     QHash<QString, Colocado> m_porId;
     Huella m_huella;
+    bool m_colaRenombrados = false;
 };
 
 // How one kind of record is refilled.
@@ -256,19 +264,38 @@ void rellenarTodo(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const QLi
         indice.anotar(r, d.id, reglas.natural(*r), d.rev);
         nueva.append(std::move(r));
     }
+    bool cola = false;
     for (auto it = porId.cbegin(); it != porId.cend(); ++it) {
         const std::shared_ptr<R>& r = it.value();
-        if (cambiados && !cambio.contains(it.key()) && indice.renombrado(r.get(), reglas.natural(*r)))
+        if (cambiados && !cambio.contains(it.key()) && indice.renombrado(r.get(), reglas.natural(*r))) {
             nueva.append(r); // stays until its new document arrives
-        else
+            cola = true;
+        } else {
             soltar(indice, r);
+        }
     }
     ordenar(nueva, reglas);
     lista = std::move(nueva);
     indice.fijarHuella(Indice<R>::huellaDe(lista));
+    indice.fijarColaRenombrados(cola);
 }
 
 namespace detalle {
+
+// Beyond this many changed ids one pass over the list costs less than moving each.
+inline constexpr qsizetype kPocos = 64;
+
+// The changed ids once each, in the order given; `cambio` gets the same set.
+inline QStringList unaVez(const QStringList& cambiados, QSet<QString>& cambio) {
+    QStringList orden;
+    cambio.reserve(cambiados.size());
+    for (const QString& id : cambiados)
+        if (!cambio.contains(id)) {
+            cambio.insert(id);
+            orden.append(id);
+        }
+    return orden;
+}
 
 // Where a record sits in its ordered list (-1 when it is not there). Searched by its place in
 // the order, then by address when the list is not in order after all.
@@ -340,16 +367,9 @@ template <typename R>
 void rellenarCambios(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const QList<docstore::DocumentSnapshot>& docs,
                      const QStringList& cambiados, const Reglas<R>& reglas) {
     QSet<QString> cambio;
-    QStringList orden; // the changed ids once each, in the order given
-    cambio.reserve(cambiados.size());
-    for (const QString& id : cambiados)
-        if (!cambio.contains(id)) {
-            cambio.insert(id);
-            orden.append(id);
-        }
-    const qsizetype kPocos = 64; // beyond this one merge of the list costs less than moving each
+    const QStringList orden = detalle::unaVez(cambiados, cambio);
     typename Indice<R>::Huella huella = indice.huella();
-    bool enSuSitio = cambio.size() <= kPocos && Indice<R>::huellaDe(lista) == huella;
+    bool enSuSitio = cambio.size() <= detalle::kPocos && Indice<R>::huellaDe(lista) == huella;
     // Records found for the changed ids, with where they sit.
     QList<std::pair<QString, std::shared_ptr<R>>> hallados;
     if (enSuSitio) {
@@ -379,6 +399,88 @@ void rellenarCambios(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const 
         });
         huella.poner(r.get());
         lista.insert(donde - lista.cbegin(), std::move(r));
+    }
+    indice.fijarHuella(huella);
+}
+
+namespace detalle {
+
+// Where the record placed under `id` sits in a list kept in ascending document id order (-1
+// when it is not there). Also where a new record of that id goes (`insertar`).
+template <typename R>
+qsizetype posicionPorId(const QList<std::shared_ptr<R>>& lista, const Indice<R>& indice, const QString& id) {
+    auto it = std::lower_bound(lista.cbegin(), lista.cend(), id, [&](const std::shared_ptr<R>& a, const QString& v) {
+        return indice.idColocado(a.get()) < v;
+    });
+    return it - lista.cbegin();
+}
+
+} // namespace detalle
+
+// As rellenarTodo with `cambiados`, for lists kept in the store's order (ascending document
+// id, no `antes` nor `instante`), at the cost of what changed: while the list holds just what
+// the last refill left there, in id order, each changed record is found by binary search on
+// its id, takes its document's fields in place (the same object, its photos carried) or leaves,
+// and a new id's record goes where its id sorts. Anything else (many ids, records put in or
+// taken out by screens, a rename made here, a photo key that a document moved to another
+// record) takes the whole refill.
+template <typename R>
+void rellenarPorId(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const QList<docstore::DocumentSnapshot>& docs,
+                   const QStringList& cambiados, const Reglas<R>& reglas, bool llevarFotos) {
+    auto entero = [&] { rellenarTodo(lista, indice, docs, &cambiados, reglas, llevarFotos); };
+    QSet<QString> cambio;
+    const QStringList orden = detalle::unaVez(cambiados, cambio);
+    typename Indice<R>::Huella huella = indice.huella();
+    if (cambio.size() > detalle::kPocos || indice.colaRenombrados() || Indice<R>::huellaDe(lista) != huella)
+        return entero();
+    const bool fotos = llevarFotos && bool(reglas.fotos);
+    struct Plan {
+        QString id;
+        std::shared_ptr<R> registro;             // the one placed under the id, or null
+        const docstore::DocumentSnapshot* doc;   // null when the document is gone
+        std::shared_ptr<R> nuevo;                // its fields decoded from the document
+    };
+    QList<Plan> planes;
+    QHash<QString, ListaFotos> fotosPorClave; // of the records this refill touches
+    for (const QString& id : orden) {
+        std::shared_ptr<R> r = indice.registroDe(id);
+        if (r) {
+            if (indice.renombrado(r.get(), reglas.natural(*r))) return entero();
+            const qsizetype i = detalle::posicionPorId(lista, indice, id);
+            if (i >= lista.size() || lista.at(i) != r) return entero(); // the list is not in id order
+            if (fotos) fotosPorClave.insert(reglas.claveFotos(*r), reglas.fotos(*r));
+        }
+        const docstore::DocumentSnapshot* d = buscar(docs, id);
+        std::shared_ptr<R> nuevo;
+        if (d) {
+            nuevo = std::make_shared<R>();
+            reglas.decodificar(*nuevo, d->id, d->data);
+            // The photos go by key: a document whose key moved takes the whole refill.
+            if (fotos && r && reglas.claveFotos(*nuevo) != reglas.claveFotos(*r)) return entero();
+        }
+        planes.append({id, std::move(r), d, std::move(nuevo)});
+    }
+    for (Plan& p : planes) {
+        if (p.registro && !p.doc) {
+            lista.removeAt(detalle::posicionPorId(lista, indice, p.id));
+            huella.sacar(p.registro.get());
+            soltar(indice, p.registro);
+            continue;
+        }
+        if (!p.doc) continue;
+        if (fotos) {
+            auto f = fotosPorClave.constFind(reglas.claveFotos(*p.nuevo));
+            if (f != fotosPorClave.constEnd()) reglas.fotos(*p.nuevo) = *f;
+        }
+        std::shared_ptr<R> r = std::move(p.registro);
+        const bool nuevo = !r;
+        if (nuevo) r = std::move(p.nuevo);
+        else *r = std::move(*p.nuevo);
+        indice.anotar(r, p.id, reglas.natural(*r), p.doc->rev);
+        if (nuevo) {
+            huella.poner(r.get());
+            lista.insert(detalle::posicionPorId(lista, indice, p.id), std::move(r));
+        }
     }
     indice.fijarHuella(huella);
 }
@@ -458,6 +560,7 @@ QList<std::shared_ptr<R>> colocarTodo(QList<std::shared_ptr<R>>& lista, Indice<R
     indice.podar();
     lista.swap(nueva);
     indice.fijarHuella(Indice<R>::huellaDe(lista));
+    indice.fijarColaRenombrados(false);
     return nueva;
 }
 

@@ -216,12 +216,11 @@ QStringList cambiadosEn(const Indice<R>& idx, const QuerySnapshot& s, bool prime
     return primera ? relleno::distintos(idx, s.docs) : s.changedIds;
 }
 
-// A snapshot of a list kept in store order (short lists): rebuilt whole, changed ids decoded.
+// A snapshot of a list kept in store order: only the changed records are decoded and placed.
 template <typename R>
-void aplicarEntera(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, const QuerySnapshot& s, const Reglas<R>& reglas,
-                   bool llevarFotos, bool primera) {
-    const QStringList cambiados = cambiadosEn(idx, s, primera);
-    relleno::rellenarTodo(lista, idx, s.docs, &cambiados, reglas, llevarFotos);
+void aplicarPorId(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, const QuerySnapshot& s, const Reglas<R>& reglas,
+                  bool llevarFotos, bool primera) {
+    relleno::rellenarPorId(lista, idx, s.docs, cambiadosEn(idx, s, primera), reglas, llevarFotos);
 }
 
 // A snapshot of a long time-ordered list: only the changed records move.
@@ -245,7 +244,7 @@ using Manejador = std::function<void(const QuerySnapshot&, bool primera)>;
 QList<std::pair<QString, Manejador>> manejadores() {
     return {
         {QStringLiteral("materiales"),
-         [](const QuerySnapshot& s, bool p) { aplicarEntera(materiales, idxMateriales, s, reglasMaterial(), true, p); }},
+         [](const QuerySnapshot& s, bool p) { aplicarPorId(materiales, idxMateriales, s, reglasMaterial(), true, p); }},
         {QStringLiteral("movimientos"),
          [](const QuerySnapshot& s, bool p) { aplicarCambios(movimientos, idxMovimientos, s, reglasMovimiento(), p); }},
         {QStringLiteral("produccion"),
@@ -253,16 +252,16 @@ QList<std::pair<QString, Manejador>> manejadores() {
         {QStringLiteral("edicionesProduccion"),
          [](const QuerySnapshot& s, bool p) { aplicarCambios(edicionesTurnos, idxEdiciones, s, reglasEdicion(), p); }},
         {QStringLiteral("moldes"),
-         [](const QuerySnapshot& s, bool p) { aplicarEntera(listaMoldes, idxMoldes, s, reglasMolde(), true, p); }},
+         [](const QuerySnapshot& s, bool p) { aplicarPorId(listaMoldes, idxMoldes, s, reglasMolde(), true, p); }},
         {QStringLiteral("maquinas"),
-         [](const QuerySnapshot& s, bool p) { aplicarEntera(listaMaquinas, idxMaquinas, s, reglasMaquina(), true, p); }},
+         [](const QuerySnapshot& s, bool p) { aplicarPorId(listaMaquinas, idxMaquinas, s, reglasMaquina(), true, p); }},
         {QStringLiteral("ordenes"),
          [](const QuerySnapshot& s, bool p) { aplicarCambios(listaOrdenes, idxOrdenes, s, reglasOrden(), p); }},
         {QStringLiteral("eventosOperador"),
          [](const QuerySnapshot& s, bool p) { aplicarCambios(listaEventosOperador, idxEventos, s, reglasEvento(), p); }},
         {QStringLiteral("usuarios"),
          [](const QuerySnapshot& s, bool p) {
-             if (!s.docs.isEmpty()) aplicarEntera(listaUsuarios, idxUsuarios, s, reglasUsuario(), false, p);
+             if (!s.docs.isEmpty()) aplicarPorId(listaUsuarios, idxUsuarios, s, reglasUsuario(), false, p);
          }},
         {QStringLiteral("fotos"), [](const QuerySnapshot& s, bool) { Nube::_recibirFotos(s.docs); }},
     };

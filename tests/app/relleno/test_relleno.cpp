@@ -22,6 +22,7 @@ struct Ev {
     qint64 t = 0;
     QString texto;
     QString id; // the document id, kept in the record as production records keep theirs
+    ListaFotos fotos = nuevaListaFotos();
 };
 
 void decodificarEv(Ev& e, const QString& id, const Map& d) {
@@ -48,6 +49,19 @@ const relleno::Reglas<Ev>& reglasOrdenadas() {
     static const relleno::Reglas<Ev> r{[](const Ev& e) { return e.id; }, decodificarEv,
                                        [](const Ev& a, const Ev& b) { return a.t != b.t ? a.t > b.t : a.id < b.id; },
                                        {}, {}};
+    return r;
+}
+
+// ...and records kept in the store's order, named by their own key (the document id), with
+// photos carried under it. Counts the keys asked for, which a whole refill asks of every record.
+int naturalesPedidos = 0;
+const relleno::Reglas<Ev>& reglasPorClave() {
+    static const relleno::Reglas<Ev> r{[](const Ev& e) {
+                                           ++naturalesPedidos;
+                                           return e.id;
+                                       },
+                                       decodificarEv, nullptr, [](const Ev& e) { return e.id; },
+                                       [](Ev& e) -> ListaFotos& { return e.fotos; }};
     return r;
 }
 
@@ -279,6 +293,79 @@ private Q_SLOTS:
             for (const auto& [id, r] : antes)
                 if (r && lista.almacen.count(id)) QCOMPARE(lista.de(id).get(), r.get());
         }
+    }
+
+    // A list in the store's order refilled in place against the same list refilled whole, after
+    // the same random steps: stored adds, changes and removals, a screen's photos on a record,
+    // a record put in or taken out by a screen, a rename made here and then stored. Both give
+    // the same records in the same order with the same photos; held records stay the same
+    // objects; a single change asks for the keys of a few records, not of the whole list.
+    void porIdContraRellenoEntero() {
+        QRandomGenerator azar(5);
+        Lista lista, entera;
+        lista.reglas = entera.reglas = &reglasPorClave();
+        for (int i = 0; i < 300; ++i) lista.almacen[QStringLiteral("id%1").arg(i, 3, 10, QChar(u'0'))] = {0, "x"};
+        entera.almacen = lista.almacen;
+        lista.primera();
+        entera.primera();
+        int enSuSitio = 0;
+        for (int paso = 0; paso < 500; ++paso) {
+            auto alAzar = [&] {
+                auto it = lista.almacen.begin();
+                std::advance(it, azar.bounded(int(lista.almacen.size())));
+                return it->first;
+            };
+            QStringList ids;
+            const int local = azar.bounded(12);
+            if (local == 0) { // photos taken here, on the record both lists hold for an id
+                const QString id = alAzar();
+                for (Lista* l : {&lista, &entera}) l->de(id)->fotos = std::make_shared<QList<QByteArray>>(
+                                                        QList<QByteArray>{QByteArray::number(paso)});
+            } else if (local == 1) { // a screen puts in a record it has not stored yet
+                const QString id = QStringLiteral("nuevo%1").arg(paso);
+                for (Lista* l : {&lista, &entera})
+                    l->l.append(std::make_shared<Ev>(Ev{0, QStringLiteral("local"), id}));
+                if (azar.bounded(2)) {
+                    lista.almacen[id] = {0, "stored"};
+                    ids << id;
+                }
+            } else if (local == 2) { // a screen takes a record out
+                const QString id = alAzar();
+                for (Lista* l : {&lista, &entera}) l->l.removeOne(l->de(id));
+            } else if (local == 3) { // renamed here, then both documents written
+                const QString id = alAzar(), otro = id + QStringLiteral("r");
+                for (Lista* l : {&lista, &entera}) l->de(id)->id = otro;
+                lista.almacen[otro] = lista.almacen[id];
+                lista.almacen.erase(id);
+                ids << id << otro;
+            }
+            const int n = paso % 60 == 0 ? 90 : 1 + azar.bounded(3);
+            for (int k = 0; k < n; ++k) {
+                const QString id = QStringLiteral("id%1").arg(azar.bounded(360), 3, 10, QChar(u'0'));
+                ids << id;
+                if (azar.bounded(4) == 0) lista.almacen.erase(id);
+                else lista.almacen[id] = {0, QString::number(paso)};
+            }
+            entera.almacen = lista.almacen;
+            std::map<QString, std::shared_ptr<Ev>> antes;
+            for (const auto& [id, v] : lista.almacen) antes[id] = lista.de(id);
+            naturalesPedidos = 0;
+            relleno::rellenarPorId(lista.l, lista.idx, docsDe(lista.almacen), ids, *lista.reglas, true);
+            if (local > 3 && n == 1 && naturalesPedidos <= 4) ++enSuSitio;
+            relleno::rellenarTodo(entera.l, entera.idx, docsDe(entera.almacen), &ids, *entera.reglas, true);
+
+            QCOMPARE(lista.l.size(), entera.l.size());
+            for (qsizetype i = 0; i < lista.l.size(); ++i) {
+                const Ev &a = *lista.l.at(i), &b = *entera.l.at(i);
+                QCOMPARE(a.id, b.id);
+                QCOMPARE(a.texto, b.texto);
+                QCOMPARE(*a.fotos, *b.fotos);
+            }
+            QCOMPARE(lista.l.size(), qsizetype(lista.almacen.size()));
+            for (const auto& [id, r] : antes) // (a record renamed here belongs to its new id)
+                if (r && r->id == id && lista.almacen.count(id)) QCOMPARE(lista.de(id).get(), r.get());
+        }
+        QVERIFY2(enSuSitio > 100, qPrintable(QString::number(enSuSitio))); // single changes were made in place
     }
 };
 
