@@ -564,6 +564,8 @@ QList<std::shared_ptr<R>> colocarTodo(QList<std::shared_ptr<R>>& lista, Indice<R
     return nueva;
 }
 
+// How the list of materials is refilled: the store's order, photos under the material's code.
+const Reglas<MaterialDravont>& reglasMaterial();
 // How the list of production orders is refilled: newest creation time first.
 const Reglas<OrdenProduccion>& reglasOrden();
 

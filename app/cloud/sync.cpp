@@ -86,15 +86,6 @@ Indice<Usuario> idxUsuarios;
 
 QString sinId(const auto&) { return QString(); }
 
-const Reglas<MaterialDravont>& reglasMaterial() {
-    static const Reglas<MaterialDravont> r{
-        [](const MaterialDravont& m) { return Nube::_idSeguro(m.codigo); },
-        [](MaterialDravont& m, const QString&, const Map& d) { m = Nube::_matDe(d); },
-        nullptr,
-        [](const MaterialDravont& m) { return m.codigo; },
-        [](MaterialDravont& m) -> ListaFotos& { return m.fotos; }};
-    return r;
-}
 const Reglas<Molde>& reglasMolde() {
     static const Reglas<Molde> r{[](const Molde& m) { return Nube::_idSeguro(m.codigo); },
                                  [](Molde& m, const QString&, const Map& d) { m = Nube::_moldeDe(d); }, nullptr,
@@ -145,6 +136,15 @@ const Reglas<Usuario>& reglasUsuario() {
 
 namespace relleno {
 
+const Reglas<MaterialDravont>& reglasMaterial() {
+    static const Reglas<MaterialDravont> r{
+        [](const MaterialDravont& m) { return Nube::_idSeguro(m.codigo); },
+        [](MaterialDravont& m, const QString&, const Map& d) { m = Nube::_matDe(d); },
+        nullptr,
+        [](const MaterialDravont& m) { return m.codigo; },
+        [](MaterialDravont& m) -> ListaFotos& { return m.fotos; }};
+    return r;
+}
 const Reglas<OrdenProduccion>& reglasOrden() {
     static const Reglas<OrdenProduccion> r{
         [](const OrdenProduccion& o) { return o.id; },
@@ -163,6 +163,7 @@ const Reglas<OrdenProduccion>& reglasOrden() {
 
 namespace {
 
+using relleno::reglasMaterial;
 using relleno::reglasOrden;
 
 // Runs f on the thread pool; its value comes back to the awaiting coroutine on its own thread.

@@ -255,9 +255,12 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
         if (f.open(QIODevice::WriteOnly)) f.write("5");
     }
     double mejor = 1e18;
+    QList<double> tenidos; // the longest piece the UI thread was held in each load
     for (int i = 0; i < 3; ++i) {
         t.restart();
+        auto vigia = std::make_unique<Vigia>();
         QCoro::waitFor(Nube::cargarTodo());
+        tenidos << vigia->peor;
         mejor = std::min(mejor, ms(t));
         if (!nubeLista) qFatal("full load failed: %s", qPrintable(nubeError));
     }
@@ -273,6 +276,9 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
     for (int i = 0; i < 3; ++i) motor = std::min(motor, lecturaMotor(b, lugar));
     linea("full load (best of 3)", mejor, motor, b == Backend::Sqlite ? "sqlite3 reading the same rows" : "psql COPY of the same rows");
     linea("  of which the store client's reads", lecturas, motor, "the same engine read");
+    std::printf("  longest UI-thread piece during a full load: %.1f ms (first load into empty lists), %.1f / %.1f ms "
+                "(loads over the loaded plant); aim 16 ms\n",
+                tenidos.at(0), tenidos.at(1), tenidos.at(2));
     // The plant's own memory: what emptying the lists gives back (then it is loaded again).
     malloc_trim(0); // what the allocator keeps from the reads is not the plant's
     const long rssCargada = memoriaKb("VmRSS:");
@@ -349,8 +355,8 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
         auto vigia = std::make_unique<Vigia>();
         Nube::escuchar([&] { ++vistos; });
         esperar([&] { return vistos >= 10; });
-        std::printf("  first snapshots of the ten listeners: %.1f ms (UI thread held up %.1f ms at most)\n", ms(t),
-                    vigia->peor);
+        std::printf("  first snapshots of the ten listeners: %.1f ms (longest UI-thread piece %.1f ms; aim 16 ms)\n",
+                    ms(t), vigia->peor);
         vigia.reset();
         QCoreApplication::processEvents();
         for (int i = 0; i < vueltas; ++i) {
