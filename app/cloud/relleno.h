@@ -11,6 +11,7 @@
 #include <QSet>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -55,12 +56,19 @@ public:
         return p == m_porId.constEnd() || p->registro.expired() ? -1 : p->rev;
     }
     qsizetype cuantosIds() const { return m_porId.size(); }
+    // A mark of the refills so far: colocadoDespues tells the ids placed after it.
+    qint64 marca() const { return m_veces; }
+    bool colocadoDespues(const QString& id, qint64 marca) const {
+        auto p = m_porId.constFind(id);
+        return p != m_porId.constEnd() && !p->registro.expired() && p->vez > marca;
+    }
+    bool vacio() const { return m_.isEmpty() && m_porId.isEmpty(); }
     QStringList ids() const { return m_porId.keys(); }
     void anotar(const std::shared_ptr<R>& r, const QString& id, const QString& natural, qint64 rev) {
         auto it = m_.find(r.get());
         if (it != m_.end() && it->id != id) olvidarId(it->id, r.get());
         m_.insert(r.get(), Entrada{id, natural, r});
-        m_porId.insert(id, Colocado{r, rev});
+        m_porId.insert(id, Colocado{r, rev, ++m_veces});
     }
     void quitar(const R* r) {
         auto it = m_.find(r);
@@ -132,11 +140,13 @@ private:
     struct Colocado {
         std::weak_ptr<R> registro;
         qint64 rev = 0;
+        qint64 vez = 0; // the marca() that placing it gave
     };
     QHash<const R*, Entrada> m_;
     QHash<QString, Colocado> m_porId;
     Huella m_huella;
     bool m_colaRenombrados = false;
+    qint64 m_veces = 0;
 };
 
 // How one kind of record is refilled.
@@ -525,33 +535,67 @@ QList<Decodificado<R>> decodificarTodos(const QList<docstore::DocumentSnapshot>&
 
 // The whole list from records that decodificarTodos made: as rellenarTodo without `cambiados`
 // and without carrying photos. A record of an id still there stays the same object and takes
-// the new fields. Answers the previous list, for the caller to let go of.
+// the new fields. What a snapshot placed after `desde` (the index's marca() when the read
+// began) is not undone by the older read: a record at a later revision than the read's stays as
+// it is, one whose document the read does not hold stays in the list (its listener tells of its
+// deletion, if it was deleted). Answers the previous list, for the caller to let go of.
 template <typename R>
 QList<std::shared_ptr<R>> colocarTodo(QList<std::shared_ptr<R>>& lista, Indice<R>& indice,
-                                      QList<Decodificado<R>>& decodificados, const Reglas<R>& reglas) {
+                                      QList<Decodificado<R>>& decodificados, const Reglas<R>& reglas,
+                                      qint64 desde = std::numeric_limits<qint64>::max()) {
     QHash<QString, std::shared_ptr<R>> porId = porIdDe(lista, indice, reglas);
+    // A record placed under the id, at a later revision than `rev` (known revisions only).
+    auto masNuevo = [&](const QString& id, const std::shared_ptr<R>& r, qint64 rev) {
+        return rev > 0 && indice.registroDe(id) == r && indice.revisionDe(id) > rev;
+    };
     QList<std::shared_ptr<R>> nueva;
     nueva.reserve(decodificados.size());
     QSet<QString> presentes;
     presentes.reserve(decodificados.size());
+    bool reordenar = false;
     for (auto& [id, rev, nuevo] : decodificados) {
         std::shared_ptr<R> r = porId.take(id);
-        if (r) {
+        if (r && masNuevo(id, r, rev)) {
+            reordenar = true; // changed since the read: kept as the snapshot left it
+        } else if (r) {
             // A held record keeps its photos until the photo documents say otherwise.
             ListaFotos fotos;
             if (reglas.fotos) fotos = reglas.fotos(*r);
             *r = std::move(*nuevo);
             if (reglas.fotos) reglas.fotos(*r) = std::move(fotos);
+            indice.anotar(r, id, reglas.natural(*r), rev);
         } else {
             r = std::move(nuevo);
+            indice.anotar(r, id, reglas.natural(*r), rev);
         }
-        indice.anotar(r, id, reglas.natural(*r), rev);
         presentes.insert(id);
         nueva.append(std::move(r));
     }
     // Records of documents that are gone leave the list and are never written back, also those
-    // that only a screen still holds.
-    for (auto it = porId.cbegin(); it != porId.cend(); ++it) soltar(indice, it.value());
+    // that only a screen still holds; those stored since the read stay, in their place.
+    if (reordenar) ordenar(nueva, reglas);
+    QList<std::shared_ptr<R>> despues;
+    for (auto it = porId.cbegin(); it != porId.cend(); ++it) {
+        if (indice.registroDe(it.key()) == it.value() && indice.colocadoDespues(it.key(), desde)) {
+            despues.append(it.value());
+            presentes.insert(it.key());
+        } else {
+            soltar(indice, it.value());
+        }
+    }
+    if (!despues.isEmpty()) {
+        const bool porOrden = reglas.instante || reglas.antes;
+        auto menor = [&](const std::shared_ptr<R>& a, const std::shared_ptr<R>& b) {
+            return porOrden ? precede(reglas, *a, *b) : indice.idColocado(a.get()) < indice.idColocado(b.get());
+        };
+        std::stable_sort(despues.begin(), despues.end(), menor);
+        QList<std::shared_ptr<R>> juntas;
+        juntas.reserve(nueva.size() + despues.size());
+        std::merge(std::make_move_iterator(nueva.begin()), std::make_move_iterator(nueva.end()),
+                   std::make_move_iterator(despues.begin()), std::make_move_iterator(despues.end()),
+                   std::back_inserter(juntas), menor);
+        nueva = std::move(juntas);
+    }
     for (const QString& id : indice.ids()) {
         if (presentes.contains(id)) continue;
         if (std::shared_ptr<R> r = indice.registroDe(id)) soltar(indice, r);
@@ -562,6 +606,44 @@ QList<std::shared_ptr<R>> colocarTodo(QList<std::shared_ptr<R>>& lista, Indice<R
     indice.fijarHuella(Indice<R>::huellaDe(lista));
     indice.fijarColaRenombrados(false);
     return nueva;
+}
+
+// A full load's list and index made aside, away from the UI thread, from records that
+// decodificarTodos made: what colocarTodo gives into an empty list. The decoded records stay
+// for colocarTodo in case the list is no longer empty when they are put in.
+template <typename R>
+struct Colocada {
+    QList<Decodificado<R>> decodificados;
+    QList<std::shared_ptr<R>> lista;
+    Indice<R> indice;
+};
+
+template <typename R>
+Colocada<R> colocarAparte(QList<Decodificado<R>> decodificados, const Reglas<R>& reglas) {
+    Colocada<R> c;
+    c.lista.reserve(decodificados.size());
+    c.indice.reservar(decodificados.size());
+    for (const auto& [id, rev, r] : decodificados) {
+        c.indice.anotar(r, id, reglas.natural(*r), rev);
+        c.lista.append(r);
+    }
+    c.indice.fijarHuella(Indice<R>::huellaDe(c.lista));
+    c.decodificados = std::move(decodificados);
+    return c;
+}
+
+// Puts in a list made aside: one swap while the list and its index are still empty (nothing was
+// placed or put in meanwhile), else colocarTodo (`desde` as there). What is left in `c` is the
+// caller's to let go of.
+template <typename R>
+void ponerColocada(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, Colocada<R>& c, const Reglas<R>& reglas,
+                   qint64 desde) {
+    if (lista.isEmpty() && indice.vacio()) {
+        lista.swap(c.lista);
+        std::swap(indice, c.indice);
+    } else {
+        c.lista = colocarTodo(lista, indice, c.decodificados, reglas, desde);
+    }
 }
 
 // How the list of materials is refilled: the store's order, photos under the material's code.

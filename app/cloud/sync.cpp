@@ -179,34 +179,36 @@ auto enFondo(F f) -> QFuture<decltype(f())> {
     return futuro;
 }
 
-// The documents decoded and ordered on the thread pool, and let go of there.
-template <typename R>
-QFuture<QList<relleno::Decodificado<R>>> decodificarEnFondo(QList<DocumentSnapshot> docs, const Reglas<R>& reglas) {
-    auto entrada = std::make_shared<QList<DocumentSnapshot>>(std::move(docs));
-    // The documents go with the task, once its result is handed over.
-    return enFondo([entrada, &reglas] { return relleno::decodificarTodos(*entrada, reglas); });
-}
-
-// Records that left their list are freed on the thread pool (those nobody else holds).
-template <typename R>
-void soltarEnFondo(QList<std::shared_ptr<R>> viejos) {
-    auto v = std::make_shared<QList<std::shared_ptr<R>>>(std::move(viejos));
+// Lets go of what a refill no longer needs on the thread pool (records nobody else holds are
+// freed there).
+template <typename T>
+void soltarEnFondo(T cosa) {
+    auto v = std::make_shared<T>(std::move(cosa));
     enFondo([v] {
-        v->clear();
+        *v = T();
         return true;
     });
 }
 
 // Full load: every document decoded; held records keep their photos, new ones start without.
-// The documents are decoded and ordered away from the UI thread; only placing the records in
-// the list (same objects for ids still there) runs here.
+// The documents are decoded and ordered, and the list and its index made, on the thread pool;
+// the UI thread only swaps them in (or, when the list was no longer empty, places the records
+// into it: the same objects for ids still there).
 template <typename R>
 QCoro::Task<> cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, QList<DocumentSnapshot> docs,
                           const Reglas<R>& reglas) {
-    QList<relleno::Decodificado<R>> nuevos = co_await decodificarEnFondo(std::move(docs), reglas);
-    // The index stays: it tells the records of deleted documents that screens still hold.
-    idx.reservar(nuevos.size());
-    soltarEnFondo(relleno::colocarTodo(lista, idx, nuevos, reglas));
+    const qint64 desde = idx.marca();
+    auto entrada = std::make_shared<QList<DocumentSnapshot>>(std::move(docs));
+    // The documents go with the task, once its result is handed over.
+    // Handed over behind a pointer: the future keeps a copy of its result, which must not share
+    // the lists (they would be copied on the first write, and maybe freed here).
+    QFuture<std::shared_ptr<relleno::Colocada<R>>> aparte = enFondo([entrada, &reglas] {
+        return std::make_shared<relleno::Colocada<R>>(
+            relleno::colocarAparte(relleno::decodificarTodos(*entrada, reglas), reglas));
+    });
+    const std::shared_ptr<relleno::Colocada<R>> colocada = co_await std::move(aparte);
+    relleno::ponerColocada(lista, idx, *colocada, reglas, desde);
+    soltarEnFondo(std::move(*colocada));
 }
 
 // The ids a snapshot changes in a list: the store's changed ids, except on a listener's first

@@ -367,6 +367,71 @@ private Q_SLOTS:
         }
         QVERIFY2(enSuSitio > 100, qPrintable(QString::number(enSuSitio))); // single changes were made in place
     }
+
+    // A full load made aside while a listener's snapshot and a screen change the list: the
+    // load's older read does not undo what the snapshot brought (a changed document, a new
+    // one), the record a screen got from the snapshot stays, a record a screen put in without
+    // storing it leaves; with nothing in between, the list made aside is swapped in. Either
+    // way the list is what a whole refill of the store gives.
+    void cargaConCambiosEnMedio_data() {
+        QTest::addColumn<bool>("porClave");
+        QTest::addColumn<bool>("enMedio");
+        QTest::addColumn<bool>("cargada"); // loaded before, and a document deleted before the read
+        QTest::newRow("time-ordered, changes in between") << false << true << false;
+        QTest::newRow("store order, over a loaded list") << true << true << true;
+        QTest::newRow("time-ordered, over a loaded list") << false << true << true;
+        QTest::newRow("time-ordered, nothing in between") << false << false << false;
+    }
+    void cargaConCambiosEnMedio() {
+        QFETCH(bool, porClave);
+        QFETCH(bool, enMedio);
+        QFETCH(bool, cargada);
+        const relleno::Reglas<Ev>& reglas = porClave ? reglasPorClave() : reglasOrdenadas();
+        // The store with its revisions, which grow with every write.
+        Almacen almacen;
+        std::map<QString, qint64> revs;
+        qint64 ultima = 0;
+        auto poner = [&](const QString& id, qint64 t, const QString& texto) {
+            almacen[id] = {t, texto};
+            revs[id] = ++ultima;
+        };
+        auto docs = [&] {
+            QList<DocumentSnapshot> d = docsDe(almacen);
+            for (auto& doc : d) doc.rev = revs.at(doc.id);
+            return d;
+        };
+        for (int i = 0; i < 100; ++i) poner(QStringLiteral("id%1").arg(i, 3, 10, QChar(u'0')), i % 7, "x");
+        QList<std::shared_ptr<Ev>> lista;
+        relleno::Indice<Ev> idx;
+        if (cargada) {
+            relleno::rellenarTodo(lista, idx, docs(), nullptr, reglas, false);
+            almacen.erase(QStringLiteral("id009"));
+        }
+        const qint64 desde = idx.marca(); // the read
+        relleno::Colocada<Ev> aparte = relleno::colocarAparte(relleno::decodificarTodos(docs(), reglas), reglas);
+        std::shared_ptr<Ev> traido;
+        if (enMedio) {
+            poner(QStringLiteral("id005"), 3, "changed");
+            poner(QStringLiteral("nuevo"), 4, "new");
+            const QStringList ids{QStringLiteral("id005"), QStringLiteral("nuevo")};
+            if (porClave) relleno::rellenarPorId(lista, idx, docs(), ids, reglas, true);
+            else relleno::rellenarCambios(lista, idx, docs(), ids, reglas);
+            traido = idx.registroDe(QStringLiteral("id005"));
+            QVERIFY(traido);
+            lista.prepend(std::make_shared<Ev>(Ev{9, QStringLiteral("local"), QStringLiteral("sinGuardar")}));
+        }
+        relleno::ponerColocada(lista, idx, aparte, reglas, desde);
+
+        QList<std::shared_ptr<Ev>> entera;
+        relleno::Indice<Ev> idxEntera;
+        relleno::rellenarTodo(entera, idxEntera, docs(), nullptr, reglas, false);
+        QStringList esperado, obtenido;
+        for (const auto& r : entera) esperado << r->id + u'=' + r->texto;
+        for (const auto& r : lista) obtenido << r->id + u'=' + r->texto;
+        QCOMPARE(obtenido, esperado);
+        if (traido) QCOMPARE(idx.registroDe(QStringLiteral("id005")).get(), traido.get());
+        for (const auto& r : lista) QCOMPARE(idx.registroDe(r->id).get(), r.get());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRelleno)
