@@ -58,6 +58,8 @@ public:
     qsizetype cuantosIds() const { return m_porId.size(); }
     // A mark of the refills so far: colocadoDespues tells the ids placed after it.
     qint64 marca() const { return m_veces; }
+    // How many times the index was changed: every change goes through its members.
+    qint64 cambios() const { return m_cambios; }
     bool colocadoDespues(const QString& id, qint64 marca) const {
         auto p = m_porId.constFind(id);
         return p != m_porId.constEnd() && !p->registro.expired() && p->vez > marca;
@@ -69,10 +71,12 @@ public:
         if (it != m_.end() && it->id != id) olvidarId(it->id, r.get());
         m_.insert(r.get(), Entrada{id, natural, r});
         m_porId.insert(id, Colocado{r, rev, ++m_veces});
+        ++m_cambios;
     }
     void quitar(const R* r) {
         auto it = m_.find(r);
         if (it == m_.end()) return;
+        ++m_cambios;
         olvidarId(it->id, r);
         m_.erase(it);
     }
@@ -80,9 +84,11 @@ public:
     void olvidar(const QString& id) {
         auto p = m_porId.find(id);
         if (p != m_porId.end() && p->registro.expired()) m_porId.erase(p);
+        ++m_cambios;
     }
     // Forgets the records nobody holds any more.
     void podar() {
+        ++m_cambios;
         for (auto it = m_.begin(); it != m_.end();) it = it->registro.expired() ? m_.erase(it) : ++it;
     }
     void vaciar() {
@@ -90,6 +96,7 @@ public:
         m_porId.clear();
         m_huella = Huella();
         m_colaRenombrados = false;
+        ++m_cambios;
     }
     void reservar(qsizetype n) {
         m_.reserve(n);
@@ -147,6 +154,7 @@ private:
     Huella m_huella;
     bool m_colaRenombrados = false;
     qint64 m_veces = 0;
+    qint64 m_cambios = 0;
 };
 
 // How one kind of record is refilled.
@@ -557,6 +565,8 @@ QList<std::shared_ptr<R>> colocarTodo(QList<std::shared_ptr<R>>& lista, Indice<R
         std::shared_ptr<R> r = porId.take(id);
         if (r && masNuevo(id, r, rev)) {
             reordenar = true; // changed since the read: kept as the snapshot left it
+        } else if (r == nuevo) {
+            indice.anotar(r, id, reglas.natural(*r), rev); // took its fields already (Colocador)
         } else if (r) {
             // A held record keeps its photos until the photo documents say otherwise.
             ListaFotos fotos;
@@ -636,15 +646,119 @@ Colocada<R> colocarAparte(QList<Decodificado<R>> decodificados, const Reglas<R>&
 // placed or put in meanwhile), else colocarTodo (`desde` as there). What is left in `c` is the
 // caller's to let go of.
 template <typename R>
+bool intercambiar(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, Colocada<R>& c) {
+    if (!lista.isEmpty() || !indice.vacio()) return false;
+    lista.swap(c.lista);
+    std::swap(indice, c.indice);
+    return true;
+}
+template <typename R>
 void ponerColocada(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, Colocada<R>& c, const Reglas<R>& reglas,
                    qint64 desde) {
-    if (lista.isEmpty() && indice.vacio()) {
-        lista.swap(c.lista);
-        std::swap(indice, c.indice);
-    } else {
-        c.lista = colocarTodo(lista, indice, c.decodificados, reglas, desde);
-    }
+    if (!intercambiar(lista, indice, c)) c.lista = colocarTodo(lista, indice, c.decodificados, reglas, desde);
 }
+
+// A full load put into a list that is not empty, in slices between which the event loop runs:
+// held records take their new fields a slice at a time (each record whole, the list as it was),
+// then one short step puts the new records in and the records of deleted documents out. When
+// anything else changed the list or its index in between (a snapshot, a screen), or a record
+// was renamed here, that last step is colocarTodo, which gives the same list.
+template <typename R>
+class Colocador {
+public:
+    Colocador(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, Colocada<R>& c, const Reglas<R>& reglas,
+              qint64 desde)
+        : m_lista(lista), m_indice(indice), m_c(c), m_reglas(reglas), m_desde(desde), m_tamano(lista.size()),
+          m_cambios(indice.cambios()) {
+        m_fallo = indice.colaRenombrados() || Indice<R>::huellaDe(lista) != indice.huella();
+        m_elegidos.reserve(c.decodificados.size());
+        m_tomados.reserve(lista.size());
+    }
+    // Up to `cuantos` more records; true once every record has taken its fields.
+    bool tramo(qsizetype cuantos) {
+        auto& d = m_c.decodificados;
+        if (!sinCambiosAjenos()) return true;
+        for (const qsizetype hasta = std::min(d.size(), m_i + cuantos); m_i < hasta && !m_fallo; ++m_i) {
+            auto& [id, rev, nuevo] = d[m_i];
+            std::shared_ptr<R> r = m_indice.registroDe(id);
+            if (r && m_indice.renombrado(r.get(), m_reglas.natural(*r))) {
+                m_fallo = true;
+                break;
+            }
+            if (r && rev > 0 && m_indice.revisionDe(id) > rev) {
+                m_reordenar = true; // changed since the read: kept as the snapshot left it
+            } else if (r) {
+                ListaFotos fotos;
+                if (m_reglas.fotos) fotos = m_reglas.fotos(*r);
+                *r = std::move(*nuevo);
+                if (m_reglas.fotos) m_reglas.fotos(*r) = std::move(fotos);
+                nuevo = r; // for colocarTodo, should it finish the load
+                m_indice.anotar(r, id, m_reglas.natural(*r), rev);
+                ++m_propios;
+            }
+            if (r) m_tomados.insert(r.get());
+            m_elegidos.append(r ? r : nuevo);
+        }
+        return m_fallo || m_i >= d.size();
+    }
+    // The last step (after tramo answered true).
+    void terminar() {
+        if (m_fallo || !sinCambiosAjenos() || Indice<R>::huellaDe(m_lista) != m_indice.huella()) {
+            m_c.lista = colocarTodo(m_lista, m_indice, m_c.decodificados, m_reglas, m_desde);
+            return;
+        }
+        auto& d = m_c.decodificados;
+        for (qsizetype i = 0; i < m_elegidos.size(); ++i)
+            if (!m_tomados.contains(m_elegidos.at(i).get()))
+                m_indice.anotar(m_elegidos.at(i), d.at(i).id, m_reglas.natural(*m_elegidos.at(i)), d.at(i).rev);
+        if (m_reordenar) ordenar(m_elegidos, m_reglas);
+        // Records of ids the read does not hold: those placed since it began stay, the rest leave.
+        QList<std::shared_ptr<R>> despues;
+        if (m_tomados.size() != m_lista.size())
+            for (const auto& r : std::as_const(m_lista)) {
+                if (m_tomados.contains(r.get())) continue;
+                const QString id = m_indice.idColocado(r.get());
+                if (m_indice.colocadoDespues(id, m_desde)) despues.append(r);
+                else soltar(m_indice, r);
+            }
+        if (!despues.isEmpty()) {
+            const bool porOrden = m_reglas.instante || m_reglas.antes;
+            auto menor = [&](const std::shared_ptr<R>& a, const std::shared_ptr<R>& b) {
+                return porOrden ? precede(m_reglas, *a, *b) : m_indice.idColocado(a.get()) < m_indice.idColocado(b.get());
+            };
+            QList<std::shared_ptr<R>> juntas;
+            juntas.reserve(m_elegidos.size() + despues.size());
+            std::merge(std::make_move_iterator(m_elegidos.begin()), std::make_move_iterator(m_elegidos.end()),
+                       std::make_move_iterator(despues.begin()), std::make_move_iterator(despues.end()),
+                       std::back_inserter(juntas), menor);
+            m_elegidos = std::move(juntas);
+        }
+        m_lista.swap(m_elegidos);
+        m_c.lista = std::move(m_elegidos); // the previous list, for the caller to let go of
+        m_indice.fijarHuella(Indice<R>::huellaDe(m_lista));
+        m_indice.fijarColaRenombrados(false);
+    }
+
+private:
+    // Neither the index nor the list's length changed but by this load (the last step also
+    // compares the list's members with what the last refill left).
+    bool sinCambiosAjenos() const {
+        return m_lista.size() == m_tamano && m_indice.cambios() == m_cambios + m_propios;
+    }
+    QList<std::shared_ptr<R>>& m_lista;
+    Indice<R>& m_indice;
+    Colocada<R>& m_c;
+    const Reglas<R>& m_reglas;
+    qint64 m_desde;
+    qsizetype m_tamano;
+    qint64 m_cambios;
+    qint64 m_propios = 0;
+    qsizetype m_i = 0;
+    bool m_fallo = false;
+    bool m_reordenar = false;
+    QList<std::shared_ptr<R>> m_elegidos;
+    QSet<const R*> m_tomados;
+};
 
 // How the list of materials is refilled: the store's order, photos under the material's code.
 const Reglas<MaterialDravont>& reglasMaterial();

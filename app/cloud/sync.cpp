@@ -12,7 +12,9 @@
 #include <model/fechahora.h>
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QHash>
 #include <QPromise>
@@ -207,7 +209,20 @@ QCoro::Task<> cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, QLis
             relleno::colocarAparte(relleno::decodificarTodos(*entrada, reglas), reglas));
     });
     const std::shared_ptr<relleno::Colocada<R>> colocada = co_await std::move(aparte);
-    relleno::ponerColocada(lista, idx, *colocada, reglas, desde);
+    if (!relleno::intercambiar(lista, idx, *colocada)) {
+        // Into the held records a few milliseconds at a time; the event loop runs in between.
+        relleno::Colocador<R> colocador(lista, idx, *colocada, reglas, desde);
+        for (;;) {
+            QElapsedTimer t;
+            t.start();
+            bool hecho = false;
+            while (!hecho && t.elapsed() < 4) hecho = colocador.tramo(256);
+            if (hecho) break;
+            QCoro::Task<> respiro = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await std::move(respiro);
+        }
+        colocador.terminar();
+    }
     soltarEnFondo(std::move(*colocada));
 }
 

@@ -368,24 +368,31 @@ private Q_SLOTS:
         QVERIFY2(enSuSitio > 100, qPrintable(QString::number(enSuSitio))); // single changes were made in place
     }
 
-    // A full load made aside while a listener's snapshot and a screen change the list: the
-    // load's older read does not undo what the snapshot brought (a changed document, a new
-    // one), the record a screen got from the snapshot stays, a record a screen put in without
-    // storing it leaves; with nothing in between, the list made aside is swapped in. Either
-    // way the list is what a whole refill of the store gives.
+    // A full load made aside, or put into a loaded list by slices, while a listener's snapshot
+    // and a screen change the list: the load's older read does not undo what the snapshot
+    // brought (a changed document, a new one), the record a screen got from the snapshot
+    // stays, a record a screen put in without storing it leaves, a document deleted before the
+    // read leaves. Either way the list is what a whole refill of the store gives, and each
+    // record is the one the index places under its id.
     void cargaConCambiosEnMedio_data() {
         QTest::addColumn<bool>("porClave");
         QTest::addColumn<bool>("enMedio");
         QTest::addColumn<bool>("cargada"); // loaded before, and a document deleted before the read
-        QTest::newRow("time-ordered, changes in between") << false << true << false;
-        QTest::newRow("store order, over a loaded list") << true << true << true;
-        QTest::newRow("time-ordered, over a loaded list") << false << true << true;
-        QTest::newRow("time-ordered, nothing in between") << false << false << false;
+        QTest::addColumn<bool>("tramos");  // put in by slices
+        QTest::newRow("time-ordered, changes in between") << false << true << false << false;
+        QTest::newRow("store order, over a loaded list") << true << true << true << false;
+        QTest::newRow("time-ordered, over a loaded list") << false << true << true << false;
+        QTest::newRow("time-ordered, nothing in between") << false << false << false << false;
+        QTest::newRow("slices, store order, changes between") << true << true << true << true;
+        QTest::newRow("slices, time-ordered, changes between") << false << true << true << true;
+        QTest::newRow("slices, store order, nothing between") << true << false << true << true;
+        QTest::newRow("slices, time-ordered, nothing between") << false << false << true << true;
     }
     void cargaConCambiosEnMedio() {
         QFETCH(bool, porClave);
         QFETCH(bool, enMedio);
         QFETCH(bool, cargada);
+        QFETCH(bool, tramos);
         const relleno::Reglas<Ev>& reglas = porClave ? reglasPorClave() : reglasOrdenadas();
         // The store with its revisions, which grow with every write.
         Almacen almacen;
@@ -410,17 +417,35 @@ private Q_SLOTS:
         const qint64 desde = idx.marca(); // the read
         relleno::Colocada<Ev> aparte = relleno::colocarAparte(relleno::decodificarTodos(docs(), reglas), reglas);
         std::shared_ptr<Ev> traido;
-        if (enMedio) {
+        auto cambiar = [&] { // a listener's snapshot, then a screen's record not stored yet
             poner(QStringLiteral("id005"), 3, "changed");
             poner(QStringLiteral("nuevo"), 4, "new");
             const QStringList ids{QStringLiteral("id005"), QStringLiteral("nuevo")};
             if (porClave) relleno::rellenarPorId(lista, idx, docs(), ids, reglas, true);
             else relleno::rellenarCambios(lista, idx, docs(), ids, reglas);
             traido = idx.registroDe(QStringLiteral("id005"));
-            QVERIFY(traido);
             lista.prepend(std::make_shared<Ev>(Ev{9, QStringLiteral("local"), QStringLiteral("sinGuardar")}));
+        };
+        if (!tramos) {
+            if (enMedio) cambiar();
+            relleno::ponerColocada(lista, idx, aparte, reglas, desde);
+        } else {
+            // Slices of a few records, the changes after the second; until the last step the
+            // list keeps its members.
+            const QList<std::shared_ptr<Ev>> vista = lista;
+            relleno::Colocador<Ev> colocador(lista, idx, aparte, reglas, desde);
+            int tramo = 0;
+            while (!colocador.tramo(7)) {
+                if (++tramo == 2 && enMedio) cambiar();
+                if (tramo == 3) // a screen going through the list does not end the slices
+                    for ([[maybe_unused]] auto& r : lista) {
+                    }
+                if (!traido) QVERIFY(std::as_const(lista) == vista);
+            }
+            QVERIFY(enMedio ? tramo == 2 : tramo > 5); // a change in between ends the slices
+            colocador.terminar();
         }
-        relleno::ponerColocada(lista, idx, aparte, reglas, desde);
+        QVERIFY(!enMedio || traido);
 
         QList<std::shared_ptr<Ev>> entera;
         relleno::Indice<Ev> idxEntera;
@@ -430,6 +455,7 @@ private Q_SLOTS:
         for (const auto& r : lista) obtenido << r->id + u'=' + r->texto;
         QCOMPARE(obtenido, esperado);
         if (traido) QCOMPARE(idx.registroDe(QStringLiteral("id005")).get(), traido.get());
+        if (cargada) QVERIFY(!idx.registroDe(QStringLiteral("id009"))); // deleted: no longer placed, though still held
         for (const auto& r : lista) QCOMPARE(idx.registroDe(r->id).get(), r.get());
     }
 };
