@@ -60,6 +60,14 @@ public:
     qint64 marca() const { return m_veces; }
     // How many times the index was changed: every change goes through its members.
     qint64 cambios() const { return m_cambios; }
+    // How many times the index was emptied (the sync started over).
+    qint64 vaciados() const { return m_vaciados; }
+    // An index made aside that takes the place of `antes`: its counts go on from there.
+    void seguirDe(const Indice& antes) {
+        m_veces += antes.m_veces;
+        m_cambios = antes.m_cambios + 1;
+        m_vaciados = antes.m_vaciados;
+    }
     bool colocadoDespues(const QString& id, qint64 marca) const {
         auto p = m_porId.constFind(id);
         return p != m_porId.constEnd() && !p->registro.expired() && p->vez > marca;
@@ -97,6 +105,7 @@ public:
         m_huella = Huella();
         m_colaRenombrados = false;
         ++m_cambios;
+        ++m_vaciados;
     }
     void reservar(qsizetype n) {
         m_.reserve(n);
@@ -155,6 +164,7 @@ private:
     bool m_colaRenombrados = false;
     qint64 m_veces = 0;
     qint64 m_cambios = 0;
+    qint64 m_vaciados = 0;
 };
 
 // How one kind of record is refilled.
@@ -626,6 +636,7 @@ struct Colocada {
     QList<Decodificado<R>> decodificados;
     QList<std::shared_ptr<R>> lista;
     Indice<R> indice;
+    QList<std::shared_ptr<R>> anterior; // the list it replaced, when the records were placed into it
 };
 
 template <typename R>
@@ -648,6 +659,7 @@ Colocada<R> colocarAparte(QList<Decodificado<R>> decodificados, const Reglas<R>&
 template <typename R>
 bool intercambiar(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, Colocada<R>& c) {
     if (!lista.isEmpty() || !indice.vacio()) return false;
+    c.indice.seguirDe(indice);
     lista.swap(c.lista);
     std::swap(indice, c.indice);
     return true;
@@ -655,7 +667,7 @@ bool intercambiar(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, Colocada<
 template <typename R>
 void ponerColocada(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, Colocada<R>& c, const Reglas<R>& reglas,
                    qint64 desde) {
-    if (!intercambiar(lista, indice, c)) c.lista = colocarTodo(lista, indice, c.decodificados, reglas, desde);
+    if (!intercambiar(lista, indice, c)) c.anterior = colocarTodo(lista, indice, c.decodificados, reglas, desde);
 }
 
 // A full load put into a list that is not empty, in slices between which the event loop runs:
@@ -669,7 +681,7 @@ public:
     Colocador(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, Colocada<R>& c, const Reglas<R>& reglas,
               qint64 desde)
         : m_lista(lista), m_indice(indice), m_c(c), m_reglas(reglas), m_desde(desde), m_tamano(lista.size()),
-          m_cambios(indice.cambios()) {
+          m_cambios(indice.cambios()), m_vaciados(indice.vaciados()) {
         m_fallo = indice.colaRenombrados() || Indice<R>::huellaDe(lista) != indice.huella();
         m_elegidos.reserve(c.decodificados.size());
         m_tomados.reserve(lista.size());
@@ -703,8 +715,9 @@ public:
     }
     // The last step (after tramo answered true).
     void terminar() {
+        if (m_indice.vaciados() != m_vaciados) return; // started over meanwhile: the load is stale
         if (m_fallo || !sinCambiosAjenos() || Indice<R>::huellaDe(m_lista) != m_indice.huella()) {
-            m_c.lista = colocarTodo(m_lista, m_indice, m_c.decodificados, m_reglas, m_desde);
+            m_c.anterior = colocarTodo(m_lista, m_indice, m_c.decodificados, m_reglas, m_desde);
             return;
         }
         auto& d = m_c.decodificados;
@@ -734,7 +747,7 @@ public:
             m_elegidos = std::move(juntas);
         }
         m_lista.swap(m_elegidos);
-        m_c.lista = std::move(m_elegidos); // the previous list, for the caller to let go of
+        m_c.anterior = std::move(m_elegidos); // the previous list, for the caller to let go of
         m_indice.fijarHuella(Indice<R>::huellaDe(m_lista));
         m_indice.fijarColaRenombrados(false);
     }
@@ -752,6 +765,7 @@ private:
     qint64 m_desde;
     qsizetype m_tamano;
     qint64 m_cambios;
+    qint64 m_vaciados;
     qint64 m_propios = 0;
     qsizetype m_i = 0;
     bool m_fallo = false;

@@ -199,7 +199,7 @@ void soltarEnFondo(T cosa) {
 template <typename R>
 QCoro::Task<> cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, QList<DocumentSnapshot> docs,
                           const Reglas<R>& reglas) {
-    const qint64 desde = idx.marca();
+    const qint64 desde = idx.marca(), vaciados = idx.vaciados();
     auto entrada = std::make_shared<QList<DocumentSnapshot>>(std::move(docs));
     // The documents go with the task, once its result is handed over.
     // Handed over behind a pointer: the future keeps a copy of its result, which must not share
@@ -209,7 +209,9 @@ QCoro::Task<> cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, QLis
             relleno::colocarAparte(relleno::decodificarTodos(*entrada, reglas), reglas));
     });
     const std::shared_ptr<relleno::Colocada<R>> colocada = co_await std::move(aparte);
-    if (!relleno::intercambiar(lista, idx, *colocada)) {
+    if (idx.vaciados() != vaciados) {
+        // The sync started over while this was read (another company, say): nothing is placed.
+    } else if (!relleno::intercambiar(lista, idx, *colocada)) {
         // Into the held records a few milliseconds at a time; the event loop runs in between.
         relleno::Colocador<R> colocador(lista, idx, *colocada, reglas, desde);
         for (;;) {
@@ -294,7 +296,7 @@ bool conClave(const QString& nombre) {
 
 void anotarLeidosDe(const QString& nombre, const QList<DocumentSnapshot>& docs) {
     if (!conClave(nombre)) return;
-    if (const std::optional<QString> c = Nube::col(nombre)) nube::anotarLeidos(*c, docs);
+    if (const std::optional<QString> c = Nube::col(nombre)) soltarEnFondo(nube::cambiarLeidos(*c, docs));
 }
 
 // After a write failed for good: the collection is read again and the records of `ids` take

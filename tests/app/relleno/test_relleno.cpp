@@ -458,6 +458,26 @@ private Q_SLOTS:
         if (cargada) QVERIFY(!idx.registroDe(QStringLiteral("id009"))); // deleted: no longer placed, though still held
         for (const auto& r : lista) QCOMPARE(idx.registroDe(r->id).get(), r.get());
     }
+
+    // A load by slices overtaken by the sync starting over (lists and index emptied) puts
+    // nothing in: its read belongs to what was there before.
+    void cargaTrasEmpezarDeNuevo() {
+        Lista lista;
+        lista.reglas = &reglasOrdenadas();
+        for (int i = 0; i < 50; ++i) lista.almacen[QStringLiteral("id%1").arg(i)] = {i, "x"};
+        lista.primera();
+        relleno::Colocada<Ev> aparte =
+            relleno::colocarAparte(relleno::decodificarTodos(docsDe(lista.almacen), *lista.reglas), *lista.reglas);
+        relleno::Colocador<Ev> colocador(lista.l, lista.idx, aparte, *lista.reglas, lista.idx.marca());
+        QVERIFY(!colocador.tramo(5));
+        lista.l.clear();
+        lista.idx.vaciar();
+        while (!colocador.tramo(5)) {
+        }
+        colocador.terminar();
+        QVERIFY(lista.l.isEmpty());
+        QVERIFY(lista.idx.vacio());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRelleno)
