@@ -551,6 +551,39 @@ QList<Decodificado<R>> decodificarTodos(const QList<docstore::DocumentSnapshot>&
     return out;
 }
 
+namespace detalle {
+
+// A held record takes a load's fields; it keeps its photos until the photo documents say
+// otherwise.
+template <typename R>
+void tomarCampos(R& r, R&& nuevo, const Reglas<R>& reglas) {
+    ListaFotos fotos;
+    if (reglas.fotos) fotos = reglas.fotos(r);
+    r = std::move(nuevo);
+    if (reglas.fotos) reglas.fotos(r) = std::move(fotos);
+}
+
+// Records placed after a load's read began, which the read does not hold, merged into the
+// load's ordered list where the list's order puts them.
+template <typename R>
+void juntar(QList<std::shared_ptr<R>>& lista, QList<std::shared_ptr<R>> despues, const Indice<R>& indice,
+            const Reglas<R>& reglas) {
+    if (despues.isEmpty()) return;
+    const bool porOrden = reglas.instante || reglas.antes;
+    auto menor = [&](const std::shared_ptr<R>& a, const std::shared_ptr<R>& b) {
+        return porOrden ? precede(reglas, *a, *b) : indice.idColocado(a.get()) < indice.idColocado(b.get());
+    };
+    std::stable_sort(despues.begin(), despues.end(), menor);
+    QList<std::shared_ptr<R>> juntas;
+    juntas.reserve(lista.size() + despues.size());
+    std::merge(std::make_move_iterator(lista.begin()), std::make_move_iterator(lista.end()),
+               std::make_move_iterator(despues.begin()), std::make_move_iterator(despues.end()),
+               std::back_inserter(juntas), menor);
+    lista = std::move(juntas);
+}
+
+} // namespace detalle
+
 // The whole list from records that decodificarTodos made: as rellenarTodo without `cambiados`
 // and without carrying photos. A record of an id still there stays the same object and takes
 // the new fields. What a snapshot placed after `desde` (the index's marca() when the read
@@ -578,11 +611,7 @@ QList<std::shared_ptr<R>> colocarTodo(QList<std::shared_ptr<R>>& lista, Indice<R
         } else if (r == nuevo) {
             indice.anotar(r, id, reglas.natural(*r), rev); // took its fields already (Colocador)
         } else if (r) {
-            // A held record keeps its photos until the photo documents say otherwise.
-            ListaFotos fotos;
-            if (reglas.fotos) fotos = reglas.fotos(*r);
-            *r = std::move(*nuevo);
-            if (reglas.fotos) reglas.fotos(*r) = std::move(fotos);
+            detalle::tomarCampos(*r, std::move(*nuevo), reglas);
             indice.anotar(r, id, reglas.natural(*r), rev);
         } else {
             r = std::move(nuevo);
@@ -603,19 +632,7 @@ QList<std::shared_ptr<R>> colocarTodo(QList<std::shared_ptr<R>>& lista, Indice<R
             soltar(indice, it.value());
         }
     }
-    if (!despues.isEmpty()) {
-        const bool porOrden = reglas.instante || reglas.antes;
-        auto menor = [&](const std::shared_ptr<R>& a, const std::shared_ptr<R>& b) {
-            return porOrden ? precede(reglas, *a, *b) : indice.idColocado(a.get()) < indice.idColocado(b.get());
-        };
-        std::stable_sort(despues.begin(), despues.end(), menor);
-        QList<std::shared_ptr<R>> juntas;
-        juntas.reserve(nueva.size() + despues.size());
-        std::merge(std::make_move_iterator(nueva.begin()), std::make_move_iterator(nueva.end()),
-                   std::make_move_iterator(despues.begin()), std::make_move_iterator(despues.end()),
-                   std::back_inserter(juntas), menor);
-        nueva = std::move(juntas);
-    }
+    detalle::juntar(nueva, std::move(despues), indice, reglas);
     for (const QString& id : indice.ids()) {
         if (presentes.contains(id)) continue;
         if (std::shared_ptr<R> r = indice.registroDe(id)) soltar(indice, r);
@@ -700,10 +717,7 @@ public:
             if (r && rev > 0 && m_indice.revisionDe(id) > rev) {
                 m_reordenar = true; // changed since the read: kept as the snapshot left it
             } else if (r) {
-                ListaFotos fotos;
-                if (m_reglas.fotos) fotos = m_reglas.fotos(*r);
-                *r = std::move(*nuevo);
-                if (m_reglas.fotos) m_reglas.fotos(*r) = std::move(fotos);
+                detalle::tomarCampos(*r, std::move(*nuevo), m_reglas);
                 nuevo = r; // for colocarTodo, should it finish the load
                 m_indice.anotar(r, id, m_reglas.natural(*r), rev);
                 ++m_propios;
@@ -734,18 +748,7 @@ public:
                 if (m_indice.colocadoDespues(id, m_desde)) despues.append(r);
                 else soltar(m_indice, r);
             }
-        if (!despues.isEmpty()) {
-            const bool porOrden = m_reglas.instante || m_reglas.antes;
-            auto menor = [&](const std::shared_ptr<R>& a, const std::shared_ptr<R>& b) {
-                return porOrden ? precede(m_reglas, *a, *b) : m_indice.idColocado(a.get()) < m_indice.idColocado(b.get());
-            };
-            QList<std::shared_ptr<R>> juntas;
-            juntas.reserve(m_elegidos.size() + despues.size());
-            std::merge(std::make_move_iterator(m_elegidos.begin()), std::make_move_iterator(m_elegidos.end()),
-                       std::make_move_iterator(despues.begin()), std::make_move_iterator(despues.end()),
-                       std::back_inserter(juntas), menor);
-            m_elegidos = std::move(juntas);
-        }
+        detalle::juntar(m_elegidos, std::move(despues), m_indice, m_reglas);
         m_lista.swap(m_elegidos);
         m_c.anterior = std::move(m_elegidos); // the previous list, for the caller to let go of
         m_indice.fijarHuella(Indice<R>::huellaDe(m_lista));
