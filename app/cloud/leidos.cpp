@@ -15,11 +15,17 @@ QHash<QString, QHash<QString, Map>> leidos;
 } // namespace
 
 void anotarLeidos(const QString& coleccion, const QList<DocumentSnapshot>& docs) {
+    cambiarLeidos(coleccion, docs);
+}
+
+QHash<QString, Map> cambiarLeidos(const QString& coleccion, const QList<DocumentSnapshot>& docs) {
+    QHash<QString, Map> antes;
     QHash<QString, Map>& c = leidos[coleccion];
-    c.clear();
+    c.swap(antes);
     c.reserve(docs.size());
     for (const DocumentSnapshot& d : docs)
         if (d.exists) c.insert(d.id, d.data);
+    return antes;
 }
 
 void anotarCambios(const QString& coleccion, const docstore::QuerySnapshot& s, bool primera) {

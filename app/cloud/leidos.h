@@ -15,6 +15,8 @@ namespace nube {
 
 // The documents of a full read of a collection (by its path): they replace what was known.
 void anotarLeidos(const QString& coleccion, const QList<docstore::DocumentSnapshot>& docs);
+// The same, answering what was known before, for the caller to let go of (away from the UI thread).
+QHash<QString, docstore::Map> cambiarLeidos(const QString& coleccion, const QList<docstore::DocumentSnapshot>& docs);
 // A snapshot of a listener: the changed ids take their documents (or are forgotten when gone);
 // a first snapshot replaces everything.
 void anotarCambios(const QString& coleccion, const docstore::QuerySnapshot& s, bool primera);

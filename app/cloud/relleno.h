@@ -11,6 +11,7 @@
 #include <QSet>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -46,6 +47,8 @@ public:
     }
     // The record last placed under a document id (null when none or no longer held).
     std::shared_ptr<R> registroDe(const QString& id) const { return m_porId.value(id).registro.lock(); }
+    // The document id a refill placed the record under ("" when none did).
+    QString idColocado(const R* r) const { return m_.value(r).id; }
     // The stored revision the record placed under an id was decoded from (0 when unknown, -1
     // when no record is placed under it).
     qint64 revisionDe(const QString& id) const {
@@ -53,16 +56,35 @@ public:
         return p == m_porId.constEnd() || p->registro.expired() ? -1 : p->rev;
     }
     qsizetype cuantosIds() const { return m_porId.size(); }
+    // A mark of the refills so far: colocadoDespues tells the ids placed after it.
+    qint64 marca() const { return m_veces; }
+    // How many times the index was changed: every change goes through its members.
+    qint64 cambios() const { return m_cambios; }
+    // How many times the index was emptied (the sync started over).
+    qint64 vaciados() const { return m_vaciados; }
+    // An index made aside that takes the place of `antes`: its counts go on from there.
+    void seguirDe(const Indice& antes) {
+        m_veces += antes.m_veces;
+        m_cambios = antes.m_cambios + 1;
+        m_vaciados = antes.m_vaciados;
+    }
+    bool colocadoDespues(const QString& id, qint64 marca) const {
+        auto p = m_porId.constFind(id);
+        return p != m_porId.constEnd() && !p->registro.expired() && p->vez > marca;
+    }
+    bool vacio() const { return m_.isEmpty() && m_porId.isEmpty(); }
     QStringList ids() const { return m_porId.keys(); }
     void anotar(const std::shared_ptr<R>& r, const QString& id, const QString& natural, qint64 rev) {
         auto it = m_.find(r.get());
         if (it != m_.end() && it->id != id) olvidarId(it->id, r.get());
         m_.insert(r.get(), Entrada{id, natural, r});
-        m_porId.insert(id, Colocado{r, rev});
+        m_porId.insert(id, Colocado{r, rev, ++m_veces});
+        ++m_cambios;
     }
     void quitar(const R* r) {
         auto it = m_.find(r);
         if (it == m_.end()) return;
+        ++m_cambios;
         olvidarId(it->id, r);
         m_.erase(it);
     }
@@ -70,15 +92,20 @@ public:
     void olvidar(const QString& id) {
         auto p = m_porId.find(id);
         if (p != m_porId.end() && p->registro.expired()) m_porId.erase(p);
+        ++m_cambios;
     }
     // Forgets the records nobody holds any more.
     void podar() {
+        ++m_cambios;
         for (auto it = m_.begin(); it != m_.end();) it = it->registro.expired() ? m_.erase(it) : ++it;
     }
     void vaciar() {
         m_.clear();
         m_porId.clear();
         m_huella = Huella();
+        m_colaRenombrados = false;
+        ++m_cambios;
+        ++m_vaciados;
     }
     void reservar(qsizetype n) {
         m_.reserve(n);
@@ -111,6 +138,10 @@ public:
     // What the last refill left in the list; anything added or taken out since changes it.
     void fijarHuella(const Huella& h) { m_huella = h; }
     const Huella& huella() const { return m_huella; }
+    // The last whole refill left renamed records after the stored ones (the list is then not in
+    // ascending document id order).
+    void fijarColaRenombrados(bool c) { m_colaRenombrados = c; }
+    bool colaRenombrados() const { return m_colaRenombrados; }
 
 private:
     void olvidarId(const QString& id, const R* r) {
@@ -125,10 +156,15 @@ private:
     struct Colocado {
         std::weak_ptr<R> registro;
         qint64 rev = 0;
+        qint64 vez = 0; // the marca() that placing it gave
     };
     QHash<const R*, Entrada> m_;
     QHash<QString, Colocado> m_porId;
     Huella m_huella;
+    bool m_colaRenombrados = false;
+    qint64 m_veces = 0;
+    qint64 m_cambios = 0;
+    qint64 m_vaciados = 0;
 };
 
 // How one kind of record is refilled.
@@ -256,19 +292,38 @@ void rellenarTodo(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const QLi
         indice.anotar(r, d.id, reglas.natural(*r), d.rev);
         nueva.append(std::move(r));
     }
+    bool cola = false;
     for (auto it = porId.cbegin(); it != porId.cend(); ++it) {
         const std::shared_ptr<R>& r = it.value();
-        if (cambiados && !cambio.contains(it.key()) && indice.renombrado(r.get(), reglas.natural(*r)))
+        if (cambiados && !cambio.contains(it.key()) && indice.renombrado(r.get(), reglas.natural(*r))) {
             nueva.append(r); // stays until its new document arrives
-        else
+            cola = true;
+        } else {
             soltar(indice, r);
+        }
     }
     ordenar(nueva, reglas);
     lista = std::move(nueva);
     indice.fijarHuella(Indice<R>::huellaDe(lista));
+    indice.fijarColaRenombrados(cola);
 }
 
 namespace detalle {
+
+// Beyond this many changed ids one pass over the list costs less than moving each.
+inline constexpr qsizetype kPocos = 64;
+
+// The changed ids once each, in the order given; `cambio` gets the same set.
+inline QStringList unaVez(const QStringList& cambiados, QSet<QString>& cambio) {
+    QStringList orden;
+    cambio.reserve(cambiados.size());
+    for (const QString& id : cambiados)
+        if (!cambio.contains(id)) {
+            cambio.insert(id);
+            orden.append(id);
+        }
+    return orden;
+}
 
 // Where a record sits in its ordered list (-1 when it is not there). Searched by its place in
 // the order, then by address when the list is not in order after all.
@@ -340,16 +395,9 @@ template <typename R>
 void rellenarCambios(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const QList<docstore::DocumentSnapshot>& docs,
                      const QStringList& cambiados, const Reglas<R>& reglas) {
     QSet<QString> cambio;
-    QStringList orden; // the changed ids once each, in the order given
-    cambio.reserve(cambiados.size());
-    for (const QString& id : cambiados)
-        if (!cambio.contains(id)) {
-            cambio.insert(id);
-            orden.append(id);
-        }
-    const qsizetype kPocos = 64; // beyond this one merge of the list costs less than moving each
+    const QStringList orden = detalle::unaVez(cambiados, cambio);
     typename Indice<R>::Huella huella = indice.huella();
-    bool enSuSitio = cambio.size() <= kPocos && Indice<R>::huellaDe(lista) == huella;
+    bool enSuSitio = cambio.size() <= detalle::kPocos && Indice<R>::huellaDe(lista) == huella;
     // Records found for the changed ids, with where they sit.
     QList<std::pair<QString, std::shared_ptr<R>>> hallados;
     if (enSuSitio) {
@@ -379,6 +427,88 @@ void rellenarCambios(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const 
         });
         huella.poner(r.get());
         lista.insert(donde - lista.cbegin(), std::move(r));
+    }
+    indice.fijarHuella(huella);
+}
+
+namespace detalle {
+
+// Where the record placed under `id` sits in a list kept in ascending document id order (-1
+// when it is not there). Also where a new record of that id goes (`insertar`).
+template <typename R>
+qsizetype posicionPorId(const QList<std::shared_ptr<R>>& lista, const Indice<R>& indice, const QString& id) {
+    auto it = std::lower_bound(lista.cbegin(), lista.cend(), id, [&](const std::shared_ptr<R>& a, const QString& v) {
+        return indice.idColocado(a.get()) < v;
+    });
+    return it - lista.cbegin();
+}
+
+} // namespace detalle
+
+// As rellenarTodo with `cambiados`, for lists kept in the store's order (ascending document
+// id, no `antes` nor `instante`), at the cost of what changed: while the list holds just what
+// the last refill left there, in id order, each changed record is found by binary search on
+// its id, takes its document's fields in place (the same object, its photos carried) or leaves,
+// and a new id's record goes where its id sorts. Anything else (many ids, records put in or
+// taken out by screens, a rename made here, a photo key that a document moved to another
+// record) takes the whole refill.
+template <typename R>
+void rellenarPorId(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const QList<docstore::DocumentSnapshot>& docs,
+                   const QStringList& cambiados, const Reglas<R>& reglas, bool llevarFotos) {
+    auto entero = [&] { rellenarTodo(lista, indice, docs, &cambiados, reglas, llevarFotos); };
+    QSet<QString> cambio;
+    const QStringList orden = detalle::unaVez(cambiados, cambio);
+    typename Indice<R>::Huella huella = indice.huella();
+    if (cambio.size() > detalle::kPocos || indice.colaRenombrados() || Indice<R>::huellaDe(lista) != huella)
+        return entero();
+    const bool fotos = llevarFotos && bool(reglas.fotos);
+    struct Plan {
+        QString id;
+        std::shared_ptr<R> registro;             // the one placed under the id, or null
+        const docstore::DocumentSnapshot* doc;   // null when the document is gone
+        std::shared_ptr<R> nuevo;                // its fields decoded from the document
+    };
+    QList<Plan> planes;
+    QHash<QString, ListaFotos> fotosPorClave; // of the records this refill touches
+    for (const QString& id : orden) {
+        std::shared_ptr<R> r = indice.registroDe(id);
+        if (r) {
+            if (indice.renombrado(r.get(), reglas.natural(*r))) return entero();
+            const qsizetype i = detalle::posicionPorId(lista, indice, id);
+            if (i >= lista.size() || lista.at(i) != r) return entero(); // the list is not in id order
+            if (fotos) fotosPorClave.insert(reglas.claveFotos(*r), reglas.fotos(*r));
+        }
+        const docstore::DocumentSnapshot* d = buscar(docs, id);
+        std::shared_ptr<R> nuevo;
+        if (d) {
+            nuevo = std::make_shared<R>();
+            reglas.decodificar(*nuevo, d->id, d->data);
+            // The photos go by key: a document whose key moved takes the whole refill.
+            if (fotos && r && reglas.claveFotos(*nuevo) != reglas.claveFotos(*r)) return entero();
+        }
+        planes.append({id, std::move(r), d, std::move(nuevo)});
+    }
+    for (Plan& p : planes) {
+        if (p.registro && !p.doc) {
+            lista.removeAt(detalle::posicionPorId(lista, indice, p.id));
+            huella.sacar(p.registro.get());
+            soltar(indice, p.registro);
+            continue;
+        }
+        if (!p.doc) continue;
+        if (fotos) {
+            auto f = fotosPorClave.constFind(reglas.claveFotos(*p.nuevo));
+            if (f != fotosPorClave.constEnd()) reglas.fotos(*p.nuevo) = *f;
+        }
+        std::shared_ptr<R> r = std::move(p.registro);
+        const bool nuevo = !r;
+        if (nuevo) r = std::move(p.nuevo);
+        else *r = std::move(*p.nuevo);
+        indice.anotar(r, p.id, reglas.natural(*r), p.doc->rev);
+        if (nuevo) {
+            huella.poner(r.get());
+            lista.insert(detalle::posicionPorId(lista, indice, p.id), std::move(r));
+        }
     }
     indice.fijarHuella(huella);
 }
@@ -421,35 +551,88 @@ QList<Decodificado<R>> decodificarTodos(const QList<docstore::DocumentSnapshot>&
     return out;
 }
 
+namespace detalle {
+
+// A held record takes a load's fields; it keeps its photos until the photo documents say
+// otherwise.
+template <typename R>
+void tomarCampos(R& r, R&& nuevo, const Reglas<R>& reglas) {
+    ListaFotos fotos;
+    if (reglas.fotos) fotos = reglas.fotos(r);
+    r = std::move(nuevo);
+    if (reglas.fotos) reglas.fotos(r) = std::move(fotos);
+}
+
+// Records placed after a load's read began, which the read does not hold, merged into the
+// load's ordered list where the list's order puts them.
+template <typename R>
+void juntar(QList<std::shared_ptr<R>>& lista, QList<std::shared_ptr<R>> despues, const Indice<R>& indice,
+            const Reglas<R>& reglas) {
+    if (despues.isEmpty()) return;
+    const bool porOrden = reglas.instante || reglas.antes;
+    auto menor = [&](const std::shared_ptr<R>& a, const std::shared_ptr<R>& b) {
+        return porOrden ? precede(reglas, *a, *b) : indice.idColocado(a.get()) < indice.idColocado(b.get());
+    };
+    std::stable_sort(despues.begin(), despues.end(), menor);
+    QList<std::shared_ptr<R>> juntas;
+    juntas.reserve(lista.size() + despues.size());
+    std::merge(std::make_move_iterator(lista.begin()), std::make_move_iterator(lista.end()),
+               std::make_move_iterator(despues.begin()), std::make_move_iterator(despues.end()),
+               std::back_inserter(juntas), menor);
+    lista = std::move(juntas);
+}
+
+} // namespace detalle
+
 // The whole list from records that decodificarTodos made: as rellenarTodo without `cambiados`
 // and without carrying photos. A record of an id still there stays the same object and takes
-// the new fields. Answers the previous list, for the caller to let go of.
+// the new fields. What a snapshot placed after `desde` (the index's marca() when the read
+// began) is not undone by the older read: a record at a later revision than the read's stays as
+// it is, one whose document the read does not hold stays in the list (its listener tells of its
+// deletion, if it was deleted). Answers the previous list, for the caller to let go of.
 template <typename R>
 QList<std::shared_ptr<R>> colocarTodo(QList<std::shared_ptr<R>>& lista, Indice<R>& indice,
-                                      QList<Decodificado<R>>& decodificados, const Reglas<R>& reglas) {
+                                      QList<Decodificado<R>>& decodificados, const Reglas<R>& reglas,
+                                      qint64 desde = std::numeric_limits<qint64>::max()) {
     QHash<QString, std::shared_ptr<R>> porId = porIdDe(lista, indice, reglas);
+    // A record placed under the id, at a later revision than `rev` (known revisions only).
+    auto masNuevo = [&](const QString& id, const std::shared_ptr<R>& r, qint64 rev) {
+        return rev > 0 && indice.registroDe(id) == r && indice.revisionDe(id) > rev;
+    };
     QList<std::shared_ptr<R>> nueva;
     nueva.reserve(decodificados.size());
     QSet<QString> presentes;
     presentes.reserve(decodificados.size());
+    bool reordenar = false;
     for (auto& [id, rev, nuevo] : decodificados) {
         std::shared_ptr<R> r = porId.take(id);
-        if (r) {
-            // A held record keeps its photos until the photo documents say otherwise.
-            ListaFotos fotos;
-            if (reglas.fotos) fotos = reglas.fotos(*r);
-            *r = std::move(*nuevo);
-            if (reglas.fotos) reglas.fotos(*r) = std::move(fotos);
+        if (r && masNuevo(id, r, rev)) {
+            reordenar = true; // changed since the read: kept as the snapshot left it
+        } else if (r == nuevo) {
+            indice.anotar(r, id, reglas.natural(*r), rev); // took its fields already (Colocador)
+        } else if (r) {
+            detalle::tomarCampos(*r, std::move(*nuevo), reglas);
+            indice.anotar(r, id, reglas.natural(*r), rev);
         } else {
             r = std::move(nuevo);
+            indice.anotar(r, id, reglas.natural(*r), rev);
         }
-        indice.anotar(r, id, reglas.natural(*r), rev);
         presentes.insert(id);
         nueva.append(std::move(r));
     }
     // Records of documents that are gone leave the list and are never written back, also those
-    // that only a screen still holds.
-    for (auto it = porId.cbegin(); it != porId.cend(); ++it) soltar(indice, it.value());
+    // that only a screen still holds; those stored since the read stay, in their place.
+    if (reordenar) ordenar(nueva, reglas);
+    QList<std::shared_ptr<R>> despues;
+    for (auto it = porId.cbegin(); it != porId.cend(); ++it) {
+        if (indice.registroDe(it.key()) == it.value() && indice.colocadoDespues(it.key(), desde)) {
+            despues.append(it.value());
+            presentes.insert(it.key());
+        } else {
+            soltar(indice, it.value());
+        }
+    }
+    detalle::juntar(nueva, std::move(despues), indice, reglas);
     for (const QString& id : indice.ids()) {
         if (presentes.contains(id)) continue;
         if (std::shared_ptr<R> r = indice.registroDe(id)) soltar(indice, r);
@@ -458,9 +641,144 @@ QList<std::shared_ptr<R>> colocarTodo(QList<std::shared_ptr<R>>& lista, Indice<R
     indice.podar();
     lista.swap(nueva);
     indice.fijarHuella(Indice<R>::huellaDe(lista));
+    indice.fijarColaRenombrados(false);
     return nueva;
 }
 
+// A full load's list and index made aside, away from the UI thread, from records that
+// decodificarTodos made: what colocarTodo gives into an empty list. The decoded records stay
+// for colocarTodo in case the list is no longer empty when they are put in.
+template <typename R>
+struct Colocada {
+    QList<Decodificado<R>> decodificados;
+    QList<std::shared_ptr<R>> lista;
+    Indice<R> indice;
+    QList<std::shared_ptr<R>> anterior; // the list it replaced, when the records were placed into it
+};
+
+template <typename R>
+Colocada<R> colocarAparte(QList<Decodificado<R>> decodificados, const Reglas<R>& reglas) {
+    Colocada<R> c;
+    c.lista.reserve(decodificados.size());
+    c.indice.reservar(decodificados.size());
+    for (const auto& [id, rev, r] : decodificados) {
+        c.indice.anotar(r, id, reglas.natural(*r), rev);
+        c.lista.append(r);
+    }
+    c.indice.fijarHuella(Indice<R>::huellaDe(c.lista));
+    c.decodificados = std::move(decodificados);
+    return c;
+}
+
+// Puts in a list made aside: one swap while the list and its index are still empty (nothing was
+// placed or put in meanwhile), else colocarTodo (`desde` as there). What is left in `c` is the
+// caller's to let go of.
+template <typename R>
+bool intercambiar(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, Colocada<R>& c) {
+    if (!lista.isEmpty() || !indice.vacio()) return false;
+    c.indice.seguirDe(indice);
+    lista.swap(c.lista);
+    std::swap(indice, c.indice);
+    return true;
+}
+template <typename R>
+void ponerColocada(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, Colocada<R>& c, const Reglas<R>& reglas,
+                   qint64 desde) {
+    if (!intercambiar(lista, indice, c)) c.anterior = colocarTodo(lista, indice, c.decodificados, reglas, desde);
+}
+
+// A full load put into a list that is not empty, in slices between which the event loop runs:
+// held records take their new fields a slice at a time (each record whole, the list as it was),
+// then one short step puts the new records in and the records of deleted documents out. When
+// anything else changed the list or its index in between (a snapshot, a screen), or a record
+// was renamed here, that last step is colocarTodo, which gives the same list.
+template <typename R>
+class Colocador {
+public:
+    Colocador(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, Colocada<R>& c, const Reglas<R>& reglas,
+              qint64 desde)
+        : m_lista(lista), m_indice(indice), m_c(c), m_reglas(reglas), m_desde(desde), m_tamano(lista.size()),
+          m_cambios(indice.cambios()), m_vaciados(indice.vaciados()) {
+        m_fallo = indice.colaRenombrados() || Indice<R>::huellaDe(lista) != indice.huella();
+        m_elegidos.reserve(c.decodificados.size());
+        m_tomados.reserve(lista.size());
+    }
+    // Up to `cuantos` more records; true once every record has taken its fields.
+    bool tramo(qsizetype cuantos) {
+        auto& d = m_c.decodificados;
+        if (!sinCambiosAjenos()) return true;
+        for (const qsizetype hasta = std::min(d.size(), m_i + cuantos); m_i < hasta && !m_fallo; ++m_i) {
+            auto& [id, rev, nuevo] = d[m_i];
+            std::shared_ptr<R> r = m_indice.registroDe(id);
+            if (r && m_indice.renombrado(r.get(), m_reglas.natural(*r))) {
+                m_fallo = true;
+                break;
+            }
+            if (r && rev > 0 && m_indice.revisionDe(id) > rev) {
+                m_reordenar = true; // changed since the read: kept as the snapshot left it
+            } else if (r) {
+                detalle::tomarCampos(*r, std::move(*nuevo), m_reglas);
+                nuevo = r; // for colocarTodo, should it finish the load
+                m_indice.anotar(r, id, m_reglas.natural(*r), rev);
+                ++m_propios;
+            }
+            if (r) m_tomados.insert(r.get());
+            m_elegidos.append(r ? r : nuevo);
+        }
+        return m_fallo || m_i >= d.size();
+    }
+    // The last step (after tramo answered true).
+    void terminar() {
+        if (m_indice.vaciados() != m_vaciados) return; // started over meanwhile: the load is stale
+        if (m_fallo || !sinCambiosAjenos() || Indice<R>::huellaDe(m_lista) != m_indice.huella()) {
+            m_c.anterior = colocarTodo(m_lista, m_indice, m_c.decodificados, m_reglas, m_desde);
+            return;
+        }
+        auto& d = m_c.decodificados;
+        for (qsizetype i = 0; i < m_elegidos.size(); ++i)
+            if (!m_tomados.contains(m_elegidos.at(i).get()))
+                m_indice.anotar(m_elegidos.at(i), d.at(i).id, m_reglas.natural(*m_elegidos.at(i)), d.at(i).rev);
+        if (m_reordenar) ordenar(m_elegidos, m_reglas);
+        // Records of ids the read does not hold: those placed since it began stay, the rest leave.
+        QList<std::shared_ptr<R>> despues;
+        if (m_tomados.size() != m_lista.size())
+            for (const auto& r : std::as_const(m_lista)) {
+                if (m_tomados.contains(r.get())) continue;
+                const QString id = m_indice.idColocado(r.get());
+                if (m_indice.colocadoDespues(id, m_desde)) despues.append(r);
+                else soltar(m_indice, r);
+            }
+        detalle::juntar(m_elegidos, std::move(despues), m_indice, m_reglas);
+        m_lista.swap(m_elegidos);
+        m_c.anterior = std::move(m_elegidos); // the previous list, for the caller to let go of
+        m_indice.fijarHuella(Indice<R>::huellaDe(m_lista));
+        m_indice.fijarColaRenombrados(false);
+    }
+
+private:
+    // Neither the index nor the list's length changed but by this load (the last step also
+    // compares the list's members with what the last refill left).
+    bool sinCambiosAjenos() const {
+        return m_lista.size() == m_tamano && m_indice.cambios() == m_cambios + m_propios;
+    }
+    QList<std::shared_ptr<R>>& m_lista;
+    Indice<R>& m_indice;
+    Colocada<R>& m_c;
+    const Reglas<R>& m_reglas;
+    qint64 m_desde;
+    qsizetype m_tamano;
+    qint64 m_cambios;
+    qint64 m_vaciados;
+    qint64 m_propios = 0;
+    qsizetype m_i = 0;
+    bool m_fallo = false;
+    bool m_reordenar = false;
+    QList<std::shared_ptr<R>> m_elegidos;
+    QSet<const R*> m_tomados;
+};
+
+// How the list of materials is refilled: the store's order, photos under the material's code.
+const Reglas<MaterialDravont>& reglasMaterial();
 // How the list of production orders is refilled: newest creation time first.
 const Reglas<OrdenProduccion>& reglasOrden();
 

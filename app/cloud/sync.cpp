@@ -12,7 +12,9 @@
 #include <model/fechahora.h>
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QHash>
 #include <QPromise>
@@ -86,15 +88,6 @@ Indice<Usuario> idxUsuarios;
 
 QString sinId(const auto&) { return QString(); }
 
-const Reglas<MaterialDravont>& reglasMaterial() {
-    static const Reglas<MaterialDravont> r{
-        [](const MaterialDravont& m) { return Nube::_idSeguro(m.codigo); },
-        [](MaterialDravont& m, const QString&, const Map& d) { m = Nube::_matDe(d); },
-        nullptr,
-        [](const MaterialDravont& m) { return m.codigo; },
-        [](MaterialDravont& m) -> ListaFotos& { return m.fotos; }};
-    return r;
-}
 const Reglas<Molde>& reglasMolde() {
     static const Reglas<Molde> r{[](const Molde& m) { return Nube::_idSeguro(m.codigo); },
                                  [](Molde& m, const QString&, const Map& d) { m = Nube::_moldeDe(d); }, nullptr,
@@ -145,6 +138,15 @@ const Reglas<Usuario>& reglasUsuario() {
 
 namespace relleno {
 
+const Reglas<MaterialDravont>& reglasMaterial() {
+    static const Reglas<MaterialDravont> r{
+        [](const MaterialDravont& m) { return Nube::_idSeguro(m.codigo); },
+        [](MaterialDravont& m, const QString&, const Map& d) { m = Nube::_matDe(d); },
+        nullptr,
+        [](const MaterialDravont& m) { return m.codigo; },
+        [](MaterialDravont& m) -> ListaFotos& { return m.fotos; }};
+    return r;
+}
 const Reglas<OrdenProduccion>& reglasOrden() {
     static const Reglas<OrdenProduccion> r{
         [](const OrdenProduccion& o) { return o.id; },
@@ -163,6 +165,7 @@ const Reglas<OrdenProduccion>& reglasOrden() {
 
 namespace {
 
+using relleno::reglasMaterial;
 using relleno::reglasOrden;
 
 // Runs f on the thread pool; its value comes back to the awaiting coroutine on its own thread.
@@ -178,34 +181,51 @@ auto enFondo(F f) -> QFuture<decltype(f())> {
     return futuro;
 }
 
-// The documents decoded and ordered on the thread pool, and let go of there.
-template <typename R>
-QFuture<QList<relleno::Decodificado<R>>> decodificarEnFondo(QList<DocumentSnapshot> docs, const Reglas<R>& reglas) {
-    auto entrada = std::make_shared<QList<DocumentSnapshot>>(std::move(docs));
-    // The documents go with the task, once its result is handed over.
-    return enFondo([entrada, &reglas] { return relleno::decodificarTodos(*entrada, reglas); });
-}
-
-// Records that left their list are freed on the thread pool (those nobody else holds).
-template <typename R>
-void soltarEnFondo(QList<std::shared_ptr<R>> viejos) {
-    auto v = std::make_shared<QList<std::shared_ptr<R>>>(std::move(viejos));
+// Lets go of what a refill no longer needs on the thread pool (records nobody else holds are
+// freed there).
+template <typename T>
+void soltarEnFondo(T cosa) {
+    auto v = std::make_shared<T>(std::move(cosa));
     enFondo([v] {
-        v->clear();
+        *v = T();
         return true;
     });
 }
 
 // Full load: every document decoded; held records keep their photos, new ones start without.
-// The documents are decoded and ordered away from the UI thread; only placing the records in
-// the list (same objects for ids still there) runs here.
+// The documents are decoded and ordered, and the list and its index made, on the thread pool;
+// the UI thread only swaps them in (or, when the list was no longer empty, places the records
+// into it: the same objects for ids still there).
 template <typename R>
 QCoro::Task<> cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, QList<DocumentSnapshot> docs,
                           const Reglas<R>& reglas) {
-    QList<relleno::Decodificado<R>> nuevos = co_await decodificarEnFondo(std::move(docs), reglas);
-    // The index stays: it tells the records of deleted documents that screens still hold.
-    idx.reservar(nuevos.size());
-    soltarEnFondo(relleno::colocarTodo(lista, idx, nuevos, reglas));
+    const qint64 desde = idx.marca(), vaciados = idx.vaciados();
+    auto entrada = std::make_shared<QList<DocumentSnapshot>>(std::move(docs));
+    // The documents go with the task, once its result is handed over.
+    // Handed over behind a pointer: the future keeps a copy of its result, which must not share
+    // the lists (they would be copied on the first write, and maybe freed here).
+    QFuture<std::shared_ptr<relleno::Colocada<R>>> aparte = enFondo([entrada, &reglas] {
+        return std::make_shared<relleno::Colocada<R>>(
+            relleno::colocarAparte(relleno::decodificarTodos(*entrada, reglas), reglas));
+    });
+    const std::shared_ptr<relleno::Colocada<R>> colocada = co_await std::move(aparte);
+    if (idx.vaciados() != vaciados) {
+        // The sync started over while this was read (another company, say): nothing is placed.
+    } else if (!relleno::intercambiar(lista, idx, *colocada)) {
+        // Into the held records a few milliseconds at a time; the event loop runs in between.
+        relleno::Colocador<R> colocador(lista, idx, *colocada, reglas, desde);
+        for (;;) {
+            QElapsedTimer t;
+            t.start();
+            bool hecho = false;
+            while (!hecho && t.elapsed() < 4) hecho = colocador.tramo(256);
+            if (hecho) break;
+            QCoro::Task<> respiro = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await std::move(respiro);
+        }
+        colocador.terminar();
+    }
+    soltarEnFondo(std::move(*colocada));
 }
 
 // The ids a snapshot changes in a list: the store's changed ids, except on a listener's first
@@ -216,12 +236,11 @@ QStringList cambiadosEn(const Indice<R>& idx, const QuerySnapshot& s, bool prime
     return primera ? relleno::distintos(idx, s.docs) : s.changedIds;
 }
 
-// A snapshot of a list kept in store order (short lists): rebuilt whole, changed ids decoded.
+// A snapshot of a list kept in store order: only the changed records are decoded and placed.
 template <typename R>
-void aplicarEntera(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, const QuerySnapshot& s, const Reglas<R>& reglas,
-                   bool llevarFotos, bool primera) {
-    const QStringList cambiados = cambiadosEn(idx, s, primera);
-    relleno::rellenarTodo(lista, idx, s.docs, &cambiados, reglas, llevarFotos);
+void aplicarPorId(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, const QuerySnapshot& s, const Reglas<R>& reglas,
+                  bool llevarFotos, bool primera) {
+    relleno::rellenarPorId(lista, idx, s.docs, cambiadosEn(idx, s, primera), reglas, llevarFotos);
 }
 
 // A snapshot of a long time-ordered list: only the changed records move.
@@ -245,7 +264,7 @@ using Manejador = std::function<void(const QuerySnapshot&, bool primera)>;
 QList<std::pair<QString, Manejador>> manejadores() {
     return {
         {QStringLiteral("materiales"),
-         [](const QuerySnapshot& s, bool p) { aplicarEntera(materiales, idxMateriales, s, reglasMaterial(), true, p); }},
+         [](const QuerySnapshot& s, bool p) { aplicarPorId(materiales, idxMateriales, s, reglasMaterial(), true, p); }},
         {QStringLiteral("movimientos"),
          [](const QuerySnapshot& s, bool p) { aplicarCambios(movimientos, idxMovimientos, s, reglasMovimiento(), p); }},
         {QStringLiteral("produccion"),
@@ -253,16 +272,16 @@ QList<std::pair<QString, Manejador>> manejadores() {
         {QStringLiteral("edicionesProduccion"),
          [](const QuerySnapshot& s, bool p) { aplicarCambios(edicionesTurnos, idxEdiciones, s, reglasEdicion(), p); }},
         {QStringLiteral("moldes"),
-         [](const QuerySnapshot& s, bool p) { aplicarEntera(listaMoldes, idxMoldes, s, reglasMolde(), true, p); }},
+         [](const QuerySnapshot& s, bool p) { aplicarPorId(listaMoldes, idxMoldes, s, reglasMolde(), true, p); }},
         {QStringLiteral("maquinas"),
-         [](const QuerySnapshot& s, bool p) { aplicarEntera(listaMaquinas, idxMaquinas, s, reglasMaquina(), true, p); }},
+         [](const QuerySnapshot& s, bool p) { aplicarPorId(listaMaquinas, idxMaquinas, s, reglasMaquina(), true, p); }},
         {QStringLiteral("ordenes"),
          [](const QuerySnapshot& s, bool p) { aplicarCambios(listaOrdenes, idxOrdenes, s, reglasOrden(), p); }},
         {QStringLiteral("eventosOperador"),
          [](const QuerySnapshot& s, bool p) { aplicarCambios(listaEventosOperador, idxEventos, s, reglasEvento(), p); }},
         {QStringLiteral("usuarios"),
          [](const QuerySnapshot& s, bool p) {
-             if (!s.docs.isEmpty()) aplicarEntera(listaUsuarios, idxUsuarios, s, reglasUsuario(), false, p);
+             if (!s.docs.isEmpty()) aplicarPorId(listaUsuarios, idxUsuarios, s, reglasUsuario(), false, p);
          }},
         {QStringLiteral("fotos"), [](const QuerySnapshot& s, bool) { Nube::_recibirFotos(s.docs); }},
     };
@@ -298,7 +317,7 @@ void anotarLectura(const QString& nombre, const docstore::QueryResult& r) {
 
 void anotarLeidosDe(const QString& nombre, const QList<DocumentSnapshot>& docs) {
     if (!conClave(nombre)) return;
-    if (const std::optional<QString> c = Nube::col(nombre)) nube::anotarLeidos(*c, docs);
+    if (const std::optional<QString> c = Nube::col(nombre)) soltarEnFondo(nube::cambiarLeidos(*c, docs));
 }
 
 // After a write failed for good: the collection is read again and the records of `ids` take

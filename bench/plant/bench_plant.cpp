@@ -383,12 +383,15 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
 
     double mejor = 1e18;
     QList<double> cpuCarga, paredCarga;
+    QList<double> tenidos; // the longest piece the UI thread was held in each load
     for (int i = 0; i < 3; ++i) {
         const double cpu0 = segundosCpu();
         t.restart();
+        auto vigia = std::make_unique<Vigia>();
         QCoro::waitFor(Nube::cargarTodo());
         paredCarga << ms(t) / 1000;
         cpuCarga << segundosCpu() - cpu0;
+        tenidos << vigia->peor;
         mejor = std::min(mejor, ms(t));
         if (!nubeLista) qFatal("full load failed: %s", qPrintable(nubeError));
     }
@@ -413,6 +416,9 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
     for (int i = 0; i < 3; ++i) motor = std::min(motor, lecturaMotor(b, lugar));
     linea("full load (best of 3)", mejor, motor, b == Backend::Sqlite ? "sqlite3 reading the same rows" : "psql COPY of the same rows");
     linea("  of which the store client's reads", lecturas, motor, "the same engine read");
+    std::printf("  longest UI-thread piece during a full load: %.1f ms (first load into empty lists), %.1f / %.1f ms "
+                "(loads over the loaded plant); aim 16 ms\n",
+                tenidos.at(0), tenidos.at(1), tenidos.at(2));
     {
         QStringList colecciones;
         for (const char* c : {"usuarios", "materiales", "movimientos", "produccion", "edicionesProduccion", "moldes",
@@ -499,8 +505,8 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
         auto vigia = std::make_unique<Vigia>();
         Nube::escuchar([&] { ++vistos; });
         esperar([&] { return vistos >= 10; });
-        std::printf("  first snapshots of the ten listeners: %.1f ms (UI thread held up %.1f ms at most)\n", ms(t),
-                    vigia->peor);
+        std::printf("  first snapshots of the ten listeners: %.1f ms (longest UI-thread piece %.1f ms; aim 16 ms)\n",
+                    ms(t), vigia->peor);
         vigia.reset();
         QCoreApplication::processEvents();
         for (int i = 0; i < vueltas; ++i) {

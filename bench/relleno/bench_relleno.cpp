@@ -1,6 +1,6 @@
-// One production order changed: the process-wide list refilled from the snapshot, at a small and
-// a large plant in the same run (alternating rounds), by the in-place refill of the changed ids
-// and, as the baseline, by the whole-list refill.
+// One production order or one material changed: the process-wide list refilled from the
+// snapshot, at small and large plants in the same run (alternating rounds), by the in-place
+// refill of the changed ids and, as the baseline, by the whole-list refill.
 #include <cloud/nube.h>
 #include <cloud/relleno.h>
 
@@ -27,31 +27,73 @@ OrdenProduccion orden(int i, qint64 minuto) {
     return o;
 }
 
-// A list kept from snapshots of its own collection.
+MaterialDravont material(int i, int vuelta) {
+    MaterialDravont m;
+    m.codigo = QStringLiteral("MAT-%1").arg(i, 6, 10, QChar(u'0'));
+    m.nombre = QStringLiteral("Resin %1").arg(i % 500);
+    m.grado = QStringLiteral("G%1").arg(i % 40);
+    m.proveedor = QStringLiteral("Supplier %1").arg(i % 60);
+    m.ubicacion = QStringLiteral("Rack %1").arg(i % 90);
+    m.cantidad = 1000 + (i * 37 + vuelta) % 5000;
+    m.stockMinimo = 500;
+    m.fecha = QStringLiteral("2026-01-15");
+    return m;
+}
+
+// A list kept from snapshots of its own collection; `K` says how its records are made.
+template <typename K>
 struct Planta {
+    using R = typename K::Registro;
     int n = 0;
     QList<DocumentSnapshot> docs; // ascending id order, as the store delivers them
-    QList<std::shared_ptr<OrdenProduccion>> lista;
-    relleno::Indice<OrdenProduccion> idx;
+    QList<std::shared_ptr<R>> lista;
+    relleno::Indice<R> idx;
     qint64 rev = 1;
 
     explicit Planta(int cuantas) : n(cuantas) {
-        for (int i = 0; i < n; ++i) {
-            const OrdenProduccion o = orden(i, i);
-            docs.append({o.id, Nube::_ordenMap(o), true, rev++});
-        }
+        for (int i = 0; i < n; ++i) docs.append({K::id(i), K::doc(i, 0), true, rev++});
         std::sort(docs.begin(), docs.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
-        relleno::rellenarTodo(lista, idx, docs, nullptr, relleno::reglasOrden(), false);
+        relleno::rellenarTodo(lista, idx, docs, nullptr, K::reglas(), K::fotos);
+        for (const auto& r : lista)
+            if constexpr (K::fotos) r->fotos->append(QByteArray("photo")); // held photos, carried by both refills
     }
-    // Another device changes one order (its state, and now and then its creation time).
+    // Another device changes one record.
     QString cambiarUna(int vuelta) {
-        const int i = (vuelta * 7919) % n;
-        OrdenProduccion o = orden(i, vuelta % 3 == 0 ? (vuelta * 31) % n : i);
-        o.estado = QStringLiteral("Paused %1").arg(vuelta);
-        DocumentSnapshot& d = docs[i];
-        d.data = Nube::_ordenMap(o);
+        DocumentSnapshot& d = docs[(vuelta * 7919) % n];
+        d.data = K::doc((vuelta * 7919) % n, vuelta);
         d.rev = rev++;
         return d.id;
+    }
+};
+
+// Orders: newest first, moved in place by their creation time.
+struct Ordenes {
+    using Registro = OrdenProduccion;
+    static constexpr bool fotos = false;
+    static constexpr const char* nombre = "orders";
+    static QString id(int i) { return orden(i, i).id; }
+    // Its state, and now and then its creation time, change.
+    static docstore::Map doc(int i, int vuelta) {
+        OrdenProduccion o = orden(i, vuelta % 3 == 0 && vuelta ? (vuelta * 31) % 20000 : i);
+        if (vuelta) o.estado = QStringLiteral("Paused %1").arg(vuelta);
+        return Nube::_ordenMap(o);
+    }
+    static const relleno::Reglas<OrdenProduccion>& reglas() { return relleno::reglasOrden(); }
+    static void enSuSitio(Planta<Ordenes>& p, const QList<DocumentSnapshot>& docs, const QStringList& ids) {
+        relleno::rellenarCambios(p.lista, p.idx, docs, ids, reglas());
+    }
+};
+
+// Materials: the store's order, their photos carried; the stock of one changes.
+struct Materiales {
+    using Registro = MaterialDravont;
+    static constexpr bool fotos = true;
+    static constexpr const char* nombre = "materials";
+    static QString id(int i) { return material(i, 0).codigo; }
+    static docstore::Map doc(int i, int vuelta) { return Nube::_matMap(material(i, vuelta)); }
+    static const relleno::Reglas<MaterialDravont>& reglas() { return relleno::reglasMaterial(); }
+    static void enSuSitio(Planta<Materiales>& p, const QList<DocumentSnapshot>& docs, const QStringList& ids) {
+        relleno::rellenarPorId(p.lista, p.idx, docs, ids, reglas(), true);
     }
 };
 
@@ -67,42 +109,50 @@ struct Cifras {
     double peor() const { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 };
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const int vueltas = 200;
-    const std::vector<int> tamanos{200, 20000};
-    std::vector<Planta> plantas;
+// One record changed per round at each size, refilled in place and, as the baseline, whole, the
+// sizes and the two refills alternating round by round; both must give the same list.
+template <typename K>
+bool medir(const std::vector<int>& tamanos, int vueltas) {
+    std::vector<Planta<K>> plantas, bases;
     for (int n : tamanos) plantas.emplace_back(n);
-    std::vector<Planta> bases; // the same plants for the whole-list refill
     for (int n : tamanos) bases.emplace_back(n);
     std::vector<Cifras> cambios(tamanos.size()), enteras(tamanos.size());
-    for (int vuelta = 0; vuelta < vueltas; ++vuelta) {
+    for (int vuelta = 1; vuelta <= vueltas; ++vuelta) {
         for (size_t k = 0; k < tamanos.size(); ++k) {
-            Planta& p = plantas[k];
-            Planta& b = bases[k];
+            Planta<K>& p = plantas[k];
+            Planta<K>& b = bases[k];
             const QStringList ids{p.cambiarUna(vuelta)};
             b.cambiarUna(vuelta);
             const QList<DocumentSnapshot> docsP = p.docs, docsB = b.docs; // the snapshot, as delivered
             auto t0 = std::chrono::steady_clock::now();
-            relleno::rellenarCambios(p.lista, p.idx, docsP, ids, relleno::reglasOrden());
+            K::enSuSitio(p, docsP, ids);
             auto t1 = std::chrono::steady_clock::now();
-            relleno::rellenarTodo(b.lista, b.idx, docsB, &ids, relleno::reglasOrden(), false);
+            relleno::rellenarTodo(b.lista, b.idx, docsB, &ids, K::reglas(), K::fotos);
             auto t2 = std::chrono::steady_clock::now();
             cambios[k].poner(ms(t1 - t0));
             enteras[k].poner(ms(t2 - t1));
-            if (p.lista.size() != b.lista.size()) return 1;
+            if (p.lista.size() != b.lista.size()) return false;
             for (qsizetype i = 0; i < p.lista.size(); ++i)
-                if (p.lista.at(i)->id != b.lista.at(i)->id) return 1; // both refills give one order
+                if (K::reglas().natural(*p.lista.at(i)) != K::reglas().natural(*b.lista.at(i))) return false;
+            if constexpr (K::fotos)
+                for (qsizetype i = 0; i < p.lista.size(); ++i)
+                    if (*p.lista.at(i)->fotos != *b.lista.at(i)->fotos) return false; // photos carried alike
         }
     }
-    std::printf("one order changed -> list refilled (%d rounds, alternating sizes)\n", vueltas);
+    std::printf("one of the %s changed -> list refilled (%d rounds, alternating sizes)\n", K::nombre, vueltas);
     for (size_t k = 0; k < tamanos.size(); ++k) {
         const double mc = cambios[k].mediana(), me = enteras[k].mediana();
-        std::printf("  %6d orders: changed ids %.4f ms median, %.4f ms worst | whole list %.3f ms median, %.3f ms "
-                    "worst | %.0fx\n",
+        std::printf("  %6d: in place %.4f ms median, %.4f ms worst | whole list %.3f ms median, %.3f ms worst | %.0fx\n",
                     tamanos[k], mc, cambios[k].peor(), me, enteras[k].peor(), mc > 0 ? me / mc : 0);
     }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (!medir<Ordenes>({200, 20000}, 200)) return 1;
+    if (!medir<Materiales>({30, 20000, 100000}, 100)) return 1;
     return 0;
 }

@@ -22,6 +22,7 @@ struct Ev {
     qint64 t = 0;
     QString texto;
     QString id; // the document id, kept in the record as production records keep theirs
+    ListaFotos fotos = nuevaListaFotos();
 };
 
 void decodificarEv(Ev& e, const QString& id, const Map& d) {
@@ -48,6 +49,19 @@ const relleno::Reglas<Ev>& reglasOrdenadas() {
     static const relleno::Reglas<Ev> r{[](const Ev& e) { return e.id; }, decodificarEv,
                                        [](const Ev& a, const Ev& b) { return a.t != b.t ? a.t > b.t : a.id < b.id; },
                                        {}, {}};
+    return r;
+}
+
+// ...and records kept in the store's order, named by their own key (the document id), with
+// photos carried under it. Counts the keys asked for, which a whole refill asks of every record.
+int naturalesPedidos = 0;
+const relleno::Reglas<Ev>& reglasPorClave() {
+    static const relleno::Reglas<Ev> r{[](const Ev& e) {
+                                           ++naturalesPedidos;
+                                           return e.id;
+                                       },
+                                       decodificarEv, nullptr, [](const Ev& e) { return e.id; },
+                                       [](Ev& e) -> ListaFotos& { return e.fotos; }};
     return r;
 }
 
@@ -279,6 +293,190 @@ private Q_SLOTS:
             for (const auto& [id, r] : antes)
                 if (r && lista.almacen.count(id)) QCOMPARE(lista.de(id).get(), r.get());
         }
+    }
+
+    // A list in the store's order refilled in place against the same list refilled whole, after
+    // the same random steps: stored adds, changes and removals, a screen's photos on a record,
+    // a record put in or taken out by a screen, a rename made here and then stored. Both give
+    // the same records in the same order with the same photos; held records stay the same
+    // objects; a single change asks for the keys of a few records, not of the whole list.
+    void porIdContraRellenoEntero() {
+        QRandomGenerator azar(5);
+        Lista lista, entera;
+        lista.reglas = entera.reglas = &reglasPorClave();
+        for (int i = 0; i < 300; ++i) lista.almacen[QStringLiteral("id%1").arg(i, 3, 10, QChar(u'0'))] = {0, "x"};
+        entera.almacen = lista.almacen;
+        lista.primera();
+        entera.primera();
+        int enSuSitio = 0;
+        for (int paso = 0; paso < 500; ++paso) {
+            auto alAzar = [&] {
+                auto it = lista.almacen.begin();
+                std::advance(it, azar.bounded(int(lista.almacen.size())));
+                return it->first;
+            };
+            QStringList ids;
+            const int local = azar.bounded(12);
+            if (local == 0) { // photos taken here, on the record both lists hold for an id
+                const QString id = alAzar();
+                for (Lista* l : {&lista, &entera}) l->de(id)->fotos = std::make_shared<QList<QByteArray>>(
+                                                        QList<QByteArray>{QByteArray::number(paso)});
+            } else if (local == 1) { // a screen puts in a record it has not stored yet
+                const QString id = QStringLiteral("nuevo%1").arg(paso);
+                for (Lista* l : {&lista, &entera})
+                    l->l.append(std::make_shared<Ev>(Ev{0, QStringLiteral("local"), id}));
+                if (azar.bounded(2)) {
+                    lista.almacen[id] = {0, "stored"};
+                    ids << id;
+                }
+            } else if (local == 2) { // a screen takes a record out
+                const QString id = alAzar();
+                for (Lista* l : {&lista, &entera}) l->l.removeOne(l->de(id));
+            } else if (local == 3) { // renamed here, then both documents written
+                const QString id = alAzar(), otro = id + QStringLiteral("r");
+                for (Lista* l : {&lista, &entera}) l->de(id)->id = otro;
+                lista.almacen[otro] = lista.almacen[id];
+                lista.almacen.erase(id);
+                ids << id << otro;
+            }
+            const int n = paso % 60 == 0 ? 90 : 1 + azar.bounded(3);
+            for (int k = 0; k < n; ++k) {
+                const QString id = QStringLiteral("id%1").arg(azar.bounded(360), 3, 10, QChar(u'0'));
+                ids << id;
+                if (azar.bounded(4) == 0) lista.almacen.erase(id);
+                else lista.almacen[id] = {0, QString::number(paso)};
+            }
+            entera.almacen = lista.almacen;
+            std::map<QString, std::shared_ptr<Ev>> antes;
+            for (const auto& [id, v] : lista.almacen) antes[id] = lista.de(id);
+            naturalesPedidos = 0;
+            relleno::rellenarPorId(lista.l, lista.idx, docsDe(lista.almacen), ids, *lista.reglas, true);
+            if (local > 3 && n == 1 && naturalesPedidos <= 4) ++enSuSitio;
+            relleno::rellenarTodo(entera.l, entera.idx, docsDe(entera.almacen), &ids, *entera.reglas, true);
+
+            QCOMPARE(lista.l.size(), entera.l.size());
+            for (qsizetype i = 0; i < lista.l.size(); ++i) {
+                const Ev &a = *lista.l.at(i), &b = *entera.l.at(i);
+                QCOMPARE(a.id, b.id);
+                QCOMPARE(a.texto, b.texto);
+                QCOMPARE(*a.fotos, *b.fotos);
+            }
+            QCOMPARE(lista.l.size(), qsizetype(lista.almacen.size()));
+            for (const auto& [id, r] : antes) // (a record renamed here belongs to its new id)
+                if (r && r->id == id && lista.almacen.count(id)) QCOMPARE(lista.de(id).get(), r.get());
+        }
+        QVERIFY2(enSuSitio > 100, qPrintable(QString::number(enSuSitio))); // single changes were made in place
+    }
+
+    // A full load made aside, or put into a loaded list by slices, while a listener's snapshot
+    // and a screen change the list: the load's older read does not undo what the snapshot
+    // brought (a changed document, a new one), the record a screen got from the snapshot
+    // stays, a record a screen put in without storing it leaves, a document deleted before the
+    // read leaves. Either way the list is what a whole refill of the store gives, and each
+    // record is the one the index places under its id.
+    void cargaConCambiosEnMedio_data() {
+        QTest::addColumn<bool>("porClave");
+        QTest::addColumn<bool>("enMedio");
+        QTest::addColumn<bool>("cargada"); // loaded before, and a document deleted before the read
+        QTest::addColumn<bool>("tramos");  // put in by slices
+        QTest::newRow("time-ordered, changes in between") << false << true << false << false;
+        QTest::newRow("store order, over a loaded list") << true << true << true << false;
+        QTest::newRow("time-ordered, over a loaded list") << false << true << true << false;
+        QTest::newRow("time-ordered, nothing in between") << false << false << false << false;
+        QTest::newRow("slices, store order, changes between") << true << true << true << true;
+        QTest::newRow("slices, time-ordered, changes between") << false << true << true << true;
+        QTest::newRow("slices, store order, nothing between") << true << false << true << true;
+        QTest::newRow("slices, time-ordered, nothing between") << false << false << true << true;
+    }
+    void cargaConCambiosEnMedio() {
+        QFETCH(bool, porClave);
+        QFETCH(bool, enMedio);
+        QFETCH(bool, cargada);
+        QFETCH(bool, tramos);
+        const relleno::Reglas<Ev>& reglas = porClave ? reglasPorClave() : reglasOrdenadas();
+        // The store with its revisions, which grow with every write.
+        Almacen almacen;
+        std::map<QString, qint64> revs;
+        qint64 ultima = 0;
+        auto poner = [&](const QString& id, qint64 t, const QString& texto) {
+            almacen[id] = {t, texto};
+            revs[id] = ++ultima;
+        };
+        auto docs = [&] {
+            QList<DocumentSnapshot> d = docsDe(almacen);
+            for (auto& doc : d) doc.rev = revs.at(doc.id);
+            return d;
+        };
+        for (int i = 0; i < 100; ++i) poner(QStringLiteral("id%1").arg(i, 3, 10, QChar(u'0')), i % 7, "x");
+        QList<std::shared_ptr<Ev>> lista;
+        relleno::Indice<Ev> idx;
+        if (cargada) {
+            relleno::rellenarTodo(lista, idx, docs(), nullptr, reglas, false);
+            almacen.erase(QStringLiteral("id009"));
+        }
+        const qint64 desde = idx.marca(); // the read
+        relleno::Colocada<Ev> aparte = relleno::colocarAparte(relleno::decodificarTodos(docs(), reglas), reglas);
+        std::shared_ptr<Ev> traido;
+        auto cambiar = [&] { // a listener's snapshot, then a screen's record not stored yet
+            poner(QStringLiteral("id005"), 3, "changed");
+            poner(QStringLiteral("nuevo"), 4, "new");
+            const QStringList ids{QStringLiteral("id005"), QStringLiteral("nuevo")};
+            if (porClave) relleno::rellenarPorId(lista, idx, docs(), ids, reglas, true);
+            else relleno::rellenarCambios(lista, idx, docs(), ids, reglas);
+            traido = idx.registroDe(QStringLiteral("id005"));
+            lista.prepend(std::make_shared<Ev>(Ev{9, QStringLiteral("local"), QStringLiteral("sinGuardar")}));
+        };
+        if (!tramos) {
+            if (enMedio) cambiar();
+            relleno::ponerColocada(lista, idx, aparte, reglas, desde);
+        } else {
+            // Slices of a few records, the changes after the second; until the last step the
+            // list keeps its members.
+            const QList<std::shared_ptr<Ev>> vista = lista;
+            relleno::Colocador<Ev> colocador(lista, idx, aparte, reglas, desde);
+            int tramo = 0;
+            while (!colocador.tramo(7)) {
+                if (++tramo == 2 && enMedio) cambiar();
+                if (tramo == 3) // a screen going through the list does not end the slices
+                    for ([[maybe_unused]] auto& r : lista) {
+                    }
+                if (!traido) QVERIFY(std::as_const(lista) == vista);
+            }
+            QVERIFY(enMedio ? tramo == 2 : tramo > 5); // a change in between ends the slices
+            colocador.terminar();
+        }
+        QVERIFY(!enMedio || traido);
+
+        QList<std::shared_ptr<Ev>> entera;
+        relleno::Indice<Ev> idxEntera;
+        relleno::rellenarTodo(entera, idxEntera, docs(), nullptr, reglas, false);
+        QStringList esperado, obtenido;
+        for (const auto& r : entera) esperado << r->id + u'=' + r->texto;
+        for (const auto& r : lista) obtenido << r->id + u'=' + r->texto;
+        QCOMPARE(obtenido, esperado);
+        if (traido) QCOMPARE(idx.registroDe(QStringLiteral("id005")).get(), traido.get());
+        if (cargada) QVERIFY(!idx.registroDe(QStringLiteral("id009"))); // deleted: no longer placed, though still held
+        for (const auto& r : lista) QCOMPARE(idx.registroDe(r->id).get(), r.get());
+    }
+
+    // A load by slices overtaken by the sync starting over (lists and index emptied) puts
+    // nothing in: its read belongs to what was there before.
+    void cargaTrasEmpezarDeNuevo() {
+        Lista lista;
+        lista.reglas = &reglasOrdenadas();
+        for (int i = 0; i < 50; ++i) lista.almacen[QStringLiteral("id%1").arg(i)] = {i, "x"};
+        lista.primera();
+        relleno::Colocada<Ev> aparte =
+            relleno::colocarAparte(relleno::decodificarTodos(docsDe(lista.almacen), *lista.reglas), *lista.reglas);
+        relleno::Colocador<Ev> colocador(lista.l, lista.idx, aparte, *lista.reglas, lista.idx.marca());
+        QVERIFY(!colocador.tramo(5));
+        lista.l.clear();
+        lista.idx.vaciar();
+        while (!colocador.tramo(5)) {
+        }
+        colocador.terminar();
+        QVERIFY(lista.l.isEmpty());
+        QVERIFY(lista.idx.vacio());
     }
 };
 
