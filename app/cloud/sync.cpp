@@ -363,9 +363,18 @@ QCoro::Task<docstore::QueryResult> leerTodo(QString nombre) {
     co_return r;
 }
 
-QCoro::Task<> cargarUsuarios() {
+// Counts the sync's restarts (reiniciarNube): a full load begun before one notes and places
+// nothing after it, since what it read belongs to the company or state that was left.
+quint64 generacion = 0;
+struct CargaSuperada {};
+void seguirCarga(quint64 g) {
+    if (g != generacion) throw CargaSuperada{};
+}
+
+QCoro::Task<> cargarUsuarios(quint64 g) {
     QCoro::Task<docstore::QueryResult> lectura = leerTodo(QStringLiteral("usuarios"));
     docstore::QueryResult r = co_await std::move(lectura);
+    seguirCarga(g);
     anotarLectura(QStringLiteral("usuarios"), r);
     anotarLeidosDe(QStringLiteral("usuarios"), r.docs);
     if (!r.docs.isEmpty()) {
@@ -388,6 +397,7 @@ QCoro::Task<> cargarUsuarios() {
         const QString id = Nube::_idSeguro(u->nombre);
         if (id.isEmpty()) continue;
         const docstore::Error e = co_await d->store->set(d->doc(id), Nube::_usuarioMap(*u));
+        seguirCarga(g);
         if (e) throw FalloCarga{e.message};
     }
 }
@@ -471,8 +481,9 @@ QCoro::Task<> Nube::cargarTodo() {
         paso("ordenes", listaOrdenes, idxOrdenes, reglasOrden()),
         paso("eventosOperador", listaEventosOperador, idxEventos, reglasEvento()),
     };
+    const quint64 g = generacion;
     try {
-        co_await cargarUsuarios();
+        co_await cargarUsuarios(g);
         // Each read waits for the one before; while a list is refilled from its read, the next
         // collection is already being read.
         std::optional<QCoro::Task<docstore::QueryResult>> lectura = leerTodo(pasos.first().coleccion);
@@ -484,11 +495,15 @@ QCoro::Task<> Nube::cargarTodo() {
                 if (!pasos.at(i).fallaSinDetener) throw;
             }
             lectura.reset();
+            seguirCarga(g);
             if (i + 1 < pasos.size()) lectura = leerTodo(pasos.at(i + 1).coleccion);
             if (!leida) continue;
             anotarLectura(pasos.at(i).coleccion, *leida);
             co_await pasos.at(i).rellenar(std::move(leida->docs));
         }
+        seguirCarga(g); // checked once no read is under way
+    } catch (const CargaSuperada&) {
+        co_return;
     } catch (const FalloCarga& f) {
         nubeError = f.texto;
         nubeLista = false;
@@ -542,6 +557,7 @@ void Nube::dejarDeEscuchar() {
 }
 
 void reiniciarNube() {
+    ++generacion;
     Nube::dejarDeEscuchar();
     alFallarEscritura = nullptr;
     nubeLista = false;

@@ -552,6 +552,29 @@ private Q_SLOTS:
         QCOMPARE(movimientos[0]->codigo, S("A"));
     }
 
+    // A load still reading when the sync starts over for another company (sign-out, company
+    // change) leaves nothing of the first company: not in the lists, nor as what the next
+    // company's listeners start from.
+    void cargaSuperadaNoDejaNada() {
+        for (const char* id : {"A", "B", "C"}) QVERIFY(poner(*m_otro, "materiales", S(id), material(S(id), 1)).ok());
+        QVERIFY(poner(*m_otro, "movimientos", S("m1"), movimiento(S("A"), S("2025-01-01T08:00:00.000"))).ok());
+        QCoro::Task<> primera = Nube::cargarTodo(); // runs to its first read, then waits
+        reiniciarNube();
+        reiniciarModelo();
+        empresaIdActual = QUuid::createUuid().toString(QUuid::Id128);
+        QVERIFY(poner(*m_otro, "materiales", S("Z"), material(S("Z"), 9)).ok());
+        QCoro::waitFor(std::move(primera));
+        QVERIFY(materiales.isEmpty());
+        QVERIFY(!nubeLista);
+        cargar();
+        int cambios = 0;
+        Nube::escuchar([&] { ++cambios; });
+        QTRY_VERIFY(cambios >= 10);
+        QCOMPARE(materiales.size(), 1);
+        QCOMPARE(materiales[0]->codigo, S("Z"));
+        QVERIFY(movimientos.isEmpty());
+    }
+
     // Two devices at once: this one through the writers, the other sending what the same
     // writers send (the stock difference as an increment, other fields as an update).
     void existenciasDeDosDispositivosCuentanTodas() {
