@@ -152,6 +152,10 @@ std::shared_ptr<Molde> moldeDeOrdenEnviada(const OrdenProduccion& o) {
 }
 
 void enviarOrdenAMaquina(OrdenProduccion& o, Maquina& m, const Usuario& usuario, const EnvioOrden& e) {
+    // Another device may load the same machine, or send the same order, at the same moment.
+    nube::Grupo grupo(avisoCorridaCambiada(m, textoIdioma("the send", "el envío")));
+    grupo.exigirCorrida(m.nombre);
+    grupo.exigir(QStringLiteral("ordenes"), o.id, {QStringLiteral("estado")});
     const FechaHora ahora = FechaHora::ahora();
     const QString iso = escribirIso(ahora);
     m.enUso = true;

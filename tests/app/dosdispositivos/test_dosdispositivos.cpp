@@ -216,6 +216,12 @@ Accion usuarioPorPantalla(const QString& cual) {
 // up to its last button, so the devices confirm at the same moment.
 bool actuar(const QString& accion, double cantidad);
 Accion preparar(const QString& accion, double cantidad) {
+    // "…-sordo": a device the other's change has not reached yet when it acts (changes travel
+    // in about a millisecond, so this plays "at the same moment"): it hears nothing more.
+    if (accion.endsWith(QLatin1String("-sordo"))) {
+        Nube::dejarDeEscuchar();
+        return preparar(accion.chopped(6), cantidad);
+    }
     if (accion == QLatin1String("enuso")) return marcarEnUso(S("A-") + QString::number(qint64(cantidad)));
     if (accion == QLatin1String("liberar")) return liberar();
     if (accion == QLatin1String("rol") || accion == QLatin1String("clave") || accion == QLatin1String("borrar"))
@@ -224,6 +230,20 @@ Accion preparar(const QString& accion, double cantidad) {
 }
 
 bool actuar(const QString& accion, double cantidad) {
+    if (accion == QLatin1String("enviar")) {
+        // The rule the order detail's send runs once its questions are answered (they ask
+        // about the mould and a watcher, which this machine and order do not have).
+        const std::shared_ptr<OrdenProduccion> o = ordenPorNumero(S("O-") + QString::number(qint64(cantidad)));
+        const std::shared_ptr<Maquina> m = maquinaPorNombre(kMaquina);
+        if (!o || !m) return false;
+        // As the send does after its questions: a machine this device already sees in use is told.
+        if (const std::optional<AvisoOrden> a = avisoMaquinaEnUso(*m)) {
+            avisar(a->titulo);
+            return true;
+        }
+        enviarOrdenAMaquina(*o, *m, *listaUsuarios.first(), EnvioOrden{});
+        return true;
+    }
     if (accion == QLatin1String("completar")) {
         // The rule the order detail's complete runs once its dialog has settled the leftover:
         // the dialog only collects the figures.
@@ -493,7 +513,8 @@ private Q_SLOTS:
             m.nombre = kMaquina;
             QVERIFY(poner("maquinas", kMaquina, Nube::_maqMap(m)));
             QList<QStringList> avisos;
-            aLaVez({S("enuso"), S("1")}, {S("enuso"), S("2")}, &avisos, vuelta == 2 ? 500 : 0);
+            const QString como = vuelta < 2 ? S("enuso-sordo") : S("enuso");
+            aLaVez({como, S("1")}, {como, S("2")}, &avisos, vuelta == 2 ? 500 : 0);
             if (QTest::currentTestFailed()) return;
             const std::optional<Map> maq = doc("maquinas", kMaquina);
             QVERIFY(maq);
@@ -509,6 +530,43 @@ private Q_SLOTS:
             vistasComoGuardada(*maq);
             // The device whose set-up was not kept is the one told.
             const int perdedor = corre == S("A-1") ? 1 : 0;
+            QVERIFY2(!avisos.at(perdedor).isEmpty(), qPrintable(avisos.at(1 - perdedor).join(u'|')));
+            QVERIFY(avisos.at(1 - perdedor).isEmpty());
+        }
+    }
+
+    // Two orders sent to one idle machine from two devices at once: the machine runs one of
+    // them, that one alone is running, and the other device is told (and shows what is stored).
+    void enviarDosOrdenesAUnaMaquina() {
+        for (int vuelta = 0; vuelta < 3; ++vuelta) {
+            init();
+            Maquina m;
+            m.nombre = kMaquina;
+            QVERIFY(poner("maquinas", kMaquina, Nube::_maqMap(m)));
+            for (const char* n : {"O-1", "O-2"}) {
+                OrdenProduccion o;
+                o.id = S("ORD-") + S(n);
+                o.numeroOrden = S(n);
+                o.estado = S("Pending");
+                QVERIFY(poner("ordenes", o.id, Nube::_ordenMap(o)));
+            }
+            QList<QStringList> avisos;
+            // At the same moment, then one device seeing the other's change before it acts.
+            const QString como = vuelta < 2 ? S("enviar-sordo") : S("enviar");
+            aLaVez({como, S("1")}, {como, S("2")}, &avisos, vuelta == 2 ? 500 : 0);
+            if (QTest::currentTestFailed()) return;
+            const std::optional<Map> maq = doc("maquinas", kMaquina);
+            QVERIFY(maq);
+            QVERIFY(maq->value(S("enUso")).toBool());
+            const QString corre = maq->value(S("usoOrden")).toString();
+            QVERIFY2(corre == S("O-1") || corre == S("O-2"), qPrintable(corre));
+            for (const DocumentSnapshot& d : leer("ordenes")) {
+                const OrdenProduccion o = Nube::_ordenDe(d.id, d.data);
+                QCOMPARE(o.estado, o.numeroOrden == corre ? S("Running") : S("Pending"));
+                QCOMPARE(o.maquina, o.numeroOrden == corre ? kMaquina : QString());
+            }
+            vistasComoGuardada(*maq);
+            const int perdedor = corre == S("O-1") ? 1 : 0;
             QVERIFY2(!avisos.at(perdedor).isEmpty(), qPrintable(avisos.at(1 - perdedor).join(u'|')));
             QVERIFY(avisos.at(1 - perdedor).isEmpty());
         }
@@ -546,7 +604,7 @@ private Q_SLOTS:
             QList<QStringList> avisos;
             // At once, then the release after the completion, then the completion after the release.
             const QStringList completar{S("completar"), S("10")}, liberar{S("liberar"), S("0")};
-            if (vuelta < 2) aLaVez(completar, liberar, &avisos);
+            if (vuelta < 2) aLaVez({S("completar-sordo"), S("10")}, {S("liberar-sordo"), S("0")}, &avisos);
             else if (vuelta == 2) aLaVez(completar, liberar, &avisos, 500);
             else aLaVez(liberar, completar, &avisos, 500);
             if (vuelta == 3) std::swap(avisos[0], avisos[1]);
