@@ -607,8 +607,8 @@ private Q_SLOTS:
             if (vuelta < 2) aLaVez({S("completar-sordo"), S("10")}, {S("liberar-sordo"), S("0")}, &avisos);
             else if (vuelta == 2) aLaVez(completar, liberar, &avisos, 500);
             else aLaVez(liberar, completar, &avisos, 500);
-            if (vuelta == 3) std::swap(avisos[0], avisos[1]);
             if (QTest::currentTestFailed()) return;
+            if (vuelta == 3) std::swap(avisos[0], avisos[1]);
 
             const std::optional<Map> maq = doc("maquinas", kMaquina);
             QVERIFY(maq);
