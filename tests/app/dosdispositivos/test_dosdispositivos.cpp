@@ -432,6 +432,12 @@ private:
             avisos->append(dichos);
         }
     }
+    // The device whose action was stored (0 or 1) was told nothing; the other one was told.
+    void soloElOtroAvisado(const QList<QStringList>& avisos, int ganador) {
+        const int perdedor = 1 - ganador;
+        QVERIFY2(!avisos.at(perdedor).isEmpty(), qPrintable(avisos.at(ganador).join(u'|')));
+        QVERIFY(avisos.at(ganador).isEmpty());
+    }
     // The stored documents of a collection whose key `clave` holds `valor`.
     QList<Map> donde(const char* c, const char* clave, const QString& valor) {
         QList<Map> r;
@@ -529,9 +535,7 @@ private Q_SLOTS:
             QCOMPARE(o.maquina, kMaquina);
             vistasComoGuardada(*maq);
             // The device whose set-up was not kept is the one told.
-            const int perdedor = corre == S("A-1") ? 1 : 0;
-            QVERIFY2(!avisos.at(perdedor).isEmpty(), qPrintable(avisos.at(1 - perdedor).join(u'|')));
-            QVERIFY(avisos.at(1 - perdedor).isEmpty());
+            soloElOtroAvisado(avisos, corre == S("A-1") ? 0 : 1);
         }
     }
 
@@ -566,9 +570,7 @@ private Q_SLOTS:
                 QCOMPARE(o.maquina, o.numeroOrden == corre ? kMaquina : QString());
             }
             vistasComoGuardada(*maq);
-            const int perdedor = corre == S("O-1") ? 1 : 0;
-            QVERIFY2(!avisos.at(perdedor).isEmpty(), qPrintable(avisos.at(1 - perdedor).join(u'|')));
-            QVERIFY(avisos.at(1 - perdedor).isEmpty());
+            soloElOtroAvisado(avisos, corre == S("O-1") ? 0 : 1);
         }
     }
 
