@@ -5,6 +5,7 @@
 #include <docstore/storeprovider.h>
 
 #include <comun/proxy.h>
+#include <comun/servidorpg.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -77,20 +78,6 @@ struct Recorder {
     }
     QStringList lastIds() const { return snaps.isEmpty() ? QStringList() : ids(snaps.last().docs); }
 };
-
-// Runs a command (as the postgres user when we are root, since the server refuses root).
-bool runAsServerUser(const QString& program, const QStringList& args) {
-    QProcess p;
-    if (geteuid() == 0)
-        p.start(QStringLiteral("runuser"),
-                QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} +
-                    args);
-    else
-        p.start(program, args);
-    if (!p.waitForFinished(60000)) return false;
-    if (p.exitCode() != 0) qWarning().noquote() << p.readAllStandardError() << p.readAllStandardOutput();
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 // A connection of other software to a server, outside the store.
 QSqlDatabase rawServer(const QString& uri, const QString& name) {
@@ -1437,29 +1424,14 @@ private Q_SLOTS:
 class TestPostgresStore : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
-    QString m_data, m_log;
-    int m_port = 0;
-
-    bool serverCtl(const QString& action) {
-        const QString bin = qEnvironmentVariable("PG_BIN");
-        QStringList args{QStringLiteral("-D"), m_data,
-                         QStringLiteral("-l"), m_log,
-                         QStringLiteral("-w"), QStringLiteral("-t"),
-                         QStringLiteral("30")};
-        if (action == QLatin1String("start"))
-            args << QStringLiteral("-o")
-                 << QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off")
-                        .arg(m_port)
-                        .arg(m_dir.path());
-        else
-            args << QStringLiteral("-m") << QStringLiteral("fast");
-        return runAsServerUser(bin + QStringLiteral("/pg_ctl"), args << action);
-    }
+    prueba::ServidorPg m_servidor; // of serverRestartLosesNothing, kept for the cases after it
 
     // The private server's URI names a password (not asked for): no error text may show it.
     static constexpr QLatin1StringView kPassword{"pw-never-shown"};
     QString privateUri() const {
-        return QStringLiteral("postgresql://postgres:%1@127.0.0.1:%2/postgres").arg(kPassword).arg(m_port);
+        return QStringLiteral("postgresql://%1:%2@127.0.0.1:%3/postgres")
+            .arg(m_servidor.usuario(), kPassword)
+            .arg(m_servidor.puerto());
     }
 
 private Q_SLOTS:
@@ -1720,21 +1692,8 @@ private Q_SLOTS:
 
     // The restart runs on a server of its own, so other tests using the shared one go on.
     void serverRestartLosesNothing() {
-        QVERIFY(m_dir.isValid());
-        m_data = m_dir.filePath(QStringLiteral("data"));
-        m_log = m_dir.filePath(QStringLiteral("server.log"));
-        if (geteuid() == 0)
-            QVERIFY(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("postgres"), m_dir.path()}) ==
-                    0);
-        QVERIFY(runAsServerUser(qEnvironmentVariable("PG_BIN") + QStringLiteral("/initdb"),
-                                {QStringLiteral("-D"), m_data, QStringLiteral("-U"),
-                                 QStringLiteral("postgres"), QStringLiteral("-A"), QStringLiteral("trust")}));
-        {
-            QTcpServer probe; // a free port for the server of this case
-            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-            m_port = probe.serverPort();
-        }
-        QVERIFY(serverCtl(QStringLiteral("start")));
+        QVERIFY(m_servidor.crear());
+        QVERIFY(m_servidor.arrancar());
         const QString uri = privateUri();
 
         std::shared_ptr<Store> a = openStore(Backend::Postgres, uri);
@@ -1747,7 +1706,7 @@ private Q_SLOTS:
         QTRY_COMPARE(r.lastIds(), QStringList{QStringLiteral("before")});
         const qsizetype given = r.snaps.size();
 
-        QVERIFY(serverCtl(QStringLiteral("stop")));
+        QVERIFY(m_servidor.parar(QStringLiteral("fast")));
         // A read on the lost connection says so; it is no empty collection.
         const QueryResult lost = QCoro::waitFor(b->get(Query(c), Source::Server));
         QCOMPARE(lost.error.code, ErrorCode::Unavailable);
@@ -1770,7 +1729,7 @@ private Q_SLOTS:
             QCoro::waitFor(b->get(c.doc(QStringLiteral("before")), Source::Default));
         QVERIFY(cached.error.ok() && cached.doc.exists);
 
-        QVERIFY(serverCtl(QStringLiteral("start")));
+        QVERIFY(m_servidor.arrancar());
         WriteHandle later = b->update(c.doc(QStringLiteral("before")), {{QStringLiteral("n"), Value::increment(-5)}});
         QVERIFY2(waitWrite(later).ok(), qPrintable(later.result().message));
         for (WriteHandle& h : handles)
@@ -1798,7 +1757,7 @@ private Q_SLOTS:
     }
     void refusedReadKeepsTheConnection() {
         QFETCH(bool, direct);
-        QVERIFY(m_port); // the server of serverRestartLosesNothing, still running
+        QVERIFY(m_servidor.enMarcha()); // the server of serverRestartLosesNothing
         std::shared_ptr<Store> s = openStore(Backend::Postgres, privateUri());
         QVERIFY(s);
         const CollectionRef c(QStringLiteral("empresas/r/moldes"));
@@ -2032,7 +1991,7 @@ private Q_SLOTS:
     }
 
     void cleanupTestCase() {
-        if (m_port) QVERIFY(serverCtl(QStringLiteral("stop")));
+        if (m_servidor.enMarcha()) QVERIFY(m_servidor.parar(QStringLiteral("fast")));
     }
 };
 
