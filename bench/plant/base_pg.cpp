@@ -1,11 +1,10 @@
 #include "base_pg.h"
+#include "rondas.h"
 
 #include <docstore/sqlbackend.h>
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QList>
-#include <algorithm>
 #include <cstdio>
 #include <libpq-fe.h>
 
@@ -33,32 +32,14 @@ double lectura(PGconn* c, const QStringList& colecciones) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-void imprimir(const char* que, QList<double> v, const char* unidad) {
-    std::sort(v.begin(), v.end());
-    std::printf("  %-40s median %8.2f%s   range %.2f-%.2f%s\n", que, v.at(v.size() / 2), unidad, v.first(), v.last(),
-                unidad);
-}
-
 } // namespace
 
 void compararConLibpq(const QString& uri, const QStringList& colecciones, int rondas,
                       const std::function<double()>& cargaCompleta, const std::function<double()>& lecturasStore) {
+    static const NombreBase libpq{"against libpq binary reads of the same queries", "libpq, binary results", "libpq"};
     PGconn* c = PQconnectdb(uri.toUtf8().constData());
     if (PQstatus(c) != CONNECTION_OK) qFatal("libpq: %s", PQerrorMessage(c));
-    QList<double> carga, store, base, ratioCarga, ratioStore;
-    for (int i = 0; i < rondas; ++i) {
-        carga << cargaCompleta();
-        store << lecturasStore();
-        base << lectura(c, colecciones);
-        ratioCarga << carga.last() / base.last();
-        ratioStore << store.last() / base.last();
-    }
+    const auto base = [&] { return lectura(c, colecciones); };
+    compararPorRondas(rondas, libpq, base, cargaCompleta, lecturasStore);
     PQfinish(c);
-    std::printf("  beside libpq binary reads of the same queries, %d alternating rounds:\n", rondas);
-    imprimir("libpq, binary results", base, " ms");
-    imprimir("full load", carga, " ms");
-    imprimir("  ratio", ratioCarga, "x");
-    imprimir("the store client's reads", store, " ms");
-    imprimir("  ratio", ratioStore, "x");
-    std::fflush(stdout);
 }

@@ -1,4 +1,5 @@
 #include "base_sqlite.h"
+#include "rondas.h"
 
 #include <docstore/sqlbackend.h>
 #include <docstore/sqlitelib.h>
@@ -7,7 +8,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
-#include <algorithm>
 #include <cstdio>
 
 using docstore::SqliteLib;
@@ -52,48 +52,11 @@ double lecturaPasosSqlite(const QString& archivo, const QStringList& colecciones
     return tomado;
 }
 
-namespace {
-
-struct Cifra {
-    QList<double> v;
-    double mediana() const {
-        QList<double> s = v;
-        std::sort(s.begin(), s.end());
-        return s.isEmpty() ? 0 : s.at(s.size() / 2);
-    }
-    double menor() const { return v.isEmpty() ? 0 : *std::min_element(v.begin(), v.end()); }
-    double mayor() const { return v.isEmpty() ? 0 : *std::max_element(v.begin(), v.end()); }
-};
-
-void imprimir(const char* que, const Cifra& c, const char* unidad) {
-    std::printf("  %-52s median %8.2f%s (%.2f-%.2f)\n", que, c.mediana(), unidad, c.menor(), c.mayor());
-}
-
-} // namespace
-
 void compararConPasosSqlite(const QString& archivo, const QStringList& colecciones, int rondas,
                             const std::function<double()>& cargaCompleta, const std::function<double()>& lecturasStore) {
-    Cifra carga, lecturas, pasos, rCarga, rLecturas;
-    for (int i = 0; i < rondas; ++i) {
-        const double c = cargaCompleta();
-        const double p1 = lecturaPasosSqlite(archivo, colecciones);
-        const double l = lecturasStore();
-        const double p2 = lecturaPasosSqlite(archivo, colecciones);
-        if (p1 <= 0 || p2 <= 0) {
-            std::printf("  the step loop cannot read %s\n", qPrintable(archivo));
-            return;
-        }
-        carga.v << c;
-        lecturas.v << l;
-        pasos.v << p1 << p2;
-        rCarga.v << c / p1;
-        rLecturas.v << l / p2;
-    }
-    std::printf("  %d alternating rounds against a sqlite3_step loop over the same query and file:\n", rondas);
-    imprimir("full load (Nube::cargarTodo)", carga, " ms");
-    imprimir("store client's reads (Store::get of each collection)", lecturas, " ms");
-    imprimir("sqlite3_step loop, copying each row's texts", pasos, " ms");
-    imprimir("ratio full load / step loop", rCarga, "x");
-    imprimir("ratio store client's reads / step loop", rLecturas, "x");
-    std::fflush(stdout);
+    static const NombreBase pasos{"against a sqlite3_step loop over the same query and file",
+                                  "sqlite3_step loop, copying each row's texts", "step loop"};
+    const auto base = [&] { return lecturaPasosSqlite(archivo, colecciones); };
+    if (!compararPorRondas(rondas, pasos, base, cargaCompleta, lecturasStore))
+        std::printf("  the step loop cannot read %s\n", qPrintable(archivo));
 }
