@@ -131,6 +131,44 @@ struct PgResult {
     }
 };
 
+// The newest revision, the first answer of a read's pipeline: an error text when refused (the
+// read after it is then not run).
+QString pipelinedRevision(const PgLib* lib, void* conn, qint64* rev) {
+    QString error = QStringLiteral("the server's answer cannot be read");
+    // Its row may come on its own: the library keeps the single-row mode of the read before.
+    while (void* r = lib->getResult(conn)) {
+        const PgResult res{lib, r};
+        const int status = lib->resultStatus(r);
+        if (status != PgLib::kSingleTuple && status != PgLib::kTuplesOk) {
+            error = QString::fromUtf8(lib->resultErrorMessage(r)).trimmed();
+            if (error.isEmpty()) error = QStringLiteral("the server's answer cannot be read");
+            continue;
+        }
+        if (lib->ntuples(r) != 1 || lib->nfields(r) != 1) continue;
+        const char* v = lib->getvalue(r, 0, 0);
+        if (std::from_chars(v, v + lib->getlength(r, 0, 0), *rev).ec == std::errc()) error.clear();
+    }
+    return error;
+}
+
+// Ends a read's pipeline: what is left of its answers up to the sync's, then out of pipeline
+// mode, so that the driver can use the connection again.
+void endReadPipeline(const PgLib* lib, void* conn) {
+    // Each statement's answer ends with a null, the sync's does not; a broken connection
+    // answers nulls (and its error) only.
+    for (int ends = 0, answers = 0; ends < 3 && answers < 16; ++answers) {
+        void* r = lib->getResult(conn);
+        if (!r) {
+            ++ends;
+            continue;
+        }
+        const int status = lib->resultStatus(r);
+        lib->clear(r);
+        if (status == PgLib::kPipelineSync) break;
+    }
+    lib->exitPipelineMode(conn);
+}
+
 } // namespace
 
 PostgresBackend::PostgresBackend(QString uri)
@@ -359,6 +397,17 @@ SqlStatus PostgresBackend::readCollection(const QString& collection, QList<Store
     return s;
 }
 
+SqlStatus PostgresBackend::readCollectionAfter(const QString& collection, QList<StoredRow>* rows, qint64* before) {
+    const PgLib* lib = PgLib::get();
+    void* conn = lib && lib->enterPipelineMode ? PgLib::handle(m_db) : nullptr;
+    if (!conn) return SqlBackend::readCollectionAfter(collection, rows, before);
+    static const QByteArray sql = numbered(kReadCollectionSql);
+    SqlStatus s = rawRows(conn, sql, collection.toUtf8(), false, rows, before);
+    for (StoredRow& r : *rows)
+        r.collection = collection;
+    return s;
+}
+
 SqlStatus PostgresBackend::changesSince(qint64 rev, QList<StoredRow>* rows) {
     void* conn = PgLib::get() ? PgLib::handle(m_db) : nullptr;
     if (!conn) return SqlBackend::changesSince(rev, rows);
@@ -367,7 +416,7 @@ SqlStatus PostgresBackend::changesSince(qint64 rev, QList<StoredRow>* rows) {
 }
 
 SqlStatus PostgresBackend::rawRows(void* conn, const QByteArray& sql, const QByteArray& param,
-                                   bool withCollection, QList<StoredRow>* rows) {
+                                   bool withCollection, QList<StoredRow>* rows, qint64* before) {
     rows->clear();
     const PgLib* lib = PgLib::get();
     const char* values[] = {param.constData()};
@@ -375,15 +424,28 @@ SqlStatus PostgresBackend::rawRows(void* conn, const QByteArray& sql, const QByt
     // as the driver itself does.
     while (void* r = lib->getResult(conn))
         lib->clear(r);
-    // One parametrised statement, its rows streamed as text and decoded while they arrive.
-    if (!lib->sendQueryParams(conn, sql.constData(), 1, nullptr, values, nullptr, nullptr, 0))
+    QString error;
+    if (before) {
+        const bool piped = lib->enterPipelineMode(conn);
+        const bool sent = piped &&
+                          lib->sendQueryParams(conn, kMaxRevisionSql, 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+                          lib->sendQueryParams(conn, sql.constData(), 1, nullptr, values, nullptr, nullptr, 0);
+        // What was sent is synced in any case: the server answers nothing before the sync.
+        if (!(piped && lib->pipelineSync(conn) && sent)) {
+            const QString sendError = QString::fromUtf8(lib->errorMessage(conn)).trimmed();
+            if (piped) endReadPipeline(lib, conn);
+            return failure(QStringLiteral("Could not read the store"), sendError);
+        }
+        error = pipelinedRevision(lib, conn, before);
+    } else if (!lib->sendQueryParams(conn, sql.constData(), 1, nullptr, values, nullptr, nullptr, 0)) {
+        // One parametrised statement, its rows streamed as text and decoded while they arrive.
         return failure(QStringLiteral("Could not read the store"),
                        QString::fromUtf8(lib->errorMessage(conn)).trimmed());
+    }
     lib->setSingleRowMode(conn); // when refused, the rows come as one result: read the same way
     const int base = withCollection ? 1 : 0;
     const int columns = withCollection ? 5 : 3;
     RowStream stream;
-    QString error;
     // Every result is taken, also after an error, so the connection is ready for the next statement.
     while (void* r = lib->getResult(conn)) {
         const PgResult res{lib, r};
@@ -419,6 +481,7 @@ SqlStatus PostgresBackend::rawRows(void* conn, const QByteArray& sql, const QByt
                           QByteArrayView(lib->getvalue(r, i, base + 1), lib->getlength(r, i, base + 1)));
         }
     }
+    if (before) endReadPipeline(lib, conn);
     if (!error.isEmpty()) return failure(QStringLiteral("Could not read the store"), error);
     stream.finish(rows, &m_unreadable);
     return {};

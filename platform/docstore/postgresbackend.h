@@ -22,6 +22,7 @@ public:
     bool canReconnect() const override { return true; }
     bool othersCommitted() override;
     SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows) override;
+    SqlStatus readCollectionAfter(const QString& collection, QList<StoredRow>* rows, qint64* before) override;
     SqlStatus changesSince(qint64 rev, QList<StoredRow>* rows) override;
     SqlStatus commit(const QList<WriteOp>& ops, const QString& writeId, const QStringList& forget) override;
     bool noticedChanges(qint64 since, QList<StoredRow>* rows, qint64* upTo) override;
@@ -39,9 +40,10 @@ private:
     bool beginWrite(QSqlQuery& q) override;
     bool connectionGone() override;
     SqlStatus connect(QSqlDatabase& db, const QString& name);
-    // Reads rows straight from the driver's connection as they arrive (see PgLib).
+    // Reads rows straight from the driver's connection as they arrive (see PgLib). With `before`,
+    // the newest revision is read first, in one pipeline with the rows (one round trip).
     SqlStatus rawRows(void* conn, const QByteArray& sql, const QByteArray& param, bool withCollection,
-                      QList<StoredRow>* rows);
+                      QList<StoredRow>* rows, qint64* before = nullptr);
 
     // The write as one pipeline of statements (one round trip) through the driver's library.
     SqlStatus pipelinedCommit(void* conn, const QList<WriteOp>& ops, const QString& writeId,

@@ -58,7 +58,7 @@ void SqlBackend::prepareStatements() {
         q->prepare(QLatin1String(sql));
         return q;
     };
-    m_maxRev = make("SELECT COALESCE(MAX(rev), 0) FROM docstore_documents");
+    m_maxRev = make(kMaxRevisionSql);
     m_readDoc = make("SELECT data, rev, deleted FROM docstore_documents WHERE collection = ? AND id = ?");
     m_upsert = make(kUpsertSql);
     m_tombstone = make(kTombstoneSql);
@@ -220,6 +220,13 @@ SqlStatus SqlBackend::readCollection(const QString& collection, QList<StoredRow>
     SqlStatus s = readRows(*m_readCollection, false, rows);
     for (StoredRow& r : *rows)
         r.collection = collection;
+    return s;
+}
+
+SqlStatus SqlBackend::readCollectionAfter(const QString& collection, QList<StoredRow>* rows, qint64* before) {
+    // Revisions commit in order, so the one read first is older than anything the read misses.
+    SqlStatus s = maxRevision(before);
+    if (s.ok()) s = readCollection(collection, rows);
     return s;
 }
 

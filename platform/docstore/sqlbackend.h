@@ -85,6 +85,9 @@ public:
     virtual void interrupt() {}
     SqlStatus readDocument(const DocumentRef& ref, std::optional<StoredRow>* row);
     virtual SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows);
+    // The same read, with the newest revision stored just before it: every change after that
+    // revision was stored after the read began.
+    virtual SqlStatus readCollectionAfter(const QString& collection, QList<StoredRow>* rows, qint64* before);
     virtual SqlStatus changesSince(qint64 rev, QList<StoredRow>* rows);
     SqlStatus maxRevision(qint64* rev);
     // The documents the last collection or change read left out because they cannot be read.
@@ -121,6 +124,8 @@ private:
 
 // The format mark of the tables.
 inline constexpr const char* kFormatVersion = "1";
+// The newest revision stored (0 in an empty store).
+inline constexpr const char* kMaxRevisionSql = "SELECT COALESCE(MAX(rev), 0) FROM docstore_documents";
 // A collection's documents (columns id, data, rev) and the rows changed since a revision
 // (collection, id, data, rev, deleted).
 inline constexpr const char* kReadCollectionSql =

@@ -782,10 +782,8 @@ QueryResult Worker::readQuery(const Query& query, Source source) {
     }
     if (m_connected) {
         QList<StoredRow> rows;
-        // Revisions commit in order: every change after this one is stored after the read began.
         qint64 before = 0;
-        SqlStatus s = m_backend->maxRevision(&before);
-        if (s.ok()) s = m_backend->readCollection(query.collectionPath(), &rows);
+        SqlStatus s = m_backend->readCollectionAfter(query.collectionPath(), &rows, &before);
         if (s.ok()) {
             r.rev = before;
             r.unreadableIds = m_backend->lastUnreadable();

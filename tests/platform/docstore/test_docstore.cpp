@@ -1434,6 +1434,13 @@ class TestPostgresStore : public QObject {
             .arg(m_servidor.puerto());
     }
 
+    // The two ways of reading rows: straight from the driver's library, or through its queries.
+    static void bothReadPaths() {
+        QTest::addColumn<bool>("direct");
+        QTest::newRow("from the driver's library") << true;
+        QTest::newRow("through the driver's queries") << false;
+    }
+
 private Q_SLOTS:
     void initTestCase() { QVERIFY(!qEnvironmentVariable("PG_BIN").isEmpty()); }
 
@@ -1750,11 +1757,7 @@ private Q_SLOTS:
 
     // A statement the server refuses is reported as refused, whichever way the rows are read;
     // the connection stays and the next read works.
-    void refusedReadKeepsTheConnection_data() {
-        QTest::addColumn<bool>("direct");
-        QTest::newRow("from the driver's library") << true;
-        QTest::newRow("through the driver's queries") << false;
-    }
+    void refusedReadKeepsTheConnection_data() { bothReadPaths(); }
     void refusedReadKeepsTheConnection() {
         QFETCH(bool, direct);
         QVERIFY(m_servidor.enMarcha()); // the server of serverRestartLosesNothing
@@ -1779,6 +1782,54 @@ private Q_SLOTS:
         const QueryResult again = QCoro::waitFor(s->get(Query(c), Source::Server));
         QVERIFY2(again.error.ok(), qPrintable(again.error.message));
         QCOMPARE(ids(again.docs), QStringList{QStringLiteral("MO-1")});
+    }
+
+    // A read's revision is the newest stored when it began, on a server only this case writes
+    // to: whichever way the rows are read, for an empty collection too, and again after
+    // another client's writes.
+    void readNamesTheNewestRevision_data() { bothReadPaths(); }
+    void readNamesTheNewestRevision() {
+        QFETCH(bool, direct);
+        QVERIFY(m_servidor.enMarcha()); // the server of serverRestartLosesNothing
+        std::shared_ptr<Store> s = openStore(Backend::Postgres, privateUri());
+        std::shared_ptr<Store> other = openStore(Backend::Postgres, privateUri());
+        QVERIFY(s && other);
+        const QString name = QStringLiteral("newest-%1").arg(direct);
+        QSqlDatabase db = rawServer(privateUri(), name);
+        QSqlQuery q(db);
+        auto newest = [&] {
+            return q.exec(QStringLiteral("SELECT COALESCE(MAX(rev), 0) FROM docstore_documents")) && q.next()
+                       ? q.value(0).toLongLong()
+                       : -1;
+        };
+        const CollectionRef c(QStringLiteral("empresas/rev%1/maquinas").arg(direct));
+        const CollectionRef empty(QStringLiteral("empresas/rev%1/moldes").arg(direct));
+        struct Restore {
+            ~Restore() { PgLib::setEnabled(true); }
+        } restore;
+        PgLib::setEnabled(direct);
+        for (int round = 0; round < 3; ++round) {
+            WriteBatch w = other->batch();
+            for (int i = 0; i <= round; ++i)
+                w.set(c.doc(QStringLiteral("M%1").arg(i)), {{QStringLiteral("n"), Value(round)}});
+            w.set(CollectionRef(QStringLiteral("empresas/rev/otra")).doc(QStringLiteral("x")), {});
+            const Error written = waitWrite(w.commit());
+            QVERIFY2(written.ok(), qPrintable(written.message));
+            const qint64 expected = newest();
+            QVERIFY(expected > 0);
+            const QueryResult read = QCoro::waitFor(s->get(Query(c), Source::Server));
+            QVERIFY2(read.error.ok(), qPrintable(read.error.message));
+            QCOMPARE(read.docs.size(), round + 1);
+            QCOMPARE(read.rev, expected);
+            const QueryResult none = QCoro::waitFor(s->get(Query(empty), Source::Server));
+            QVERIFY2(none.error.ok(), qPrintable(none.error.message));
+            QVERIFY(none.docs.isEmpty());
+            QCOMPARE(none.rev, expected);
+        }
+        q = QSqlQuery();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
     }
 
     // Both ways of reading (straight from the driver's library, and through the driver's
