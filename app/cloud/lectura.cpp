@@ -185,8 +185,20 @@ std::optional<double> realDe(const Value& v) {
     return leerRealTexto(r.toLatin1());
 }
 
+const Map& Doc::vacio() {
+    static const Map m;
+    return m;
+}
+
 const Value& Doc::valor(const QString& clave) const {
-    const auto& e = m_.entries();
+    if (json_) {
+        const qsizetype i = json_->indexOf(clave, siguiente_);
+        if (i < 0) return nulo();
+        siguiente_ = i + 1;
+        actual_ = json_->value(i);
+        return actual_;
+    }
+    const auto& e = m_->entries();
     const qsizetype n = e.size();
     for (qsizetype k = 0; k < n; ++k) {
         const qsizetype i = siguiente_ + k < n ? siguiente_ + k : siguiente_ + k - n;
@@ -223,6 +235,26 @@ FechaHora Doc::fecha(const QString& clave) const {
     return FechaHora::ahora();
 }
 
-const Map& Doc::mapa(const QString& clave) const { return valor(clave).toMap(); }
+const Map& Doc::mapa(const QString& clave) const {
+    if (json_) {
+        actual_ = Value(valor(clave).toMap()); // made whole from the text
+        return actual_.toMap();
+    }
+    return valor(clave).toMap();
+}
+
+Doc Doc::dentro(const QString& clave) const {
+    Doc d;
+    if (json_) {
+        const qsizetype i = json_->indexOf(clave, siguiente_);
+        if (i < 0) return d;
+        siguiente_ = i + 1;
+        d.propio_ = json_->object(i);
+        if (d.propio_) d.json_ = &*d.propio_;
+        return d;
+    }
+    d.m_ = &valor(clave).toMap();
+    return d;
+}
 
 } // namespace lectura

@@ -349,11 +349,11 @@ bool PostgresBackend::connectionGone() {
     return !probe.exec(QStringLiteral("SELECT 1"));
 }
 
-SqlStatus PostgresBackend::readCollection(const QString& collection, QList<StoredRow>* rows) {
+SqlStatus PostgresBackend::readCollection(const QString& collection, QList<StoredRow>* rows, bool storedText) {
     void* conn = PgLib::get() ? PgLib::handle(m_db) : nullptr;
-    if (!conn) return SqlBackend::readCollection(collection, rows);
+    if (!conn) return SqlBackend::readCollection(collection, rows, storedText);
     static const QByteArray sql = numbered(kReadCollectionSql);
-    SqlStatus s = rawRows(conn, sql, collection.toUtf8(), false, rows);
+    SqlStatus s = rawRows(conn, sql, collection.toUtf8(), false, rows, storedText);
     for (StoredRow& r : *rows)
         r.collection = collection;
     return s;
@@ -367,7 +367,7 @@ SqlStatus PostgresBackend::changesSince(qint64 rev, QList<StoredRow>* rows) {
 }
 
 SqlStatus PostgresBackend::rawRows(void* conn, const QByteArray& sql, const QByteArray& param,
-                                   bool withCollection, QList<StoredRow>* rows) {
+                                   bool withCollection, QList<StoredRow>* rows, bool storedText) {
     rows->clear();
     const PgLib* lib = PgLib::get();
     const char* values[] = {param.constData()};
@@ -382,7 +382,7 @@ SqlStatus PostgresBackend::rawRows(void* conn, const QByteArray& sql, const QByt
     lib->setSingleRowMode(conn); // when refused, the rows come as one result: read the same way
     const int base = withCollection ? 1 : 0;
     const int columns = withCollection ? 5 : 3;
-    RowStream stream;
+    RowStream stream(storedText);
     QString error;
     // Every result is taken, also after an error, so the connection is ready for the next statement.
     while (void* r = lib->getResult(conn)) {

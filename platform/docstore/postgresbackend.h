@@ -21,7 +21,7 @@ public:
     void close() override;
     bool canReconnect() const override { return true; }
     bool othersCommitted() override;
-    SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows) override;
+    SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows, bool storedText = false) override;
     SqlStatus changesSince(qint64 rev, QList<StoredRow>* rows) override;
     SqlStatus commit(const QList<WriteOp>& ops, const QString& writeId, const QStringList& forget) override;
     bool noticedChanges(qint64 since, QList<StoredRow>* rows, qint64* upTo) override;
@@ -41,7 +41,7 @@ private:
     SqlStatus connect(QSqlDatabase& db, const QString& name);
     // Reads rows straight from the driver's connection as they arrive (see PgLib).
     SqlStatus rawRows(void* conn, const QByteArray& sql, const QByteArray& param, bool withCollection,
-                      QList<StoredRow>* rows);
+                      QList<StoredRow>* rows, bool storedText = false);
 
     // The write as one pipeline of statements (one round trip) through the driver's library.
     SqlStatus pipelinedCommit(void* conn, const QList<WriteOp>& ops, const QString& writeId,
