@@ -235,12 +235,13 @@ FechaHora Doc::fecha(const QString& clave) const {
     return FechaHora::ahora();
 }
 
-const Map& Doc::mapa(const QString& clave) const {
-    if (json_) {
-        actual_ = Value(valor(clave).toMap()); // made whole from the text
-        return actual_.toMap();
-    }
-    return valor(clave).toMap();
+const Map& Doc::mapa(const QString& clave) const { return valor(clave).toMap(); }
+
+Doc::Doc(Doc&& o) noexcept
+    : m_(o.m_), json_(o.json_), siguiente_(o.siguiente_) {
+    const bool propia = o.propio_ && o.json_ == &*o.propio_;
+    propio_ = std::move(o.propio_);
+    if (propia) json_ = &*propio_;
 }
 
 Doc Doc::dentro(const QString& clave) const {

@@ -25,6 +25,7 @@ class Doc {
 public:
     explicit Doc(const docstore::Map& m) : m_(&m) {}
     explicit Doc(const docstore::JsonObject& o) : json_(&o) {}
+    Doc(Doc&& o) noexcept;
     Doc(const Doc&) = delete;
     Doc& operator=(const Doc&) = delete;
 
@@ -35,7 +36,8 @@ public:
     bool verdad(const QString& clave) const;                  // only the boolean true
     std::optional<FechaHora> fechaONada(const QString& clave) const;
     FechaHora fecha(const QString& clave) const;              // unreadable: the current time
-    const docstore::Map& mapa(const QString& clave) const;    // empty unless a map
+    // Empty unless a map; read from the text, it lasts until the next key is read.
+    const docstore::Map& mapa(const QString& clave) const;
     // A reader over a nested map (over an empty one unless the key holds a map).
     Doc dentro(const QString& clave) const;
 
