@@ -1,5 +1,8 @@
-#include <cloud/nube.h>
+#ifndef Q_MOC_RUN // moc stumbles over the standard library these pull in
+#include <cloud/leidos.h>
 #include <cloud/relleno.h>
+#endif
+#include <cloud/nube.h>
 
 #include <docstore/json.h>
 
@@ -495,6 +498,87 @@ private Q_SLOTS:
         comoMapa<EdicionTurno>(rng, [](const QString&, const Map& m) { return Nube::_edicionDe(m); },
                                &Nube::_edicionMap, {QStringLiteral("antes"), QStringLiteral("despues")},
                                Nube::_prodMap(RegistroProduccion()).keys());
+    }
+
+    // What was read of a collection, handed in three steps (the copy made aside), answers and
+    // writes exactly as when it is taken at once, whatever changes while the copy is made:
+    // writes of records, listener changes, forgetting; a later read or forgetting all makes the
+    // copy stale.
+    void leidosHechosAparte_data() {
+        QTest::addColumn<int>("semilla");
+        for (int i = 0; i < 6; ++i) QTest::newRow(qPrintable(QString::number(i))) << i;
+    }
+    void leidosHechosAparte() {
+        QFETCH(int, semilla);
+        QRandomGenerator rng{quint32(semilla)};
+        const QString col = QStringLiteral("empresas/e/produccion");
+        const nube::Destino d{nullptr, col};
+        const QStringList ids{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                              QStringLiteral("e"), QStringLiteral("f")};
+        auto doc = [&](int n) {
+            return Map{{QStringLiteral("n"), Value(n)}, {QStringLiteral("t"), Value(QStringLiteral("\u00e9%1").arg(n))}};
+        };
+        auto lectura = [&](int base, bool texto) {
+            QList<docstore::DocumentSnapshot> docs;
+            for (const QString& id : ids) {
+                if (rng.bounded(4) == 0) continue;
+                docstore::DocumentSnapshot s{id, doc(base + int(rng.bounded(3))), true, 1};
+                if (texto) s.json = docstore::encodeJson(std::exchange(s.data, Map())).toUtf8();
+                docs.append(s);
+            }
+            return docs;
+        };
+        for (int ronda = 0; ronda < 40; ++ronda) {
+            const quint32 sem = rng.generate();
+            // The same steps twice: the read taken at once, then made aside.
+            QStringList visto[2];
+            for (int modo = 0; modo < 2; ++modo) {
+                nube::olvidarLeidos();
+                rng.seed(sem);
+                nube::anotarLeidos(col, lectura(0, false));
+                const QList<docstore::DocumentSnapshot> leida = lectura(10, true);
+                quint64 marca = 0;
+                if (modo == 0) nube::anotarLeidos(col, leida);
+                else marca = nube::empezarLeidos(col, std::make_shared<const QList<docstore::DocumentSnapshot>>(leida));
+                for (int paso = 0, pasos = int(rng.bounded(8)); paso < pasos; ++paso) {
+                    const QString id = ids.at(rng.bounded(int(ids.size())));
+                    switch (rng.bounded(4)) {
+                    case 0: {
+                        const auto e = nube::prepararRegistro(d, id, doc(20 + int(rng.bounded(3))));
+                        visto[modo] << (e ? docstore::encodeJson(e->datos) + (e->entera ? u'W' : u'U') : u"-"_qs);
+                        break;
+                    }
+                    case 1: {
+                        docstore::QuerySnapshot s;
+                        s.changedIds = {id};
+                        if (rng.bounded(2)) s.docs = {docstore::DocumentSnapshot{id, doc(30), true, 2}};
+                        nube::anotarCambios(col, s, false);
+                        break;
+                    }
+                    case 2: nube::olvidarLeido(col, id); break;
+                    default: nube::anotarLeidos(col, lectura(40, false)); // a later read: the copy is stale
+                    }
+                    for (const QString& id : ids) {
+                        const std::optional<Map> l = nube::leido(col, id);
+                        visto[modo] << id + u'=' + (l ? docstore::encodeJson(*l) : u"none"_qs);
+                    }
+                }
+                if (modo == 1) nube::ponerLeidos(col, nube::hacerLeidos(leida), marca);
+                for (const QString& id : ids) {
+                    const std::optional<Map> l = nube::leido(col, id);
+                    visto[modo] << id + u'=' + (l ? docstore::encodeJson(*l) : u"none"_qs);
+                }
+            }
+            QCOMPARE(visto[1], visto[0]);
+        }
+        // Forgetting everything while the copy is made: nothing comes back.
+        const QList<docstore::DocumentSnapshot> leida = lectura(50, true);
+        const quint64 marca =
+            nube::empezarLeidos(col, std::make_shared<const QList<docstore::DocumentSnapshot>>(leida));
+        nube::olvidarLeidos();
+        nube::ponerLeidos(col, nube::hacerLeidos(leida), marca);
+        for (const QString& id : ids) QVERIFY(!nube::leido(col, id));
+        nube::olvidarLeidos();
     }
 
     void idaYVuelta() {
