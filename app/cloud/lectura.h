@@ -45,6 +45,7 @@ private:
     Doc() : m_(&vacio()) {}
     static const docstore::Map& vacio();
     const docstore::Value& valor(const QString& clave) const;
+    qsizetype campo(const QString& clave) const;
     const docstore::Map* m_ = nullptr;
     const docstore::JsonObject* json_ = nullptr;
     std::optional<docstore::JsonObject> propio_; // a nested map's view that this reader owns

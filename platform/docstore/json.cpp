@@ -190,6 +190,12 @@ public:
         return p == end;
     }
 
+    // The text as one string value, as readValue makes it.
+    bool textOnly(QString& s) {
+        if (!readShortString(s)) return false;
+        return p == end;
+    }
+
     // The text as one value inside a map at `depth`, as readMap makes it.
     bool valueOnly(Value& v, int depth) {
         if (!readValue(v, depth)) return false;
@@ -727,6 +733,26 @@ Value JsonObject::value(qsizetype i) const {
     Value v;
     Reader<char>(m_text.data() + f.from, f.length).valueOnly(v, m_depth);
     return v;
+}
+
+QString JsonObject::text(qsizetype i) const {
+    const Field& f = m_fields[i];
+    QString s;
+    if (f.type == Value::Type::String) Reader<char>(m_text.data() + f.from, f.length).textOnly(s);
+    return s;
+}
+
+qsizetype JsonObject::asciiText(qsizetype i, char16_t* out, qsizetype room) const {
+    const Field& f = m_fields[i];
+    if (f.type != Value::Type::String || f.length - 2 > room) return -1;
+    const char* t = m_text.data() + f.from + 1;
+    const qsizetype n = f.length - 2;
+    for (qsizetype k = 0; k < n; ++k) {
+        const unsigned char c = static_cast<unsigned char>(t[k]);
+        if (c >= 0x80 || c == '\\') return -1;
+        out[k] = char16_t(c);
+    }
+    return n;
 }
 
 std::optional<JsonObject> JsonObject::object(qsizetype i) const {

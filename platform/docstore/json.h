@@ -56,6 +56,11 @@ public:
     qsizetype indexOf(QStringView key, qsizetype from = 0) const;
     // The value as decodeJson gives it (a nested map made whole).
     Value value(qsizetype i) const;
+    // A text field's text, as value(i).toString() (empty unless a text).
+    QString text(qsizetype i) const;
+    // A text field written as plain ASCII without escapes, copied into `out` (at most `room`
+    // characters) without making a string: its length, or -1 when it is not such a text.
+    qsizetype asciiText(qsizetype i, char16_t* out, qsizetype room) const;
     // A nested map's own view; none unless the field holds a map.
     std::optional<JsonObject> object(qsizetype i) const;
 

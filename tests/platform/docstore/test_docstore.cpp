@@ -230,6 +230,11 @@ std::optional<Map> throughView(QByteArrayView text, int depth = 0) {
                 inner ? throughView(text.sliced(o->field(i).from, o->field(i).length), depth + 1) : std::nullopt;
             if (!nested || !sameMap(nested, o->value(i).toMap())) return std::nullopt;
         }
+        if (o->text(i) != (o->field(i).type == Value::Type::String ? o->value(i).toString() : QString()))
+            return std::nullopt;
+        char16_t ascii[16];
+        const qsizetype n = o->asciiText(i, ascii, 16);
+        if (n >= 0 && QStringView(ascii, n) != o->text(i)) return std::nullopt;
         m.insert(key, o->value(i));
     }
     return m;
