@@ -48,17 +48,20 @@ Value valor(const FechaHora& v) { return Value(escribirIso(v)); }
 Value valor(const std::optional<FechaHora>& v) { return v ? Value(escribirIso(*v)) : Value(QString()); }
 
 template <class R>
-void leer(const Campos<R>& campos, const Map& m, R& r) {
-    const Doc d(m);
+void leer(const Campos<R>& campos, const Doc& d, R& r) {
     for (const Campo<R>& c : campos)
         std::visit([&](auto miembro) { leerUno(d, c.clave, c.defecto, r.*miembro); }, c.miembro);
 }
 
 template <class R>
-R leer(const Campos<R>& campos, const Map& m) {
+R leer(const Campos<R>& campos, const Doc& d) {
     R r;
-    leer(campos, m, r);
+    leer(campos, d, r);
     return r;
+}
+template <class R>
+R leer(const Campos<R>& campos, const Map& m) {
+    return leer(campos, Doc(m));
 }
 
 template <class R>
@@ -232,8 +235,8 @@ const Campos<Usuario>& camposUsuario() {
     return c;
 }
 
-RegistroProduccion prodDesde(const Map& m, const QString& docId) {
-    RegistroProduccion r = leer(camposProduccion(), m);
+RegistroProduccion prodDesde(const Doc& d, const QString& docId) {
+    RegistroProduccion r = leer(camposProduccion(), d);
     r.docId = docId;
     return r;
 }
@@ -243,7 +246,8 @@ RegistroProduccion prodDesde(const Map& m, const QString& docId) {
 MaterialDravont Nube::_matDe(const Map& m) { return leer(camposMaterial(), m); }
 Map Nube::_matMap(const MaterialDravont& r) { return escribir(camposMaterial(), r); }
 
-Movimiento Nube::_movDe(const Map& m) { return leer(camposMovimiento(), m); }
+Movimiento Nube::_movDe(const Map& m) { return _movDeDoc(Doc(m)); }
+Movimiento Nube::_movDeDoc(const Doc& d) { return leer(camposMovimiento(), d); }
 Map Nube::_movMap(const Movimiento& r) { return escribir(camposMovimiento(), r); }
 
 Maquina Nube::_maqDe(const Map& m) {
@@ -257,22 +261,24 @@ Map Nube::_maqMap(const Maquina& r) { return escribir(camposMaquina(), r); }
 Molde Nube::_moldeDe(const Map& m) { return leer(camposMolde(), m); }
 Map Nube::_moldeMap(const Molde& r) { return escribir(camposMolde(), r); }
 
-OrdenProduccion Nube::_ordenDe(const QString& id, const Map& m) {
-    OrdenProduccion r = leer(camposOrden(), m);
+OrdenProduccion Nube::_ordenDe(const QString& id, const Map& m) { return _ordenDeDoc(id, Doc(m)); }
+OrdenProduccion Nube::_ordenDeDoc(const QString& id, const Doc& d) {
+    OrdenProduccion r = leer(camposOrden(), d);
     r.id = id;
     return r;
 }
 Map Nube::_ordenMap(const OrdenProduccion& r) { return escribir(camposOrden(), r); }
 
-RegistroProduccion Nube::_prodDe(const Map& m, const QString& docId) { return prodDesde(m, docId); }
+RegistroProduccion Nube::_prodDe(const Map& m, const QString& docId) { return prodDesde(Doc(m), docId); }
+RegistroProduccion Nube::_prodDeDoc(const Doc& d, const QString& docId) { return prodDesde(d, docId); }
 Map Nube::_prodMap(const RegistroProduccion& r) { return escribir(camposProduccion(), r); }
 
-EdicionTurno Nube::_edicionDe(const Map& m) {
-    EdicionTurno r = leer(camposEdicion(), m);
+EdicionTurno Nube::_edicionDe(const Map& m) { return _edicionDeDoc(Doc(m)); }
+EdicionTurno Nube::_edicionDeDoc(const Doc& d) {
+    EdicionTurno r = leer(camposEdicion(), d);
     // A missing before/after, or one that is not a map, reads as an empty map.
-    const Doc d(m);
-    r.antes = prodDesde(d.mapa(K("antes")), r.docId);
-    r.despues = prodDesde(d.mapa(K("despues")), r.docId);
+    r.antes = prodDesde(d.dentro(K("antes")), r.docId);
+    r.despues = prodDesde(d.dentro(K("despues")), r.docId);
     return r;
 }
 Map Nube::_edicionMap(const EdicionTurno& r) {
@@ -282,7 +288,8 @@ Map Nube::_edicionMap(const EdicionTurno& r) {
     return m;
 }
 
-EventoOperador Nube::_eventoDe(const Map& m) { return leer(camposEvento(), m); }
+EventoOperador Nube::_eventoDe(const Map& m) { return _eventoDeDoc(Doc(m)); }
+EventoOperador Nube::_eventoDeDoc(const Doc& d) { return leer(camposEvento(), d); }
 Map Nube::_eventoMap(const EventoOperador& r) { return escribir(camposEvento(), r); }
 
 Usuario Nube::_usuarioDe(const QString& id, const Map& m) {

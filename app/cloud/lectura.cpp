@@ -185,8 +185,19 @@ std::optional<double> realDe(const Value& v) {
     return leerRealTexto(r.toLatin1());
 }
 
+const Map& Doc::vacio() {
+    static const Map m;
+    return m;
+}
+
 const Value& Doc::valor(const QString& clave) const {
-    const auto& e = m_.entries();
+    if (json_) {
+        const qsizetype i = campo(clave);
+        if (i < 0) return nulo();
+        actual_ = json_->value(i);
+        return actual_;
+    }
+    const auto& e = m_->entries();
     const qsizetype n = e.size();
     for (qsizetype k = 0; k < n; ++k) {
         const qsizetype i = siguiente_ + k < n ? siguiente_ + k : siguiente_ + k - n;
@@ -198,7 +209,21 @@ const Value& Doc::valor(const QString& clave) const {
     return nulo();
 }
 
+// The field of a key in the stored text (-1 when absent), found from where the last one was.
+qsizetype Doc::campo(const QString& clave) const {
+    const qsizetype i = json_->indexOf(clave, siguiente_);
+    if (i >= 0) siguiente_ = i + 1;
+    return i;
+}
+
 QString Doc::texto(const QString& clave, const QString& defecto) const {
+    if (json_) {
+        const qsizetype i = campo(clave);
+        if (i < 0) return defecto;
+        if (json_->field(i).type == Value::Type::String) return json_->text(i); // no value made
+        actual_ = json_->value(i);
+        return textoDe(actual_).value_or(defecto);
+    }
     return textoDe(valor(clave)).value_or(defecto);
 }
 
@@ -213,6 +238,14 @@ bool Doc::verdad(const QString& clave) const {
 
 // Only a stored text can name a date-time: numbers and store timestamps are unreadable.
 std::optional<FechaHora> Doc::fechaONada(const QString& clave) const {
+    if (json_) {
+        const qsizetype i = campo(clave);
+        if (i < 0 || json_->field(i).type != Value::Type::String) return std::nullopt;
+        char16_t corto[64]; // a date-time text is read where it lies, without a string made
+        const qsizetype n = json_->asciiText(i, corto, 64);
+        if (n >= 0) return leerIso(QStringView(corto, n));
+        return leerIso(json_->text(i));
+    }
     const Value& v = valor(clave);
     if (!v.isString()) return std::nullopt;
     return leerIso(v.toString());
@@ -224,5 +257,26 @@ FechaHora Doc::fecha(const QString& clave) const {
 }
 
 const Map& Doc::mapa(const QString& clave) const { return valor(clave).toMap(); }
+
+Doc::Doc(Doc&& o) noexcept
+    : m_(o.m_), json_(o.json_), siguiente_(o.siguiente_) {
+    const bool propia = o.propio_ && o.json_ == &*o.propio_;
+    propio_ = std::move(o.propio_);
+    if (propia) json_ = &*propio_;
+}
+
+Doc Doc::dentro(const QString& clave) const {
+    Doc d;
+    if (json_) {
+        const qsizetype i = json_->indexOf(clave, siguiente_);
+        if (i < 0) return d;
+        siguiente_ = i + 1;
+        d.propio_ = json_->object(i);
+        if (d.propio_) d.json_ = &*d.propio_;
+        return d;
+    }
+    d.m_ = &valor(clave).toMap();
+    return d;
+}
 
 } // namespace lectura

@@ -4,7 +4,10 @@
 
 #include <docstore/store.h>
 
+#include <QByteArray>
+#include <QHash>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 // What this device last read of each document of the keyed collections (materials, machines,
@@ -13,10 +16,26 @@
 // between is kept; a record the store does not hold yet is written whole.
 namespace nube {
 
+// What was read of one document: its map, or its stored text (json) until a write needs the map.
+struct Leido {
+    docstore::Map mapa;
+    QByteArray json;
+    docstore::Map enMapa() const;
+};
+using Leidos = QHash<QString, Leido>; // document id -> what was read
+
 // The documents of a full read of a collection (by its path): they replace what was known.
 void anotarLeidos(const QString& coleccion, const QList<docstore::DocumentSnapshot>& docs);
-// The same, answering what was known before, for the caller to let go of (away from the UI thread).
-QHash<QString, docstore::Map> cambiarLeidos(const QString& coleccion, const QList<docstore::DocumentSnapshot>& docs);
+
+// A full read handed in three steps, so that its copy is made away from the UI thread:
+// empezarLeidos (UI thread, when the read arrives) makes the read what is known from then on,
+// answering a mark; hacerLeidos (any thread) makes the copy; ponerLeidos (UI thread) puts it
+// in, keeping what changed since empezarLeidos, and answers what it replaced, for the caller to
+// let go of away from the UI thread. A later read, or forgetting, makes the mark stale: then
+// ponerLeidos puts nothing in.
+quint64 empezarLeidos(const QString& coleccion, std::shared_ptr<const QList<docstore::DocumentSnapshot>> docs);
+Leidos hacerLeidos(const QList<docstore::DocumentSnapshot>& docs);
+Leidos ponerLeidos(const QString& coleccion, Leidos hechos, quint64 marca);
 // A snapshot of a listener: the changed ids take their documents (or are forgotten when gone);
 // a first snapshot replaces everything.
 void anotarCambios(const QString& coleccion, const docstore::QuerySnapshot& s, bool primera);

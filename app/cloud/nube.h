@@ -11,6 +11,10 @@
 #include <QString>
 #include <optional>
 
+namespace lectura {
+class Doc;
+}
+
 // The cloud store layer: paths, ids and the codecs of every document kind. Static members only.
 class Nube {
 public:
@@ -40,6 +44,12 @@ public:
     static EdicionTurno _edicionDe(const docstore::Map& m);
     static OrdenProduccion _ordenDe(const QString& id, const docstore::Map& m);
     static RegistroProduccion _prodDe(const docstore::Map& m, const QString& docId);
+    // The same decoders over a reader (a map, or the stored text read in place).
+    static Movimiento _movDeDoc(const lectura::Doc& d);
+    static EventoOperador _eventoDeDoc(const lectura::Doc& d);
+    static EdicionTurno _edicionDeDoc(const lectura::Doc& d);
+    static OrdenProduccion _ordenDeDoc(const QString& id, const lectura::Doc& d);
+    static RegistroProduccion _prodDeDoc(const lectura::Doc& d, const QString& docId);
     static Usuario _usuarioDe(const QString& id, const docstore::Map& m);
 
     // Encoders: every key of the collection, in its fixed order and value type.

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "almacen.h"
+#include "lectura.h"
+#include "nube.h"
 
 #include <model/registros.h>
 
+#include <docstore/json.h>
 #include <docstore/types.h>
 
 #include <QHash>
@@ -521,6 +524,32 @@ struct Decodificado {
     std::shared_ptr<R> registro;
 };
 
+// The records read straight from a document's stored text (the long lists' full load): the
+// same decoder as from the map.
+inline void leerDoc(Movimiento& r, const QString&, const lectura::Doc& d) { r = Nube::_movDeDoc(d); }
+inline void leerDoc(RegistroProduccion& r, const QString& id, const lectura::Doc& d) { r = Nube::_prodDeDoc(d, id); }
+inline void leerDoc(EdicionTurno& r, const QString&, const lectura::Doc& d) { r = Nube::_edicionDeDoc(d); }
+inline void leerDoc(OrdenProduccion& r, const QString& id, const lectura::Doc& d) { r = Nube::_ordenDeDoc(id, d); }
+inline void leerDoc(EventoOperador& r, const QString&, const lectura::Doc& d) { r = Nube::_eventoDeDoc(d); }
+
+// One document into a record: from its map, or from its stored text (read in place where the
+// record kind reads so, else through its map).
+template <typename R>
+void decodificarUno(R& r, const docstore::DocumentSnapshot& d, const Reglas<R>& reglas) {
+    if (d.json.isEmpty()) {
+        reglas.decodificar(r, d.id, d.data);
+        return;
+    }
+    if constexpr (requires(const lectura::Doc& l) { leerDoc(r, d.id, l); }) {
+        if (const std::optional<docstore::JsonObject> o = docstore::JsonObject::parse(d.json)) {
+            leerDoc(r, d.id, lectura::Doc(*o));
+            return;
+        }
+    }
+    // The store hands only texts it can read: an unreadable one reads as an empty document.
+    reglas.decodificar(r, d.id, docstore::decodeJson(QByteArrayView(d.json)).value_or(docstore::Map()));
+}
+
 // Every document decoded into a new record, then put in the list's order exactly as
 // rellenarTodo orders them (documents' order, then the stable sort). Reads no list, so it may
 // run away from the UI thread; large reads are decoded in slices on several threads.
@@ -531,7 +560,7 @@ QList<Decodificado<R>> decodificarTodos(const QList<docstore::DocumentSnapshot>&
     auto tramo = [&](qsizetype desde, qsizetype hasta) {
         for (qsizetype i = desde; i < hasta; ++i) {
             auto r = std::make_shared<R>();
-            reglas.decodificar(*r, docs.at(i).id, docs.at(i).data);
+            decodificarUno(*r, docs.at(i), reglas);
             out[i] = {docs.at(i).id, docs.at(i).rev, std::move(r)};
         }
     };

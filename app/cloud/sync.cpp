@@ -315,9 +315,18 @@ void anotarLectura(const QString& nombre, const docstore::QueryResult& r) {
     lecturasCarga.insert(*c, std::move(seguida));
 }
 
-void anotarLeidosDe(const QString& nombre, const QList<DocumentSnapshot>& docs) {
-    if (!conClave(nombre)) return;
-    if (const std::optional<QString> c = Nube::col(nombre)) soltarEnFondo(nube::cambiarLeidos(*c, docs));
+// What a full read holds becomes what was read of the collection: its copy is made on the
+// thread pool and put in on the UI thread (what changes meanwhile is kept).
+QCoro::Task<> anotarLeidosDe(QString nombre, QList<DocumentSnapshot> docs) {
+    const std::optional<QString> c = Nube::col(nombre);
+    if (!conClave(nombre) || !c) co_return;
+    auto leida = std::make_shared<const QList<DocumentSnapshot>>(std::move(docs));
+    const quint64 marca = nube::empezarLeidos(*c, leida);
+    QFuture<std::shared_ptr<nube::Leidos>> hechos =
+        enFondo([leida] { return std::make_shared<nube::Leidos>(nube::hacerLeidos(*leida)); });
+    const std::shared_ptr<nube::Leidos> h = co_await std::move(hechos);
+    soltarEnFondo(nube::ponerLeidos(*c, std::move(*h), marca));
+    soltarEnFondo(std::move(leida));
 }
 
 // After a write failed for good: the collection is read again and the records of `ids` take
@@ -357,7 +366,9 @@ QCoro::Task<docstore::QueryResult> leerTodo(QString nombre) {
         if (!nube::almacen()) throw FalloCarga{QStringLiteral("The cloud store is not open.")};
         throw FalloCarga{QStringLiteral("No company is set on this device.")};
     }
-    QCoro::Task<docstore::QueryResult> lectura = d->store->get(docstore::Query(d->coleccion));
+    // The long lists are decoded straight from the stored text.
+    const docstore::Query q = soloCambios(nombre) ? docstore::Query(d->coleccion).storedText() : docstore::Query(d->coleccion);
+    QCoro::Task<docstore::QueryResult> lectura = d->store->get(q);
     docstore::QueryResult r = co_await std::move(lectura);
     if (r.error) throw FalloCarga{r.error.message};
     co_return r;
@@ -376,7 +387,9 @@ QCoro::Task<> cargarUsuarios(quint64 g) {
     docstore::QueryResult r = co_await std::move(lectura);
     seguirCarga(g);
     anotarLectura(QStringLiteral("usuarios"), r);
-    anotarLeidosDe(QStringLiteral("usuarios"), r.docs);
+    QCoro::Task<> copia = anotarLeidosDe(QStringLiteral("usuarios"), r.docs);
+    co_await std::move(copia);
+    seguirCarga(g);
     if (!r.docs.isEmpty()) {
         co_await cargarLista(listaUsuarios, idxUsuarios, std::move(r.docs), reglasUsuario());
         co_return;
@@ -409,14 +422,23 @@ struct PasoCarga {
     bool fallaSinDetener = false; // a failed read keeps the list as it is and the load goes on
 };
 
+// A list filled from its read while the read's copy for merged writes is made beside it.
+template <typename R>
+QCoro::Task<> cargarYAnotar(QString nombre, QList<std::shared_ptr<R>>& lista, Indice<R>& idx,
+                            QList<DocumentSnapshot> docs, const Reglas<R>& reglas) {
+    QCoro::Task<> copia = anotarLeidosDe(nombre, docs);
+    QCoro::Task<> carga = cargarLista(lista, idx, std::move(docs), reglas);
+    co_await std::move(carga);
+    co_await std::move(copia);
+}
+
 template <typename R>
 PasoCarga paso(const char* coleccion, QList<std::shared_ptr<R>>& lista, Indice<R>& idx, const Reglas<R>& reglas,
                bool fallaSinDetener = false) {
     const QString nombre = QString::fromLatin1(coleccion);
     return {nombre,
             [&lista, &idx, &reglas, nombre](QList<DocumentSnapshot> docs) {
-                anotarLeidosDe(nombre, docs);
-                return cargarLista(lista, idx, std::move(docs), reglas);
+                return cargarYAnotar(nombre, lista, idx, std::move(docs), reglas);
             },
             fallaSinDetener};
 }

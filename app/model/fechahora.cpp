@@ -371,8 +371,10 @@ QString escribirIso(const FechaHora& f) {
     return s;
 }
 
-std::optional<FechaHora> leerIso(const QString& texto) {
-    Lector base{texto.constData(), texto.size()};
+std::optional<FechaHora> leerIso(const QString& texto) { return leerIso(QStringView(texto)); }
+
+std::optional<FechaHora> leerIso(QStringView texto) {
+    Lector base{texto.data(), texto.size()};
     int signo = 1;
     if (base.es(u'+') || base.es(u'-')) {
         signo = base.es(u'-') ? -1 : 1;

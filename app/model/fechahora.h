@@ -42,6 +42,7 @@ QString escribirIso(const FechaHora& f);
 // optional time and fraction, optional zone ("Z" or an offset, which gives a UTC value).
 // Fields beyond their range roll over (month 13 is January of the next year).
 std::optional<FechaHora> leerIso(const QString& texto);
+std::optional<FechaHora> leerIso(QStringView texto);
 
 // Local fields follow the system's time zone, read on first use; this reads it again.
 void releerZonaLocal();

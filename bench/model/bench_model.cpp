@@ -1,9 +1,11 @@
 // Decoding on the full load's path, per collection: the stored JSON text (UTF-8, as the engine
-// hands it over) to a document, then the document to its record, and the date-time texts alone.
+// hands it over) to a document, then the document to its record; for the long lists also the
+// text straight to its record (read in place, no document made); and the date-time texts alone.
 // The stages alternate round by round; each figure is the median (and range) of the rounds, per
 // document, in CPU time of the decoding thread.
 //
 //   bench_model [--rondas N] [--escala F]
+#include <cloud/lectura.h>
 #include <cloud/nube.h>
 
 #include <model/fechahora.h>
@@ -12,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QSet>
 #include <algorithm>
 #include <ctime>
 #include <cstdio>
@@ -28,6 +31,7 @@ struct Coleccion {
     const char* nombre;
     std::vector<QByteArray> json;
     std::function<double(const Map&)> decodificar; // a figure of the record, so nothing is left out
+    std::function<double(const lectura::Doc&)> directo = {}; // the same figure, read from the text
 };
 
 const qint64 kInicio = FechaHora::local(2024, 1, 1).micros;
@@ -87,7 +91,8 @@ std::vector<Coleccion> plant(double escala) {
                          m.maquinaCapacidad = 200;
                          return Nube::_movMap(m);
                      }),
-                     [](const Map& d) { return Nube::_movDe(d).cantidad; }});
+                     [](const Map& d) { return Nube::_movDe(d).cantidad; },
+                     [](const lectura::Doc& d) { return Nube::_movDeDoc(d).cantidad; }});
     }
     {
         const int k = n(30000);
@@ -107,7 +112,8 @@ std::vector<Coleccion> plant(double escala) {
                          r.registradoEn = instante(i, k);
                          return Nube::_prodMap(r);
                      }),
-                     [](const Map& d) { return Nube::_prodDe(d, QString()).consumidoLb; }});
+                     [](const Map& d) { return Nube::_prodDe(d, QString()).consumidoLb; },
+                     [](const lectura::Doc& d) { return Nube::_prodDeDoc(d, QString()).consumidoLb; }});
     }
     {
         const int k = n(20000);
@@ -120,7 +126,8 @@ std::vector<Coleccion> plant(double escala) {
                          e.hechoPor = e.operador;
                          return Nube::_eventoMap(e);
                      }),
-                     [](const Map& d) { return double(Nube::_eventoDe(d).fechaHora.micros % 7); }});
+                     [](const Map& d) { return double(Nube::_eventoDe(d).fechaHora.micros % 7); },
+                     [](const lectura::Doc& d) { return double(Nube::_eventoDeDoc(d).fechaHora.micros % 7); }});
     }
     {
         const int k = n(4000);
@@ -135,7 +142,8 @@ std::vector<Coleccion> plant(double escala) {
                          o.fechaCreacion = escribirIso(instante(i, k));
                          return Nube::_ordenMap(o);
                      }),
-                     [](const Map& d) { return double(Nube::_ordenDe(QString(), d).cantidadPiezas); }});
+                     [](const Map& d) { return double(Nube::_ordenDe(QString(), d).cantidadPiezas); },
+                     [](const lectura::Doc& d) { return double(Nube::_ordenDeDoc(QString(), d).cantidadPiezas); }});
     }
     {
         const int k = n(1000);
@@ -147,7 +155,8 @@ std::vector<Coleccion> plant(double escala) {
                          e.despues.piezas = 38;
                          return Nube::_edicionMap(e);
                      }),
-                     [](const Map& d) { return Nube::_edicionDe(d).despues.piezas; }});
+                     [](const Map& d) { return Nube::_edicionDe(d).despues.piezas; },
+                     [](const lectura::Doc& d) { return Nube::_edicionDeDoc(d).despues.piezas; }});
     }
     {
         const int k = n(200);
@@ -195,7 +204,7 @@ struct Figura {
     std::vector<double> v;
     void imprimir(const char* que, const char* nombre, size_t n) {
         std::sort(v.begin(), v.end());
-        std::printf("  %-20s %-16s %8zu docs  %9.1f ns/doc  (%.1f-%.1f)\n", nombre, que, n, v[v.size() / 2], v.front(),
+        std::printf("  %-20s %-19s %8zu docs  %9.1f ns/doc  (%.1f-%.1f)\n", nombre, que, n, v[v.size() / 2], v.front(),
                     v.back());
     }
 };
@@ -213,7 +222,7 @@ int main(int argc, char** argv) {
     std::vector<Coleccion> cols = plant(opcion("--escala", 1));
     const std::vector<QString> textos = fechas(cols);
 
-    std::vector<Figura> json(cols.size()), registro(cols.size());
+    std::vector<Figura> json(cols.size()), registro(cols.size()), directo(cols.size());
     Figura iso;
     double control = 0;
     std::vector<Map> mapas;
@@ -226,7 +235,15 @@ int main(int argc, char** argv) {
             json[c].v.push_back(ns(t, mapas.size()));
             t = Reloj::now();
             for (const Map& m : mapas) control += cols[c].decodificar(m);
-            registro[c].v.push_back(ns(t, mapas.size()));
+            const size_t hechos = mapas.size();
+            mapas.clear(); // the load lets go of its documents too
+            registro[c].v.push_back(ns(t, hechos));
+            if (!cols[c].directo) continue;
+            t = Reloj::now();
+            for (const QByteArray& j : cols[c].json)
+                if (const std::optional<docstore::JsonObject> o = docstore::JsonObject::parse(j))
+                    control -= cols[c].directo(lectura::Doc(*o));
+            directo[c].v.push_back(ns(t, cols[c].json.size()));
         }
         const auto t = Reloj::now();
         for (const QString& s : textos) control += double(leerIso(s)->micros % 3);
@@ -235,9 +252,34 @@ int main(int argc, char** argv) {
     std::printf("decoding, per document: median (range) of %d rounds\n", rondas);
     for (size_t c = 0; c < cols.size(); ++c) {
         json[c].imprimir("JSON -> Map", cols[c].nombre, cols[c].json.size());
-        registro[c].imprimir("Map -> record", cols[c].nombre, cols[c].json.size());
+        registro[c].imprimir("Map -> record, free", cols[c].nombre, cols[c].json.size());
+        if (!directo[c].v.empty()) directo[c].imprimir("JSON -> record", cols[c].nombre, cols[c].json.size());
     }
     iso.imprimir("leerIso", "date-time texts", textos.size());
+    // How well the reader shares repeated texts: of the texts documents hold, how many distinct
+    // values there are and how many copies are made of them (one per value when all is shared).
+    std::printf("texts of the documents, as the reader makes them (one thread):\n");
+    for (const Coleccion& c : cols) {
+        QSet<QString> valores;
+        QSet<const void*> copias;
+        qsizetype textos = 0, bytesCopias = 0;
+        std::vector<Map> leidos;
+        leidos.reserve(c.json.size());
+        for (const QByteArray& j : c.json) leidos.push_back(*docstore::decodeJson(QByteArrayView(j)));
+        for (const Map& m : leidos)
+            for (const auto& [k, v] : m) {
+                if (!v.isString() || v.toString().isEmpty()) continue;
+                const QString t = v.toString();
+                ++textos;
+                valores.insert(t);
+                if (!copias.contains(t.constData())) {
+                    copias.insert(t.constData());
+                    bytesCopias += 24 + 2 * t.size();
+                }
+            }
+        std::printf("  %-20s %8lld texts  %8lld values  %8lld copies  %7.1f MB in copies\n", c.nombre,
+                    qlonglong(textos), qlonglong(valores.size()), qlonglong(copias.size()), double(bytesCopias) / 1e6);
+    }
     std::printf("(check %.0f)\n", control);
     return 0;
 }

@@ -182,6 +182,104 @@ public:
         return m;
     }
 
+    // What document() reads, found without making anything.
+    bool skipDocument() {
+        skip();
+        if (!skipMap(0)) return false;
+        skip();
+        return p == end;
+    }
+
+    // The text as one string value, as readValue makes it.
+    bool textOnly(QString& s) {
+        if (!readShortString(s)) return false;
+        return p == end;
+    }
+
+    // The text as one value inside a map at `depth`, as readMap makes it.
+    bool valueOnly(Value& v, int depth) {
+        if (!readValue(v, depth)) return false;
+        return p == end;
+    }
+
+    // A map at `depth` whose fields are found and not made (the whole text, as document()).
+    bool scanDocument(QVarLengthArray<JsonObject::Field, 24>& fields, int depth) {
+        const Char* const base = p;
+        skip();
+        if (depth > kMaxDepth || p == end || *p != '{') return false;
+        ++p;
+        skip();
+        if (p != end && *p == '}') {
+            ++p;
+            skip();
+            return p == end;
+        }
+        quint64 seen = 0; // the bits of the keys so far: a key whose bit is new is not a repeat
+        for (;;) {
+            skip();
+            if (p == end || *p != '"') return false;
+            JsonObject::Field f;
+            f.keyFrom = p + 1 - base;
+            if (!skipString()) return false;
+            f.keyLength = p - 1 - base - f.keyFrom;
+            quint32 h = 2166136261u;
+            for (const Char* k = base + f.keyFrom; k != p - 1; ++k) {
+                if (U(*k) >= 0x80 || *k == '\\') f.plainKey = false;
+                h = (h ^ U(*k)) * 16777619u;
+            }
+            quint64 bit = quint64(1) << (h >> 26);
+            if (!f.plainKey) bit = keyBit(keyOf(base, f));
+            skip();
+            if (p == end || *p != ':') return false;
+            ++p;
+            skip();
+            f.from = p - base;
+            if (!skipValue(f, depth)) return false;
+            f.length = p - base - f.from;
+            // A repeated key keeps its place and takes the last value.
+            JsonObject::Field* repeated = nullptr;
+            if (seen & bit) {
+                const QString key = keyOf(base, f);
+                for (JsonObject::Field& e : fields)
+                    if (e.keyLength == f.keyLength || !e.plainKey || !f.plainKey)
+                        if (keyOf(base, e) == key) repeated = &e;
+            }
+            if (repeated) {
+                const qsizetype keyFrom = repeated->keyFrom, keyLength = repeated->keyLength;
+                const bool plain = repeated->plainKey;
+                *repeated = f;
+                repeated->keyFrom = keyFrom;
+                repeated->keyLength = keyLength;
+                repeated->plainKey = plain;
+            } else {
+                fields.append(f);
+            }
+            seen |= bit;
+            skip();
+            if (p == end) return false;
+            if (*p == ',') {
+                ++p;
+                continue;
+            }
+            if (*p == '}') {
+                ++p;
+                skip();
+                return p == end;
+            }
+            return false;
+        }
+    }
+
+    // A key of a scanned map as decodeJson makes it.
+    static QString keyOf(const Char* base, const JsonObject::Field& f) {
+        const Char* k = base + f.keyFrom;
+        if (f.plainKey) return makeAscii(k, f.keyLength);
+        Reader r(k - 1, f.keyLength + 2);
+        QString s;
+        r.readString(s);
+        return s;
+    }
+
 private:
     using U = std::make_unsigned_t<Char>;
     const Char* p;
@@ -316,6 +414,108 @@ private:
                 return true;
             }
             return false;
+        }
+    }
+
+    // The grammar of readString, nothing made.
+    bool skipString() {
+        if (p == end || *p != '"') return false;
+        ++p;
+        while (p != end) {
+            if (*p == '"') {
+                ++p;
+                return true;
+            }
+            if (*p != '\\') {
+                ++p;
+                continue;
+            }
+            if (++p == end) return false;
+            switch (U(*p)) {
+            case '"':
+            case '\\':
+            case '/':
+            case 'b':
+            case 'f':
+            case 'n':
+            case 'r':
+            case 't':
+                break;
+            case 'u':
+                if (end - p < 5) return false;
+                for (int i = 1; i <= 4; ++i)
+                    if (hexDigit(U(p[i])) < 0) return false;
+                p += 4;
+                break;
+            default:
+                return false;
+            }
+            ++p;
+        }
+        return false;
+    }
+
+    // The grammar of readMap, nothing made.
+    bool skipMap(int depth) {
+        if (depth > kMaxDepth || p == end || *p != '{') return false;
+        ++p;
+        skip();
+        if (p != end && *p == '}') {
+            ++p;
+            return true;
+        }
+        JsonObject::Field f;
+        for (;;) {
+            skip();
+            if (!skipString()) return false;
+            skip();
+            if (p == end || *p != ':') return false;
+            ++p;
+            skip();
+            if (!skipValue(f, depth)) return false;
+            skip();
+            if (p == end) return false;
+            if (*p == ',') {
+                ++p;
+                continue;
+            }
+            if (*p == '}') {
+                ++p;
+                return true;
+            }
+            return false;
+        }
+    }
+
+    // The grammar of readValue: strings and maps skipped, numbers and words read into f.
+    bool skipValue(JsonObject::Field& f, int depth) {
+        if (p == end) return false;
+        switch (U(*p)) {
+        case '{':
+            f.type = Value::Type::Map;
+            return skipMap(depth + 1);
+        case '"':
+            f.type = Value::Type::String;
+            return skipString();
+        case 't':
+            f.type = Value::Type::Bool;
+            f.boolean = true;
+            return literal("true", 4);
+        case 'f':
+            f.type = Value::Type::Bool;
+            f.boolean = false;
+            return literal("false", 5);
+        case 'n':
+            f.type = Value::Type::Null;
+            return literal("null", 4);
+        default: {
+            Value v;
+            if (!readValue(v, depth)) return false;
+            f.type = v.type();
+            if (v.isInt()) f.integer = v.toInt();
+            else f.real = v.toDouble();
+            return true;
+        }
         }
     }
 
@@ -478,6 +678,88 @@ template <typename Char> thread_local quint32 Reader<Char>::t_kept[Reader<Char>:
 template <typename Char> thread_local quint32 Reader<Char>::t_seen[Reader<Char>::kTextSlots];
 
 } // namespace
+
+struct JsonScan {
+    static std::optional<JsonObject> scan(QByteArrayView text, int depth) {
+        JsonObject o;
+        o.m_text = text;
+        o.m_depth = depth;
+        if (!Reader<char>(text.data(), text.size()).scanDocument(o.m_fields, depth)) return std::nullopt;
+        return o;
+    }
+};
+
+bool isDocumentJson(QByteArrayView utf8) {
+    return Reader<char>(utf8.data(), utf8.size()).skipDocument();
+}
+
+std::optional<JsonObject> JsonObject::parse(QByteArrayView utf8) {
+    return JsonScan::scan(utf8, 0);
+}
+
+QString JsonObject::key(qsizetype i) const {
+    return Reader<char>::keyOf(m_text.data(), m_fields[i]);
+}
+
+bool JsonObject::keyIs(qsizetype i, QStringView key) const {
+    const Field& f = m_fields[i];
+    if (!f.plainKey) return this->key(i) == key;
+    if (f.keyLength != key.size()) return false;
+    const char* k = m_text.data() + f.keyFrom;
+    for (qsizetype j = 0; j < f.keyLength; ++j)
+        if (char16_t(k[j]) != key[j].unicode()) return false;
+    return true;
+}
+
+qsizetype JsonObject::indexOf(QStringView key, qsizetype from) const {
+    const qsizetype n = m_fields.size();
+    if (from < 0 || from >= n) from = 0;
+    for (qsizetype k = 0; k < n; ++k) {
+        const qsizetype i = from + k < n ? from + k : from + k - n;
+        if (keyIs(i, key)) return i;
+    }
+    return -1;
+}
+
+Value JsonObject::value(qsizetype i) const {
+    const Field& f = m_fields[i];
+    switch (f.type) {
+    case Value::Type::Null: return Value();
+    case Value::Type::Bool: return Value(f.boolean);
+    case Value::Type::Int: return Value(f.integer);
+    case Value::Type::Double: return Value(f.real);
+    default: break;
+    }
+    Value v;
+    Reader<char>(m_text.data() + f.from, f.length).valueOnly(v, m_depth);
+    return v;
+}
+
+QString JsonObject::text(qsizetype i) const {
+    const Field& f = m_fields[i];
+    QString s;
+    if (f.type == Value::Type::String) Reader<char>(m_text.data() + f.from, f.length).textOnly(s);
+    return s;
+}
+
+qsizetype JsonObject::asciiText(qsizetype i, char16_t* out, qsizetype room) const {
+    const Field& f = m_fields[i];
+    if (f.type != Value::Type::String || f.length - 2 > room) return -1;
+    const char* t = m_text.data() + f.from + 1;
+    const qsizetype n = f.length - 2;
+    for (qsizetype k = 0; k < n; ++k) {
+        const unsigned char c = static_cast<unsigned char>(t[k]);
+        if (c >= 0x80 || c == '\\') return -1;
+        out[k] = char16_t(c);
+    }
+    return n;
+}
+
+std::optional<JsonObject> JsonObject::object(qsizetype i) const {
+    const Field& f = m_fields[i];
+    if (f.type != Value::Type::Map) return std::nullopt;
+    return JsonScan::scan(m_text.sliced(f.from, f.length), m_depth + 1);
+}
 
 bool nestedTooDeep(const Map& map) {
     return deeperThan(map, 0);

@@ -126,10 +126,14 @@ struct RowStream::Chunk {
     std::vector<std::pair<qsizetype, qsizetype>> spans;
     std::vector<char> bad;
 
-    void decode() {
+    void decode(bool storedText) {
         bad.assign(rows.size(), 0);
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (rows[i].deleted) continue;
+            if (storedText) {
+                bad[i] = !isDocumentJson(rows[i].json);
+                continue;
+            }
             std::optional<Map> m =
                 decodeJson(QByteArrayView(texts.constData() + spans[i].first, spans[i].second));
             if (m)
@@ -140,7 +144,8 @@ struct RowStream::Chunk {
     }
 };
 
-RowStream::RowStream() = default;
+RowStream::RowStream(bool storedText)
+    : m_storedText(storedText) {}
 
 RowStream::~RowStream() {
     for (auto& f : m_decoding)
@@ -149,7 +154,7 @@ RowStream::~RowStream() {
 
 void RowStream::launch() {
     Chunk* c = m_chunks.back().get();
-    m_decoding.push_back(std::async(std::launch::async, [c] { c->decode(); }));
+    m_decoding.push_back(std::async(std::launch::async, [c, t = m_storedText] { c->decode(t); }));
     if (m_decoding.size() >= streamDecodeThreads()) {
         m_decoding.front().get();
         m_decoding.pop_front();
@@ -163,6 +168,12 @@ void RowStream::append(StoredRow row, QByteArrayView json) {
         m_chunks.back()->rows.reserve(kStreamChunkRows);
     }
     Chunk& c = *m_chunks.back();
+    if (m_storedText) {
+        if (!row.deleted) row.json = json.toByteArray();
+        c.spans.emplace_back(0, 0);
+        c.rows.append(std::move(row));
+        return;
+    }
     const qsizetype len = row.deleted ? 0 : json.size();
     c.spans.emplace_back(c.texts.size(), len);
     c.texts.append(json.data(), len);
@@ -171,7 +182,7 @@ void RowStream::append(StoredRow row, QByteArrayView json) {
 
 void RowStream::finish(QList<StoredRow>* rows, QStringList* unreadable) {
     unreadable->clear();
-    if (!m_chunks.empty()) m_chunks.back()->decode();
+    if (!m_chunks.empty()) m_chunks.back()->decode(m_storedText);
     for (auto& f : m_decoding)
         f.get();
     m_decoding.clear();
@@ -189,9 +200,9 @@ void RowStream::finish(QList<StoredRow>* rows, QStringList* unreadable) {
     m_chunks.clear();
 }
 
-SqlStatus SqlBackend::readRows(QSqlQuery& q, bool withCollection, QList<StoredRow>* rows) {
+SqlStatus SqlBackend::readRows(QSqlQuery& q, bool withCollection, QList<StoredRow>* rows, bool storedText) {
     const int base = withCollection ? 1 : 0;
-    RowStream stream;
+    RowStream stream(storedText);
     while (q.next()) {
         StoredRow r;
         if (withCollection) r.collection = q.value(0).toString();
@@ -209,7 +220,7 @@ SqlStatus SqlBackend::readRows(QSqlQuery& q, bool withCollection, QList<StoredRo
     return {};
 }
 
-SqlStatus SqlBackend::readCollection(const QString& collection, QList<StoredRow>* rows) {
+SqlStatus SqlBackend::readCollection(const QString& collection, QList<StoredRow>* rows, bool storedText) {
     rows->clear();
     if (m_damage) return {m_damage, false};
     if (!m_readCollection)
@@ -217,16 +228,17 @@ SqlStatus SqlBackend::readCollection(const QString& collection, QList<StoredRow>
     m_readCollection->addBindValue(collection);
     if (!m_readCollection->exec())
         return failure(QStringLiteral("Could not read a collection"), *m_readCollection);
-    SqlStatus s = readRows(*m_readCollection, false, rows);
+    SqlStatus s = readRows(*m_readCollection, false, rows, storedText);
     for (StoredRow& r : *rows)
         r.collection = collection;
     return s;
 }
 
-SqlStatus SqlBackend::readCollectionAfter(const QString& collection, QList<StoredRow>* rows, qint64* before) {
+SqlStatus SqlBackend::readCollectionAfter(const QString& collection, QList<StoredRow>* rows, qint64* before,
+                                          bool storedText) {
     // Revisions commit in order, so the one read first is older than anything the read misses.
     SqlStatus s = maxRevision(before);
-    if (s.ok()) s = readCollection(collection, rows);
+    if (s.ok()) s = readCollection(collection, rows, storedText);
     return s;
 }
 

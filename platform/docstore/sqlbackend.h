@@ -23,13 +23,16 @@ struct StoredRow {
     qint64 rev = 0;
     bool deleted = false;
     Map data;
+    QByteArray json; // instead of data, when the read keeps the stored text
 };
 
 // Rows as an engine streams them, decoded in chunks on other threads while the next chunk
 // is read, so decoding overlaps the read (measured on the full-read benchmark).
 class RowStream {
 public:
-    RowStream();
+    // With storedText the rows keep their JSON text (StoredRow::json), only checked to be
+    // readable, instead of decoding it.
+    explicit RowStream(bool storedText = false);
     ~RowStream();
     // The JSON text is copied; it is decoded unless the row is deleted.
     void append(StoredRow row, QByteArrayView json);
@@ -43,6 +46,7 @@ private:
     void launch();
     std::vector<std::unique_ptr<Chunk>> m_chunks;
     std::deque<std::future<void>> m_decoding;
+    bool m_storedText = false;
 };
 
 // How a database operation went: Ok, a refusal to report (NotFound, Internal), or the
@@ -84,10 +88,12 @@ public:
     // so the waiting call fails as a lost connection. Thread-safe.
     virtual void interrupt() {}
     SqlStatus readDocument(const DocumentRef& ref, std::optional<StoredRow>* row);
-    virtual SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows);
+    // With storedText the rows keep their JSON text instead of a decoded map.
+    virtual SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows, bool storedText = false);
     // The same read, with the newest revision stored just before it: every change after that
     // revision was stored after the read began.
-    virtual SqlStatus readCollectionAfter(const QString& collection, QList<StoredRow>* rows, qint64* before);
+    virtual SqlStatus readCollectionAfter(const QString& collection, QList<StoredRow>* rows, qint64* before,
+                                          bool storedText = false);
     virtual SqlStatus changesSince(qint64 rev, QList<StoredRow>* rows);
     SqlStatus maxRevision(qint64* rev);
     // The documents the last collection or change read left out because they cannot be read.
@@ -118,7 +124,7 @@ protected:
     Error m_damage;
 
 private:
-    SqlStatus readRows(QSqlQuery& q, bool withCollection, QList<StoredRow>* rows);
+    SqlStatus readRows(QSqlQuery& q, bool withCollection, QList<StoredRow>* rows, bool storedText = false);
     std::unique_ptr<QSqlQuery> m_maxRev, m_readDoc, m_upsert, m_tombstone, m_readCollection, m_changes;
 };
 

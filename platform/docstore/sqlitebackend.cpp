@@ -266,13 +266,14 @@ void* SqliteBackend::rawStatement(void*& slot, const char* sql) {
     return slot;
 }
 
-void SqliteBackend::rawRows(void* stmt, bool withCollection, QList<StoredRow>* rows, SqlStatus* status) {
+void SqliteBackend::rawRows(void* stmt, bool withCollection, QList<StoredRow>* rows, SqlStatus* status,
+                            bool storedText) {
     const SqliteLib* lib = SqliteLib::get();
     auto text = [&](int col) {
         return QString::fromUtf8(reinterpret_cast<const char*>(lib->columnText(stmt, col)),
                                  lib->columnBytes(stmt, col));
     };
-    RowStream stream; // decodes what was read while the engine steps on
+    RowStream stream(storedText); // decodes what was read while the engine steps on
     const int base = withCollection ? 1 : 0;
     int rc;
     while ((rc = lib->step(stmt)) == SqliteLib::kRow) {
@@ -297,15 +298,15 @@ void SqliteBackend::rawRows(void* stmt, bool withCollection, QList<StoredRow>* r
     *rows = std::move(read);
 }
 
-SqlStatus SqliteBackend::readCollection(const QString& collection, QList<StoredRow>* rows) {
-    if (m_damage) return SqlBackend::readCollection(collection, rows);
+SqlStatus SqliteBackend::readCollection(const QString& collection, QList<StoredRow>* rows, bool storedText) {
+    if (m_damage) return SqlBackend::readCollection(collection, rows, storedText);
     void* st = rawStatement(m_rawCollection, kReadCollectionSql);
-    if (!st) return SqlBackend::readCollection(collection, rows);
+    if (!st) return SqlBackend::readCollection(collection, rows, storedText);
     rows->clear();
     const QByteArray key = collection.toUtf8();
     SqliteLib::get()->bindText(st, 1, key.constData(), int(key.size()), SqliteLib::transient());
     SqlStatus s;
-    rawRows(st, false, rows, &s);
+    rawRows(st, false, rows, &s, storedText);
     for (StoredRow& r : *rows)
         r.collection = collection;
     return s;

@@ -23,7 +23,7 @@ public:
     void close() override;
     bool canReconnect() const override { return false; }
     bool othersCommitted() override;
-    SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows) override;
+    SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows, bool storedText = false) override;
     SqlStatus changesSince(qint64 rev, QList<StoredRow>* rows) override;
 
 private:
@@ -38,7 +38,7 @@ private:
     void watchFiles();
 
     // Reads rows straight from the engine (see SqliteLib).
-    void rawRows(void* stmt, bool withCollection, QList<StoredRow>* rows, SqlStatus* status);
+    void rawRows(void* stmt, bool withCollection, QList<StoredRow>* rows, SqlStatus* status, bool storedText = false);
     void* rawStatement(void*& slot, const char* sql);
 
     QString m_file;

@@ -135,6 +135,7 @@ struct StoreCore {
         if (c == heldCollections.constEnd()) return std::nullopt;
         QueryResult r;
         r.docs = selectDocuments(query, *c);
+        if (query.wantsStoredText()) toStoredText(r.docs);
         return r;
     }
 

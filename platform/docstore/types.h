@@ -2,6 +2,7 @@
 
 #include "value.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -81,11 +82,21 @@ public:
         q.m_limit = n;
         return q;
     }
+    // A read (get) whose documents carry their stored JSON text (DocumentSnapshot::json)
+    // instead of a decoded `data`, for callers that decode it themselves. Which documents
+    // come, their order, revisions and unreadable ids are as in the plain read. Listeners
+    // ignore it.
+    Query storedText() const {
+        Query q = *this;
+        q.m_storedText = true;
+        return q;
+    }
 
     const QString& collectionPath() const { return m_collection; }
     const QList<Filter>& filters() const { return m_filters; }
     const QString& orderField() const { return m_orderDesc; }
     int limitCount() const { return m_limit; } // 0: no limit
+    bool wantsStoredText() const { return m_storedText; }
 
     // Whether a stored document belongs to the result (filters and the order key).
     bool matches(const Map& data) const;
@@ -97,6 +108,7 @@ private:
     QList<Filter> m_filters;
     QString m_orderDesc;
     int m_limit = 0;
+    bool m_storedText = false;
 };
 
 class CollectionRef : public Query {
@@ -113,6 +125,8 @@ struct DocumentSnapshot {
     Map data;
     bool exists = false;
     qint64 rev = 0; // the stored revision it was read at (0 when unknown)
+    // From a read of Query::storedText(): the stored JSON text, UTF-8 (data is then empty).
+    QByteArray json;
 };
 
 } // namespace docstore

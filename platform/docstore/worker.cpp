@@ -1,4 +1,5 @@
 #include "worker.h"
+#include "json.h"
 
 #include <QDebug>
 #include <QUuid>
@@ -39,6 +40,13 @@ QList<DocumentSnapshot> selectDocuments(const Query& q, QList<DocumentSnapshot> 
         std::stable_sort(out.begin(), out.end(), before);
     if (q.limitCount() > 0 && out.size() > q.limitCount()) out = out.first(q.limitCount());
     return out;
+}
+
+void toStoredText(QList<DocumentSnapshot>& docs) {
+    for (DocumentSnapshot& d : docs) {
+        d.json = encodeJson(d.data).toUtf8();
+        d.data = Map();
+    }
 }
 
 namespace {
@@ -559,7 +567,11 @@ void Worker::listenQuery(quint64 id, const Query& query, const ListenOptions& op
         if (!feedReady) return m_errors(id, m_loadError);
         return startChanges(id, stored);
     }
-    if (takesUp) l.seed = options.after;
+    if (takesUp) {
+        l.seed = options.after;
+        for (DocumentSnapshot& d : l.seed->docs) // a read of the stored text: held as maps
+            if (!d.json.isEmpty()) d.data = decodeJson(std::exchange(d.json, QByteArray())).value_or(Map());
+    }
     CollectionCache& cache = m_collections[path];
     ++cache.listeners;
     const bool wasLoaded = cache.loaded;
@@ -783,16 +795,24 @@ QueryResult Worker::readQuery(const Query& query, Source source) {
     if (m_connected) {
         QList<StoredRow> rows;
         qint64 before = 0;
-        SqlStatus s = m_backend->readCollectionAfter(query.collectionPath(), &rows, &before);
+        const bool text = query.wantsStoredText();
+        SqlStatus s = m_backend->readCollectionAfter(query.collectionPath(), &rows, &before, text);
         if (s.ok()) {
             r.rev = before;
             r.unreadableIds = m_backend->lastUnreadable();
             logUnreadable(query.collectionPath(), r.unreadableIds);
             QList<DocumentSnapshot> docs;
             docs.reserve(rows.size());
-            for (StoredRow& row : rows)
-                docs.append({std::move(row.id), std::move(row.data), true, row.rev});
+            // A narrowed query looks at the documents' values: they are decoded for it.
+            const bool narrowed = text && !isPlain(query);
+            for (StoredRow& row : rows) {
+                if (narrowed) row.data = decodeJson(row.json).value_or(Map());
+                docs.append({std::move(row.id), std::move(row.data), true, row.rev, std::move(row.json)});
+            }
             r.docs = selectDocuments(query, std::move(docs));
+            if (narrowed)
+                for (DocumentSnapshot& d : r.docs)
+                    d.data = Map();
             return r;
         }
         if (!s.connectionLost) {
@@ -804,6 +824,7 @@ QueryResult Worker::readQuery(const Query& query, Source source) {
     auto c = m_collections.constFind(query.collectionPath());
     if (source == Source::Default && c != m_collections.constEnd() && c->loaded) {
         r.docs = selectDocuments(query, c->docs);
+        if (query.wantsStoredText()) toStoredText(r.docs);
         r.rev = m_lastRev; // a held collection is current to the feed
         return r;
     }

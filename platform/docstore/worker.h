@@ -18,6 +18,9 @@ namespace docstore {
 // Filters, orders and limits documents given in ascending id order (or sorts them when a
 // server's collation gave another order). Leaves the given list alone: it may be shared.
 QList<DocumentSnapshot> selectDocuments(const Query& q, QList<DocumentSnapshot> docs);
+// Documents answered from what the client holds, in the form of Query::storedText(): the text
+// the store writes for them.
+void toStoredText(QList<DocumentSnapshot>& docs);
 
 // The store's worker: lives on the store's own thread and owns the database connection.
 // Writes go through one FIFO in call order; while the shared server is away they wait in

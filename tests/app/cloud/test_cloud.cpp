@@ -1,4 +1,10 @@
+#ifndef Q_MOC_RUN // moc stumbles over the standard library these pull in
+#include <cloud/leidos.h>
+#include <cloud/relleno.h>
+#endif
 #include <cloud/nube.h>
+
+#include <docstore/json.h>
 
 #include <model/fechahora.h>
 #include <model/listas.h>
@@ -9,6 +15,7 @@
 #include <docstore/store.h>
 
 #include <QCoro/QCoroTask>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -39,6 +46,86 @@ QStringList tipos(const Map& m) {
 QStringList lista(const char* espacioSeparado) { return S(espacioSeparado).split(u' ', Qt::SkipEmptyParts); }
 
 const qint64 kAhora = 1741205373000000LL; // 2025-03-05T20:09:33Z, 14:09:33 in Chicago
+
+// A value of any kind a stored field may hold, by another device or by hand: every type, texts
+// of numbers and dates, unicode, escapes, nested maps, huge and non-finite numbers.
+Value valorCualquiera(QRandomGenerator& rng, int hondo = 0) {
+    static const QStringList textos{
+        QString(), QStringLiteral(" 12 "), QStringLiteral("0x1F"), QStringLiteral("-3.5e2"), QStringLiteral("1e999"),
+        QStringLiteral("99999999999999999999"), QStringLiteral("abc"), QStringLiteral("se\u00f1al \U0001F600 \"x\"\n"),
+        QStringLiteral("2026-03-01T10:00:00.000"), QStringLiteral("2026-03-08T02:30:00"), QStringLiteral("2026-03-01T10:00:00Z"),
+        QStringLiteral("2026-13-45T99:00"), QStringLiteral("true"), QStringLiteral("NaN"), QStringLiteral("Infinity"),
+        QStringLiteral("Pending"), QStringLiteral("automatica"), QStringLiteral("\u00a012\uFEFF"), QStringLiteral("PP-1")};
+    switch (rng.bounded(hondo < 2 ? 10 : 9)) {
+    case 0: return Value();
+    case 1: return Value(rng.bounded(2) == 0);
+    case 2: return Value(qint64(rng.bounded(2000)) - 1000);
+    case 3: {
+        static const double reales[] = {0.0, -0.0, 1500.0, 0.1, -12.75, 1e300, 5e-324,
+                                        std::numeric_limits<double>::infinity(),
+                                        std::numeric_limits<double>::quiet_NaN(), 9.3e18};
+        return Value(reales[rng.bounded(int(std::size(reales)))]);
+    }
+    case 4: return Value(std::numeric_limits<qint64>::min() + qint64(rng.bounded(2)));
+    case 9: {
+        Map m;
+        for (int i = 0, n = int(rng.bounded(4)); i < n; ++i)
+            m.insert(QStringLiteral("k%1").arg(rng.bounded(3)), valorCualquiera(rng, hondo + 1));
+        return Value(m);
+    }
+    default: return Value(textos.at(rng.bounded(int(textos.size()))));
+    }
+}
+
+// A document of a kind: its own keys in any order, some left out, with values of any kind, and
+// keys of its own; as stored text sometimes with a key written twice (the last counts) and
+// spaces.
+QByteArray documentoCualquiera(QRandomGenerator& rng, const QStringList& claves, const QStringList& anidadas = {},
+                               const QStringList& clavesDentro = {}) {
+    QStringList orden = claves;
+    for (qsizetype i = orden.size() - 1; i > 0; --i) orden.swapItemsAt(i, rng.bounded(int(i + 1)));
+    Map m;
+    for (const QString& k : std::as_const(orden)) {
+        if (rng.bounded(6) == 0) continue;
+        if (anidadas.contains(k) && rng.bounded(4) != 0) {
+            m.insert(k, Value(docstore::decodeJson(QByteArrayView(documentoCualquiera(rng, clavesDentro))).value_or(Map())));
+            continue;
+        }
+        m.insert(k, valorCualquiera(rng));
+    }
+    if (rng.bounded(3) == 0) m.insert(QStringLiteral("otra\u00e9"), valorCualquiera(rng));
+    QByteArray texto = docstore::encodeJson(m).toUtf8();
+    if (!m.isEmpty() && rng.bounded(4) == 0) {
+        const QString k = m.keys().at(rng.bounded(int(m.size())));
+        texto.chop(1);
+        texto += " , \"" + k.toUtf8() + "\" : " +
+                 docstore::encodeJson(Map{{QStringLiteral("x"), valorCualquiera(rng)}}).toUtf8().mid(5).chopped(1) + " }";
+    }
+    return texto;
+}
+
+// Records of one kind decoded from stored texts, once through the map the store gives and once
+// straight from the text, written back to compare every field.
+template <typename R, typename De, typename A>
+void comoMapa(QRandomGenerator& rng, De de, A aMapa, const QStringList& anidadas = {},
+              const QStringList& clavesDentro = {}) {
+    const QStringList claves = aMapa(R()).keys();
+    relleno::Reglas<R> reglas;
+    reglas.decodificar = [de](R& r, const QString& id, const Map& m) { r = de(id, m); };
+    for (int i = 0; i < 1500; ++i) {
+        docstore::DocumentSnapshot crudo;
+        crudo.id = QStringLiteral("d%1").arg(i);
+        crudo.exists = true;
+        crudo.json = documentoCualquiera(rng, claves, anidadas, clavesDentro);
+        const std::optional<Map> mapa = docstore::decodeJson(QByteArrayView(crudo.json));
+        QVERIFY2(mapa, crudo.json.constData());
+        R desdeTexto;
+        relleno::decodificarUno(desdeTexto, crudo, reglas);
+        const R desdeMapa = de(crudo.id, *mapa);
+        QVERIFY2(docstore::encodeJson(aMapa(desdeTexto)) == docstore::encodeJson(aMapa(desdeMapa)),
+                 crudo.json.constData());
+    }
+}
 
 } // namespace
 
@@ -393,6 +480,107 @@ private Q_SLOTS:
     }
 
     // Whole reals stay reals; none values; a full record survives encode, decode, encode.
+    // Every long list's record kind reads the same from the stored text as from its map, field
+    // by field, whatever the document holds.
+    void crudoComoMapa() {
+        QRandomGenerator rng(2026);
+        comoMapa<Movimiento>(rng, [](const QString&, const Map& m) { return Nube::_movDe(m); }, &Nube::_movMap);
+        comoMapa<RegistroProduccion>(rng, [](const QString& id, const Map& m) { return Nube::_prodDe(m, id); },
+                                     &Nube::_prodMap);
+        comoMapa<OrdenProduccion>(rng, [](const QString& id, const Map& m) { return Nube::_ordenDe(id, m); },
+                                  [](const OrdenProduccion& o) {
+                                      Map m = Nube::_ordenMap(o);
+                                      m.insert(QStringLiteral("id"), Value(o.id));
+                                      return m;
+                                  });
+        comoMapa<EventoOperador>(rng, [](const QString&, const Map& m) { return Nube::_eventoDe(m); },
+                                 &Nube::_eventoMap);
+        comoMapa<EdicionTurno>(rng, [](const QString&, const Map& m) { return Nube::_edicionDe(m); },
+                               &Nube::_edicionMap, {QStringLiteral("antes"), QStringLiteral("despues")},
+                               Nube::_prodMap(RegistroProduccion()).keys());
+    }
+
+    // What was read of a collection, handed in three steps (the copy made aside), answers and
+    // writes exactly as when it is taken at once, whatever changes while the copy is made:
+    // writes of records, listener changes, forgetting; a later read or forgetting all makes the
+    // copy stale.
+    void leidosHechosAparte_data() {
+        QTest::addColumn<int>("semilla");
+        for (int i = 0; i < 6; ++i) QTest::newRow(qPrintable(QString::number(i))) << i;
+    }
+    void leidosHechosAparte() {
+        QFETCH(int, semilla);
+        QRandomGenerator rng{quint32(semilla)};
+        const QString col = QStringLiteral("empresas/e/produccion");
+        const nube::Destino d{nullptr, col};
+        const QStringList ids{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                              QStringLiteral("e"), QStringLiteral("f")};
+        auto doc = [&](int n) {
+            return Map{{QStringLiteral("n"), Value(n)}, {QStringLiteral("t"), Value(QStringLiteral("\u00e9%1").arg(n))}};
+        };
+        auto lectura = [&](int base, bool texto) {
+            QList<docstore::DocumentSnapshot> docs;
+            for (const QString& id : ids) {
+                if (rng.bounded(4) == 0) continue;
+                docstore::DocumentSnapshot s{id, doc(base + int(rng.bounded(3))), true, 1};
+                if (texto) s.json = docstore::encodeJson(std::exchange(s.data, Map())).toUtf8();
+                docs.append(s);
+            }
+            return docs;
+        };
+        for (int ronda = 0; ronda < 40; ++ronda) {
+            const quint32 sem = rng.generate();
+            // The same steps twice: the read taken at once, then made aside.
+            QStringList visto[2];
+            for (int modo = 0; modo < 2; ++modo) {
+                nube::olvidarLeidos();
+                rng.seed(sem);
+                nube::anotarLeidos(col, lectura(0, false));
+                const QList<docstore::DocumentSnapshot> leida = lectura(10, true);
+                quint64 marca = 0;
+                if (modo == 0) nube::anotarLeidos(col, leida);
+                else marca = nube::empezarLeidos(col, std::make_shared<const QList<docstore::DocumentSnapshot>>(leida));
+                for (int paso = 0, pasos = int(rng.bounded(8)); paso < pasos; ++paso) {
+                    const QString id = ids.at(rng.bounded(int(ids.size())));
+                    switch (rng.bounded(4)) {
+                    case 0: {
+                        const auto e = nube::prepararRegistro(d, id, doc(20 + int(rng.bounded(3))));
+                        visto[modo] << (e ? docstore::encodeJson(e->datos) + (e->entera ? u'W' : u'U') : u"-"_qs);
+                        break;
+                    }
+                    case 1: {
+                        docstore::QuerySnapshot s;
+                        s.changedIds = {id};
+                        if (rng.bounded(2)) s.docs = {docstore::DocumentSnapshot{id, doc(30), true, 2}};
+                        nube::anotarCambios(col, s, false);
+                        break;
+                    }
+                    case 2: nube::olvidarLeido(col, id); break;
+                    default: nube::anotarLeidos(col, lectura(40, false)); // a later read: the copy is stale
+                    }
+                    for (const QString& id : ids) {
+                        const std::optional<Map> l = nube::leido(col, id);
+                        visto[modo] << id + u'=' + (l ? docstore::encodeJson(*l) : u"none"_qs);
+                    }
+                }
+                if (modo == 1) nube::ponerLeidos(col, nube::hacerLeidos(leida), marca);
+                for (const QString& id : ids) {
+                    const std::optional<Map> l = nube::leido(col, id);
+                    visto[modo] << id + u'=' + (l ? docstore::encodeJson(*l) : u"none"_qs);
+                }
+            }
+            QCOMPARE(visto[1], visto[0]);
+        }
+        // Forgetting everything while the copy is made: nothing comes back.
+        const QList<docstore::DocumentSnapshot> leida = lectura(50, true);
+        const quint64 marca =
+            nube::empezarLeidos(col, std::make_shared<const QList<docstore::DocumentSnapshot>>(leida));
+        nube::olvidarLeidos();
+        nube::ponerLeidos(col, nube::hacerLeidos(leida), marca);
+        for (const QString& id : ids) QVERIFY(!nube::leido(col, id));
+        nube::olvidarLeidos();
+    }
+
     void idaYVuelta() {
         MaterialDravont mat;
         mat.codigo = QStringLiteral("PP-1");

@@ -198,6 +198,35 @@ bool sameDocs(const QList<DocumentSnapshot>& a, const QList<DocumentSnapshot>& b
     return true;
 }
 
+// Equal maps, NaN equal to itself: their stored forms are the same.
+bool sameMap(const std::optional<Map>& a, const std::optional<Map>& b) {
+    return a.has_value() == b.has_value() && (!a || encodeJson(*a) == encodeJson(*b));
+}
+
+// A map read through JsonObject, field by field, nested maps through their own views.
+std::optional<Map> throughView(QByteArrayView text, int depth = 0) {
+    std::optional<JsonObject> o = JsonObject::parse(text);
+    if (!o) return std::nullopt;
+    Map m;
+    for (qsizetype i = 0; i < o->size(); ++i) {
+        const QString key = o->key(i);
+        if (o->indexOf(key, (i * 7) % (o->size() + 1)) != i) return std::nullopt; // found where it is
+        if (o->field(i).type == Value::Type::Map) {
+            std::optional<JsonObject> inner = o->object(i);
+            const std::optional<Map> nested =
+                inner ? throughView(text.sliced(o->field(i).from, o->field(i).length), depth + 1) : std::nullopt;
+            if (!nested || !sameMap(nested, o->value(i).toMap())) return std::nullopt;
+        }
+        if (o->text(i) != (o->field(i).type == Value::Type::String ? o->value(i).toString() : QString()))
+            return std::nullopt;
+        char16_t ascii[16];
+        const qsizetype n = o->asciiText(i, ascii, 16);
+        if (n >= 0 && QStringView(ascii, n) != o->text(i)) return std::nullopt;
+        m.insert(key, o->value(i));
+    }
+    return m;
+}
+
 bool contains(const QList<DocumentSnapshot>& docs, const QString& id) {
     return std::any_of(docs.cbegin(), docs.cend(), [&id](const DocumentSnapshot& d) { return d.id == id; });
 }
@@ -276,6 +305,53 @@ private Q_SLOTS:
         }
         QCOMPARE(r.doc.data.keys(), doc.keys());
         QVERIFY(r.doc.data.contains(QStringLiteral("v"))); // null is kept, not dropped
+    }
+
+    // A read of the stored text holds the same documents, revisions and order as the plain
+    // read, each text reading back as the plain read's map (narrowed queries too); deleted
+    // documents are not there, increments are applied.
+    void storedTextReadsAsThePlainRead() {
+        const CollectionRef c = col(QStringLiteral("prod"));
+        const QString largo(3000, QChar(u'\u00f1'));
+        QVERIFY(waitWrite(m_store->set(c.doc(QStringLiteral("a")),
+                                       {{QStringLiteral("texto"), Value(QStringLiteral("caf\u00e9 \U0001F600 \"q\"\n"))},
+                                        {QStringLiteral("n"), Value(7)},
+                                        {QStringLiteral("r"), Value(1500.0)},
+                                        {QStringLiteral("largo"), Value(largo)},
+                                        {QStringLiteral("dentro"),
+                                         Value(Map{{QStringLiteral("z"), Value(Map{{QStringLiteral("k"), Value()}})},
+                                                   {QStringLiteral("\u00e9"), Value(false)}})}}))
+                    .ok());
+        QVERIFY(waitWrite(m_store->set(c.doc(QStringLiteral("b")), {{QStringLiteral("n"), Value(1)}})).ok());
+        QVERIFY(waitWrite(m_store->update(c.doc(QStringLiteral("b")), {{QStringLiteral("n"), Value::increment(2.5)}}))
+                    .ok());
+        QVERIFY(waitWrite(m_store->set(c.doc(QStringLiteral("gone")), {{QStringLiteral("n"), Value(9)}})).ok());
+        QVERIFY(waitWrite(m_store->remove(c.doc(QStringLiteral("gone")))).ok());
+        QVERIFY(waitWrite(m_store->set(c.doc(QStringLiteral("\u00e1rbol")), Map())).ok());
+        for (const Query& q : {Query(c), Query(c).where(QStringLiteral("n"), Value(7)),
+                               Query(c).orderByDescending(QStringLiteral("n")).limit(1)}) {
+            const QueryResult plain = QCoro::waitFor(m_store->get(q, Source::Server));
+            const QueryResult text = QCoro::waitFor(m_store->get(q.storedText(), Source::Server));
+            QVERIFY(plain.error.ok() && text.error.ok());
+            QVERIFY(!plain.docs.isEmpty());
+            QCOMPARE(ids(text.docs), ids(plain.docs));
+            QCOMPARE(text.unreadableIds, plain.unreadableIds);
+            QVERIFY(text.rev >= plain.rev);
+            for (qsizetype i = 0; i < plain.docs.size(); ++i) {
+                const DocumentSnapshot& d = text.docs.at(i);
+                QVERIFY(d.exists);
+                QCOMPARE(d.rev, plain.docs.at(i).rev);
+                QVERIFY(d.data.isEmpty());
+                QVERIFY(plain.docs.at(i).json.isEmpty());
+                const std::optional<Map> back = decodeJson(QByteArrayView(d.json));
+                QVERIFY2(back && *back == plain.docs.at(i).data, d.json.constData());
+                QVERIFY(sameMap(throughView(d.json), back));
+            }
+        }
+        const QueryResult all = QCoro::waitFor(m_store->get(Query(c).storedText(), Source::Server));
+        QCOMPARE(ids(all.docs), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("\u00e1rbol")}));
+        QCOMPARE(decodeJson(QByteArrayView(all.docs.at(1).json))->value(QStringLiteral("n")), Value(3.5));
+        QVERIFY(decodeJson(QByteArrayView(all.docs.at(0).json))->value(QStringLiteral("largo")) == Value(largo));
     }
 
     void keyOrderIsKept() {
@@ -1144,6 +1220,12 @@ private Q_SLOTS:
         const QueryResult r = QCoro::waitFor(s->get(Query(c), Source::Server));
         QVERIFY(r.error.ok());
         QCOMPARE(ids(r.docs), QStringList{QStringLiteral("good")});
+        QCOMPARE(r.unreadableIds, QStringList{QStringLiteral("bad")});
+        // Read as stored text, the row is checked all the same.
+        const QueryResult t = QCoro::waitFor(s->get(Query(c).storedText(), Source::Server));
+        QVERIFY(t.error.ok());
+        QCOMPARE(ids(t.docs), QStringList{QStringLiteral("good")});
+        QCOMPARE(t.unreadableIds, QStringList{QStringLiteral("bad")});
     }
 
     // A file whose pages are damaged past its header: reads and writes say so, and nothing is
@@ -2126,6 +2208,78 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QVERIFY(!decodeJson(QStringView(text)));
         QVERIFY(!decodeJson(QByteArrayView(text.toUtf8())));
+        QVERIFY(!isDocumentJson(text.toUtf8()));
+        QVERIFY(!JsonObject::parse(text.toUtf8()));
+    }
+
+    // The view reads exactly the texts the map reader reads, and the same values: a table of
+    // awkward texts, then random cuts and changes of real documents.
+    void viewReadsAsTheMap_data() {
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray deep = QByteArray("{\"a\":").repeated(1) + QByteArray("{\"a\":").repeated(kMaxNesting) +
+                                "1" + QByteArray("}").repeated(kMaxNesting + 1);
+        const QByteArray tooDeep = QByteArray("{\"a\":").repeated(kMaxNesting + 1) + "{}" +
+                                   QByteArray("}").repeated(kMaxNesting + 1);
+        const QList<std::pair<const char*, QByteArray>> rows{
+            {"plain", "{\"a\":1,\"b\":\"x\",\"c\":1.5,\"d\":true,\"e\":null,\"f\":{\"g\":[]}}"},
+            {"empty", "  { }  "},
+            {"spaces", " {\n\"a\" :\t-0.0 , \"b\" : { } }\r\n"},
+            {"huge numbers", "{\"i\":99999999999999999999999,\"j\":-9223372036854775808,\"r\":1e999,\"s\":-1e-999}"},
+            {"words", "{\"a\":NaN,\"b\":Infinity,\"c\":-Infinity,\"d\":-0}"},
+            {"plus sign", "{\"d\":+5}"},
+            {"repeated keys", "{\"a\":1,\"b\":2,\"a\":\"x\",\"b\":{\"c\":1}}"},
+            {"escaped repeat", "{\"ab\":1,\"a\\u0062\":2,\"\\u00e9\":3,\"\xc3\xa9\":4}"},
+            {"escapes", "{\"t\":\"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00\"}"},
+            {"invalid utf-8", "{\"a\":\"\xff\xfe x\",\"\xc3\":\"\xe2\x82\"}"},
+            {"nested deep", deep},
+            {"too deep", tooDeep},
+            {"truncated", "{\"a\":1,\"b\":\"x"},
+            {"truncated escape", "{\"a\":\"\\u00"},
+            {"bad escape", "{\"a\":\"\\q\"}"},
+            {"number junk", "{\"a\":1.2.3}"},
+            {"lone minus", "{\"a\":-}"},
+            {"key not text", "{a:1}"},
+            {"array", "{\"a\":[1,2]}"},
+            {"trailing", "{\"a\":1}}"},
+            {"not a map", "\"a\""},
+        };
+        for (const auto& [name, text] : rows) QTest::newRow(name) << text;
+    }
+    void viewReadsAsTheMap() {
+        QFETCH(QByteArray, text);
+        const std::optional<Map> map = decodeJson(QByteArrayView(text));
+        QCOMPARE(isDocumentJson(text), map.has_value());
+        QCOMPARE(JsonObject::parse(text).has_value(), map.has_value());
+        if (map) QVERIFY(sameMap(throughView(text), map));
+    }
+    void viewReadsAsTheMapOnChangedTexts() {
+        QRandomGenerator rng(29);
+        const QList<QByteArray> bases{
+            encodeJson(Map{{QStringLiteral("fechaHora"), Value(QStringLiteral("2026-03-01T10:00:00.000"))},
+                           {QStringLiteral("cantidad"), Value(-12.5)},
+                           {QStringLiteral("n"), Value(qint64(42))},
+                           {QStringLiteral("nota"), Value(QStringLiteral("se\u00f1al \"a\"\n"))},
+                           {QStringLiteral("antes"), Value(Map{{QStringLiteral("shots"), Value(3)},
+                                                                {QStringLiteral("x"), Value(Map())}})}})
+                .toUtf8(),
+            QByteArray("{\"a\":true,\"b\":null,\"c\":\"\\u00e9\",\"a\":NaN}")};
+        const char pieces[] = "{}[]\":,\\u0123456789.eE+-tfnNI \xc3\xa9\xff";
+        for (int k = 0; k < 6000; ++k) {
+            QByteArray t = bases.at(k % bases.size());
+            const int changes = 1 + int(rng.bounded(3));
+            for (int c = 0; c < changes && !t.isEmpty(); ++c) {
+                const qsizetype at = rng.bounded(int(t.size()));
+                switch (rng.bounded(3)) {
+                case 0: t.truncate(at); break;
+                case 1: t[at] = pieces[rng.bounded(int(sizeof pieces - 1))]; break;
+                default: t.insert(at, pieces[rng.bounded(int(sizeof pieces - 1))]);
+                }
+            }
+            const std::optional<Map> map = decodeJson(QByteArrayView(t));
+            QVERIFY2(isDocumentJson(t) == map.has_value(), t.constData());
+            QVERIFY2(JsonObject::parse(t).has_value() == map.has_value(), t.constData());
+            if (map) QVERIFY2(sameMap(throughView(t), map), t.constData());
+        }
     }
 };
 
