@@ -1,11 +1,11 @@
 #include "reglasordenes.h"
 
 #include <cloud/nube.h>
-#include <model/clavesbusqueda.h>
 #include <model/disparo.h>
 #include <model/fechahora.h>
 #include <model/formato.h>
 #include <model/idorden.h>
+#include <model/indicebusqueda.h>
 #include <model/listas.h>
 #include <model/texto.h>
 
@@ -48,16 +48,18 @@ bool pasaFiltroOrden(const OrdenProduccion& orden, const QString& filtro) {
 }
 
 VistaOrdenes vistaOrdenes(const QString& busqueda, const QString& filtro) {
-    static ClavesBusqueda<OrdenProduccion, 6> claves(camposBuscados);
-    const QString q = minusculas(recortar(busqueda));
-    if (!q.isEmpty()) claves.podar(listaOrdenes.size());
+    static IndiceBusqueda<OrdenProduccion, 6> indice(camposBuscados);
+    const std::shared_ptr<const std::vector<int>> halladas = indice.posiciones(listaOrdenes, recortar(busqueda));
     const QStringList& f = filtrosOrdenes();
     const qsizetype elegido = f.indexOf(filtro); // -1: a word of no chip
     VistaOrdenes v;
     v.conteos = QList<int>(f.size(), 0);
-    v.filtradas.reserve(listaOrdenes.size());
-    v.lineas.reserve(listaOrdenes.size());
-    for (const auto& o : std::as_const(listaOrdenes)) {
+    const qsizetype cuantas = halladas ? qsizetype(halladas->size()) : listaOrdenes.size();
+    v.filtradas.reserve(cuantas);
+    v.lineas.reserve(cuantas);
+    std::size_t siguiente = 0; // the next found position
+    for (qsizetype j = 0; j < listaOrdenes.size(); ++j) {
+        const std::shared_ptr<OrdenProduccion>& o = listaOrdenes.at(j);
         qsizetype estado = 0; // the chip of the order's state, 0 for a word of none
         for (qsizetype i = 1; i < f.size(); ++i)
             if (o->estado == f.at(i)) {
@@ -66,8 +68,11 @@ VistaOrdenes vistaOrdenes(const QString& busqueda, const QString& filtro) {
             }
         ++v.conteos[0];
         if (estado) ++v.conteos[estado];
+        if (halladas) {
+            if (siguiente >= halladas->size() || (*halladas)[siguiente] != j) continue;
+            ++siguiente;
+        }
         if (elegido < 0 ? o->estado != filtro : elegido != 0 && estado != elegido) continue;
-        if (!q.isEmpty() && !claves.contiene(*o, q)) continue;
         v.filtradas.append(o);
         v.lineas.append(cuantasLineasTarjetaOrden(*o));
     }
