@@ -67,15 +67,21 @@ void ResumenVivo::materialesEnteros(const Mats& mats, quint64 marca) {
     m_cantidades.reserve(std::size_t(mats.size()));
     m_bajo.assign(std::size_t(mats.size()), false);
     m_bajos.clear();
-    m_sitios.clear();
+    // The places found stay while the list holds the same records in the same places.
+    bool mismos = m_registros.size() == std::size_t(mats.size());
     for (qsizetype i = 0; i < mats.size(); ++i) {
         const MaterialDravont& m = *mats.at(i);
+        mismos = mismos && m_registros[std::size_t(i)] == &m;
         m_stock.sumar(m.cantidad);
         m_cantidades.push_back(m.cantidad);
         if (esStockBajo(m)) {
             m_bajo[std::size_t(i)] = true;
             m_bajos.push_back(int(i));
         }
+    }
+    if (!mismos) {
+        m_sitios.clear();
+        m_registros.clear();
     }
 }
 
@@ -89,9 +95,18 @@ bool ResumenVivo::seguirMateriales(const Mats& mats, const CambiosLista<Material
     }
     if (m_sitios.size() != std::size_t(mats.size())) {
         m_sitios.clear();
+        m_registros.clear();
         m_sitios.reserve(std::size_t(mats.size()));
-        for (qsizetype i = 0; i < mats.size(); ++i) m_sitios.emplace(mats.at(i).get(), int(i));
-        if (m_sitios.size() != std::size_t(mats.size())) return false; // a material listed twice
+        m_registros.reserve(std::size_t(mats.size()));
+        for (qsizetype i = 0; i < mats.size(); ++i) {
+            m_sitios.emplace(mats.at(i).get(), int(i));
+            m_registros.push_back(mats.at(i).get());
+        }
+        if (m_sitios.size() != std::size_t(mats.size())) { // a material listed twice
+            m_sitios.clear();
+            m_registros.clear();
+            return false;
+        }
     }
     for (const auto& m : c->cambiados) {
         const auto it = m_sitios.find(m.get());

@@ -73,7 +73,9 @@ private:
     std::vector<double> m_cantidades;
     std::vector<bool> m_bajo;
     std::vector<int> m_bajos; // the places of the low ones, ascending
-    std::unordered_map<const MaterialDravont*, int> m_sitios; // made when first needed
+    // Where each material is, made when first needed, and the list it was made from.
+    std::unordered_map<const MaterialDravont*, int> m_sitios;
+    std::vector<const MaterialDravont*> m_registros;
     SumaExacta m_stock, m_entradas, m_salidas;
     QHash<const Movimiento*, Aporte> m_hoy; // the movements of today counted
     CamposFecha m_dia{};                     // today's date they were counted for

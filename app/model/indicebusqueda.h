@@ -2,7 +2,7 @@
 
 // The search of a long list by text: the records in whose lower-cased fields the lower-cased
 // search text occurs, in list order. The lower-cased fields of all records are kept in one
-// text, field after field with a NUL between them, so a keystroke scans one block of memory
+// text, field after field with a NUL after each, so a keystroke scans one block of memory
 // instead of visiting every record's strings. A record's fields are lower-cased again only
 // when their text has changed since; a search text that extends the previous one (holds it)
 // is looked for only in the previous result.
@@ -191,10 +191,15 @@ private:
             nuevas.clear();
             clavesDe(r, nuevas);
             const qsizetype desde = m_inicios[k];
-            if (nuevas.size() == m_inicios[k + 1] - desde)
+            if (nuevas.size() <= m_inicios[k + 1] - desde) {
+                // Over the old ones, the rest filled with NULs (which no key-wide search holds).
                 std::copy(nuevas.cbegin(), nuevas.cend(), m_texto.begin() + desde);
-            else
+                std::fill(m_texto.begin() + desde + nuevas.size(), m_texto.begin() + m_inicios[k + 1], QChar(0));
+            } else {
+                // With room to grow a little, so that the next longer keys fit.
+                nuevas.append(QString(kHolgura, QChar(0)));
                 otroLargo.emplace_back(k, nuevas);
+            }
         }
         if (otroLargo.empty()) return;
         QString texto;
@@ -321,10 +326,12 @@ private:
                 }
     }
 
+    static constexpr qsizetype kHolgura = 8;
     Campos m_campos;
     std::vector<Entrada> m_entradas;  // in list order
     std::vector<qsizetype> m_inicios; // per record where its keys start in m_texto, then its end
-    QString m_texto;                  // the keys of all records, each followed by a NUL
+    // The keys of all records, each followed by a NUL (and, after keys rewritten, by more NULs).
+    QString m_texto;
     QString m_anterior;               // the previous search text, lower-cased
     // Where each record is kept, made when first needed after the records kept changed.
     std::unordered_map<const Registro*, std::size_t> m_sitios;

@@ -185,8 +185,9 @@ QString cifra(const QList<double>& v) {
 void fila(const char* nombre, const QList<QList<double>>& porTamano) {
     std::printf("%-26s", nombre);
     for (const QList<double>& v : porTamano) std::printf(" %22s", qPrintable(cifra(v)));
-    const double base = bench::mediana(porTamano.first());
-    std::printf(" %8.2fx\n", base > 0 ? bench::mediana(porTamano.last()) / base : 0.0);
+    const double base = bench::mediana(porTamano.first()), grande = bench::mediana(porTamano.at(1));
+    const double enorme = bench::mediana(porTamano.last());
+    std::printf(" %8.2fx %8.2fx\n", base > 0 ? enorme / base : 0.0, grande > 0 ? enorme / grande : 0.0);
 }
 
 // One step at 100,000 materials, over and over, for a profiler.
@@ -227,8 +228,8 @@ int main(int argc, char** argv) {
     const Cifras pequena = medirTamano(30, 5, 100, 10);
     const Cifras grande = medirTamano(20000, 400, 200000, 10);
     const Cifras enorme = medirTamano(100000, 1000, 500000, 10);
-    std::printf("median (range) ms %9s %22s %22s %22s %9s\n", "", "30 materials", "20,000 materials",
-                "100,000 materials", "100k/30");
+    std::printf("median (range) ms %9s %22s %22s %22s %9s %9s\n", "", "30 materials", "20,000 materials",
+                "100,000 materials", "100k/30", "100k/20k");
     fila("first paint of the screen", {pequena.inicio, grande.inicio, enorme.inicio});
     fila("redraw, Materials shown", {pequena.redibujo, grande.redibujo, enorme.redibujo});
     fila("redraw, a search shown",
