@@ -189,23 +189,118 @@ QString lineaStockBajo(const MaterialDravont& m) {
            QStringLiteral(" lb) - ") + m.ubicacion;
 }
 
+namespace {
+bool cuentaPorMaquina(const Movimiento& mv) {
+    return mv.tipo == QLatin1String("OUT") && !mv.maquina.isEmpty();
+}
+bool antesPorNombre(const GrupoMaquina& a, const GrupoMaquina& b) {
+    return a.nombre < b.nombre;
+}
+} // namespace
+
 QList<GrupoMaquina> gruposPorMaquina(const QList<std::shared_ptr<Movimiento>>& movs) {
-    QList<GrupoMaquina> grupos;
+    PorMaquinaVivo v;
+    return v.calcular(movs);
+}
+
+const QList<GrupoMaquina>& PorMaquinaVivo::calcular(const Movs& movs) {
+    m_grupos.clear();
+    m_sumas.clear();
+    m_contados.clear();
     QHash<QString, qsizetype> indice;
     for (const auto& mv : movs) {
-        if (mv->tipo != QLatin1String("OUT") || mv->maquina.isEmpty()) continue;
+        if (!cuentaPorMaquina(*mv)) continue;
         auto it = indice.find(mv->maquina);
         if (it == indice.end()) {
-            it = indice.insert(mv->maquina, grupos.size());
-            grupos.append(GrupoMaquina{mv->maquina, {}, 0});
+            it = indice.insert(mv->maquina, m_grupos.size());
+            m_grupos.append(GrupoMaquina{mv->maquina, {}, 0});
+            m_sumas.append(SumaExacta());
         }
-        GrupoMaquina& g = grupos[*it];
-        g.movimientos.append(mv);
-        g.total += mv->cantidad;
+        m_grupos[*it].movimientos.append(mv);
+        m_sumas[*it].sumar(mv->cantidad);
+        m_contados.insert(mv.get(), Contado{mv, mv->maquina, mv->cantidad});
     }
-    std::sort(grupos.begin(), grupos.end(),
-              [](const GrupoMaquina& a, const GrupoMaquina& b) { return a.nombre < b.nombre; });
-    return grupos;
+    // Sorted by name, each with its sum.
+    std::vector<qsizetype> orden(std::size_t(m_grupos.size()));
+    for (qsizetype i = 0; i < m_grupos.size(); ++i) orden[std::size_t(i)] = i;
+    std::sort(orden.begin(), orden.end(),
+              [&](qsizetype a, qsizetype b) { return antesPorNombre(m_grupos.at(a), m_grupos.at(b)); });
+    QList<GrupoMaquina> grupos;
+    QList<SumaExacta> sumas;
+    for (qsizetype i : orden) {
+        grupos.append(std::move(m_grupos[i]));
+        sumas.append(m_sumas.at(i));
+    }
+    m_grupos = std::move(grupos);
+    m_sumas = std::move(sumas);
+    totales();
+    m_hecho = false; // of no log: the next seguir works it all out
+    m_n = movs.size();
+    return m_grupos;
+}
+
+const QList<GrupoMaquina>& PorMaquinaVivo::seguir(const Movs& movs, const CambiosLista<Movimiento>& cambios,
+                                                 bool entero) {
+    if (entero || !m_hecho || !seguirCambios(movs, cambios)) calcular(movs);
+    m_hecho = true;
+    m_marca = cambios.marca();
+    m_n = movs.size();
+    return m_grupos;
+}
+
+bool PorMaquinaVivo::seguirCambios(const Movs& movs, const CambiosLista<Movimiento>& cambios) {
+    const std::optional<CambiosLista<Movimiento>::Cambios> c = cambios.desde(m_marca, m_n, movs.size());
+    if (!c) return false;
+    for (const auto& mv : c->quitados) quitar(mv.get());
+    for (const auto& mv : c->cambiados) quitar(mv.get());
+    for (const auto& mv : c->cambiados)
+        if (!poner(mv)) return false;
+    totales();
+    return true;
+}
+
+void PorMaquinaVivo::quitar(const Movimiento* mv) {
+    const auto it = m_contados.constFind(mv);
+    if (it == m_contados.constEnd()) return;
+    const GrupoMaquina clave{it->maquina, {}, 0};
+    const auto g = std::lower_bound(m_grupos.begin(), m_grupos.end(), clave, antesPorNombre);
+    if (g != m_grupos.end() && g->nombre == it->maquina) {
+        const qsizetype i = g - m_grupos.begin();
+        const qsizetype donde = g->movimientos.indexOf(it->movimiento);
+        if (donde >= 0) g->movimientos.removeAt(donde);
+        m_sumas[i].restar(it->cantidad);
+        if (g->movimientos.isEmpty()) {
+            m_grupos.removeAt(i);
+            m_sumas.removeAt(i);
+        }
+    }
+    m_contados.erase(it);
+}
+
+// Into its group by its time, newest first; false where one of the group has the same time.
+bool PorMaquinaVivo::poner(const std::shared_ptr<Movimiento>& mv) {
+    if (!cuentaPorMaquina(*mv)) return true;
+    const GrupoMaquina clave{mv->maquina, {}, 0};
+    auto g = std::lower_bound(m_grupos.begin(), m_grupos.end(), clave, antesPorNombre);
+    qsizetype i = g - m_grupos.begin();
+    if (g == m_grupos.end() || g->nombre != mv->maquina) {
+        m_grupos.insert(i, GrupoMaquina{mv->maquina, {}, 0});
+        m_sumas.insert(i, SumaExacta());
+    }
+    QList<std::shared_ptr<Movimiento>>& l = m_grupos[i].movimientos;
+    const qint64 t = mv->fechaHora.micros;
+    const auto en = std::lower_bound(l.begin(), l.end(), t, [](const std::shared_ptr<Movimiento>& a, qint64 v) {
+        return a->fechaHora.micros > v;
+    });
+    if (en != l.end() && (*en)->fechaHora.micros == t) return false;
+    l.insert(en, mv);
+    m_sumas[i].sumar(mv->cantidad);
+    m_contados.insert(mv.get(), Contado{mv, mv->maquina, mv->cantidad});
+    return true;
+}
+
+void PorMaquinaVivo::totales() {
+    for (qsizetype i = 0; i < m_grupos.size(); ++i) m_grupos[i].total = m_sumas.at(i).valor();
 }
 
 QString subtituloGrupo(const GrupoMaquina& g) {

@@ -94,6 +94,37 @@ struct GrupoMaquina {
 // "OUT" movements with a machine, grouped by its name; groups sorted by name as text.
 QList<GrupoMaquina> gruposPorMaquina(const QList<std::shared_ptr<Movimiento>>& movs);
 
+// The groups kept from one redraw to the next: worked out whole, or, when every change to the
+// movements since the last time is known (cambios.h), only for the movements that changed; the
+// groups gruposPorMaquina gives either way. The list is kept newest first: a movement goes into
+// its group by its time, and where another of its group has the very same time (their order
+// is the list's, not known here) the groups are worked out whole.
+class PorMaquinaVivo {
+public:
+    using Movs = QList<std::shared_ptr<Movimiento>>;
+    const QList<GrupoMaquina>& calcular(const Movs& movs);
+    const QList<GrupoMaquina>& seguir(const Movs& movs, const CambiosLista<Movimiento>& cambios, bool entero = false);
+    const QList<GrupoMaquina>& grupos() const { return m_grupos; }
+
+private:
+    bool seguirCambios(const Movs& movs, const CambiosLista<Movimiento>& cambios);
+    void quitar(const Movimiento* mv);
+    bool poner(const std::shared_ptr<Movimiento>& mv);
+    void totales();
+
+    struct Contado {
+        std::shared_ptr<Movimiento> movimiento; // held, so its address stands for it
+        QString maquina;
+        double cantidad = 0;
+    };
+    bool m_hecho = false;
+    quint64 m_marca = 0;
+    qsizetype m_n = 0;
+    QList<GrupoMaquina> m_grupos;
+    QList<SumaExacta> m_sumas;          // per group, its total
+    QHash<const Movimiento*, Contado> m_contados;
+};
+
 // A group's subtitle: "<total> lb - <count> stock outs".
 QString subtituloGrupo(const GrupoMaquina& g);
 // The lines of one stock-out in its group, joined by line breaks.

@@ -1,6 +1,6 @@
 // The main screen with a small, a large and a huge synthetic plant in memory: the time from the
 // screen's construction to its first paint, the cost of a redraw after one material changed (the
-// Materials tab shown, with and without a search, or the Summary), of switching tabs and of a
+// Materials tab shown, with and without a search, the Summary or By Machine), of switching tabs and of a
 // search keystroke (typing a word, deleting it, pasting and clearing). A redraw after a change
 // follows the change as a live refill tells it (cambios.h); in alternate rounds the same change
 // is followed by the whole redraw, the fallback when changes are not known. Each figure is
@@ -78,6 +78,7 @@ struct Cifras {
     QList<double> inicio, redibujo, redibujoBusqueda, redibujoResumen, salidaResumen, pestana, tecla;
     // The same changes followed by the whole redraw, in alternate rounds.
     QList<double> enteroBusqueda, enteroResumen, enteroSalida;
+    QList<double> salidaPorMaquina, enteroPorMaquina;
     double piezaPreparando = 0; // the longest event-loop pass while the search keys are made ahead
 };
 
@@ -168,6 +169,9 @@ Cifras medirTamano(int nMat, int nMaq, int nMov, int rondas) {
         anotar(w, r % 2 ? c.enteroResumen : c.redibujoResumen, [&] { unCambio(p, r, r % 2); });
     for (int r = 0; r < 2 * rondas; ++r)
         anotar(w, r % 2 ? c.enteroSalida : c.salidaResumen, [&] { unaSalida(p, r, r % 2); });
+    p->pestanas()->setCurrentIndex(2);
+    for (int r = 0; r < 2 * rondas; ++r)
+        anotar(w, r % 2 ? c.enteroPorMaquina : c.salidaPorMaquina, [&] { unaSalida(p, r, r % 2); });
     navegador()->replaceAll(new QWidget);
     QCoreApplication::processEvents();
     return c;
@@ -239,6 +243,8 @@ int main(int argc, char** argv) {
     fila("  whole redraw", {pequena.enteroResumen, grande.enteroResumen, enorme.enteroResumen});
     fila("stock-out, Summary shown", {pequena.salidaResumen, grande.salidaResumen, enorme.salidaResumen});
     fila("  whole redraw", {pequena.enteroSalida, grande.enteroSalida, enorme.enteroSalida});
+    fila("stock-out, By Machine shown", {pequena.salidaPorMaquina, grande.salidaPorMaquina, enorme.salidaPorMaquina});
+    fila("  whole redraw", {pequena.enteroPorMaquina, grande.enteroPorMaquina, enorme.enteroPorMaquina});
     fila("tab switch", {pequena.pestana, grande.pestana, enorme.pestana});
     fila("search keystroke", {pequena.tecla, grande.tecla, enorme.tecla});
     std::printf("longest event-loop pass while the search keys are made ahead: %.2f / %.2f / %.2f ms\n",

@@ -343,6 +343,65 @@ private Q_SLOTS:
         }
     }
 
+    // The by-machine groups kept and brought up to the told changes against the groups worked
+    // out whole, over random steps on a list kept newest first: movements put in where their
+    // time sorts (some at the very time of another, some not told), taken out, or rewritten
+    // (kind, machine, quantity, time: then moved to where it sorts).
+    void porMaquinaVivoComoEntero() {
+        QRandomGenerator azar(59);
+        const FechaHora base = FechaHora::local(2024, 3, 5, 10, 0);
+        const QStringList tipos{S("OUT"), S("OUT"), S("IN"), S("TRANSFER")};
+        const QStringList maquinas{S("M1"), S("M2"), S("m1"), S(""), S("M10")};
+        const auto cuando = [&] { return FechaHora{base.micros + azar.bounded(400) * 1000000LL}; };
+        const auto nuevoMov = [&] {
+            return mov(qPrintable(tipos.at(azar.bounded(4))), azar.bounded(100) / 10.0, cuando(),
+                       qPrintable(maquinas.at(azar.bounded(5))));
+        };
+        Movimientos movs;
+        // Where a movement goes in the list: after those newer, and after or before those as new.
+        const auto colocar = [&](const std::shared_ptr<Movimiento>& mv) {
+            qsizetype i = 0;
+            while (i < movs.size() && movs.at(i)->fechaHora.micros > mv->fechaHora.micros) ++i;
+            if (azar.bounded(2))
+                while (i < movs.size() && movs.at(i)->fechaHora.micros == mv->fechaHora.micros) ++i;
+            movs.insert(i, mv);
+        };
+        for (int i = 0; i < 30; ++i) colocar(nuevoMov());
+        CambiosLista<Movimiento> cambios;
+        PorMaquinaVivo vivo;
+        for (int paso = 0; paso < 3000; ++paso) {
+            const int que = azar.bounded(100);
+            const qsizetype n = movs.size();
+            if (que < 40) {
+                const auto mv = nuevoMov();
+                colocar(mv);
+                if (que % 8) cambios.anotar(n, n + 1, {mv}, {}); // else put in untold
+            } else if (que < 60 && movs.size() > 1) {
+                const auto mv = movs.takeAt(azar.bounded(int(movs.size())));
+                cambios.anotar(n, n - 1, {}, {mv});
+            } else if (que < 95) {
+                const auto mv = movs.takeAt(azar.bounded(int(movs.size())));
+                if (que % 4 == 0)
+                    mv->tipo = tipos.at(azar.bounded(4));
+                else if (que % 4 == 1)
+                    mv->maquina = maquinas.at(azar.bounded(5));
+                else if (que % 4 == 2)
+                    mv->cantidad = azar.bounded(100) / 10.0;
+                else
+                    mv->fechaHora = cuando();
+                colocar(mv);
+                cambios.anotar(n, n, {mv}, {});
+            }
+            const QList<GrupoMaquina> v = vivo.seguir(movs, cambios);
+            const QList<GrupoMaquina> e = gruposPorMaquina(movs);
+            bool mismos = v.size() == e.size();
+            for (qsizetype i = 0; mismos && i < v.size(); ++i)
+                mismos = v.at(i).nombre == e.at(i).nombre && v.at(i).movimientos == e.at(i).movimientos &&
+                         v.at(i).total == e.at(i).total;
+            if (!mismos) QFAIL(qPrintable(S("step %1 (%2): %3 against %4").arg(paso).arg(que).arg(describir(v), describir(e))));
+        }
+    }
+
     // Stock-outs grouped by the machine name as stored, sorted as text, newest first inside.
     void grupos_data() {
         QTest::addColumn<Movimientos>("movs");
