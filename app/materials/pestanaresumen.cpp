@@ -197,7 +197,8 @@ void PestanaResumen::mostrar(const CifrasResumen& c) {
     };
     for (int i = 0; i < 6; ++i) {
         m_valores[i]->setText(cifras[i].texto);
-        const QString estilo = QStringLiteral("color: %1; background: transparent;").arg(tema::css(cifras[i].color));
+        const QString estilo =
+            QStringLiteral("color: %1; background: transparent;").arg(tema::css(cifras[i].color));
         if (m_valores[i]->styleSheet() != estilo) m_valores[i]->setStyleSheet(estilo);
     }
     const bool hay = !c.bajos.isEmpty();

@@ -87,7 +87,8 @@ void ResumenVivo::materialesEnteros(const Mats& mats, quint64 marca) {
 
 // The materials changed in place only: each one's stock and low mark taken again at its place.
 bool ResumenVivo::seguirMateriales(const Mats& mats, const CambiosLista<MaterialDravont>& cambios) {
-    const std::optional<CambiosLista<MaterialDravont>::Cambios> c = cambios.desde(m_marcaMats, m_nMats, mats.size());
+    const std::optional<CambiosLista<MaterialDravont>::Cambios> c =
+        cambios.desde(m_marcaMats, m_nMats, mats.size());
     if (!c || !c->mismosSitios || m_stock.desbordada()) return false;
     if (c->cambiados.empty()) {
         m_marcaMats = cambios.marca();
@@ -138,7 +139,8 @@ void ResumenVivo::movimientosEnteros(const Movs& movs, quint64 marca) {
     m_hoy.clear();
     const FechaHora ahora = FechaHora::ahora();
     m_dia = camposDe(ahora);
-    for (const auto& mv : movs) contarMovimiento(mv, ahora);
+    for (const auto& mv : movs)
+        contarMovimiento(mv, ahora);
 }
 
 void ResumenVivo::contarMovimiento(const std::shared_ptr<Movimiento>& mv, const FechaHora& ahora) {
@@ -158,12 +160,14 @@ void ResumenVivo::descontarMovimiento(const Movimiento* mv) {
 // Movements in any place: what each changed, new or taken out one counted gives is taken out of
 // the figures and counted again; all of them again on another day.
 bool ResumenVivo::seguirMovimientos(const Movs& movs, const CambiosLista<Movimiento>& cambios) {
-    const std::optional<CambiosLista<Movimiento>::Cambios> c = cambios.desde(m_marcaMovs, m_nMovs, movs.size());
+    const std::optional<CambiosLista<Movimiento>::Cambios> c =
+        cambios.desde(m_marcaMovs, m_nMovs, movs.size());
     if (!c || m_entradas.desbordada() || m_salidas.desbordada()) return false;
     const FechaHora ahora = FechaHora::ahora();
     const CamposFecha hoy = camposDe(ahora);
     if (!mismoDia(hoy, m_dia)) return false;
-    for (const auto& mv : c->quitados) descontarMovimiento(mv.get());
+    for (const auto& mv : c->quitados)
+        descontarMovimiento(mv.get());
     for (const auto& mv : c->cambiados) {
         descontarMovimiento(mv.get());
         contarMovimiento(mv, ahora);
@@ -178,7 +182,8 @@ void ResumenVivo::terminar(const Mats& mats) {
     m_cifras.materiales = int(mats.size());
     m_cifras.stockTotal = m_stock.valor();
     m_cifras.bajos.reserve(qsizetype(m_bajos.size()));
-    for (int i : m_bajos) m_cifras.bajos.append(mats.at(i));
+    for (int i : m_bajos)
+        m_cifras.bajos.append(mats.at(i));
     m_cifras.movimientosHoy = int(m_hoy.size());
     m_cifras.entradasHoy = m_entradas.valor();
     m_cifras.salidasHoy = m_salidas.valor();
@@ -222,7 +227,8 @@ const QList<GrupoMaquina>& PorMaquinaVivo::calcular(const Movs& movs) {
     }
     // Sorted by name, each with its sum.
     std::vector<qsizetype> orden(std::size_t(m_grupos.size()));
-    for (qsizetype i = 0; i < m_grupos.size(); ++i) orden[std::size_t(i)] = i;
+    for (qsizetype i = 0; i < m_grupos.size(); ++i)
+        orden[std::size_t(i)] = i;
     std::sort(orden.begin(), orden.end(),
               [&](qsizetype a, qsizetype b) { return antesPorNombre(m_grupos.at(a), m_grupos.at(b)); });
     QList<GrupoMaquina> grupos;
@@ -240,7 +246,7 @@ const QList<GrupoMaquina>& PorMaquinaVivo::calcular(const Movs& movs) {
 }
 
 const QList<GrupoMaquina>& PorMaquinaVivo::seguir(const Movs& movs, const CambiosLista<Movimiento>& cambios,
-                                                 bool entero) {
+                                                  bool entero) {
     if (entero || !m_hecho || !seguirCambios(movs, cambios)) calcular(movs);
     m_hecho = true;
     m_marca = cambios.marca();
@@ -251,8 +257,10 @@ const QList<GrupoMaquina>& PorMaquinaVivo::seguir(const Movs& movs, const Cambio
 bool PorMaquinaVivo::seguirCambios(const Movs& movs, const CambiosLista<Movimiento>& cambios) {
     const std::optional<CambiosLista<Movimiento>::Cambios> c = cambios.desde(m_marca, m_n, movs.size());
     if (!c) return false;
-    for (const auto& mv : c->quitados) quitar(mv.get());
-    for (const auto& mv : c->cambiados) quitar(mv.get());
+    for (const auto& mv : c->quitados)
+        quitar(mv.get());
+    for (const auto& mv : c->cambiados)
+        quitar(mv.get());
     for (const auto& mv : c->cambiados)
         if (!poner(mv)) return false;
     totales();
@@ -289,9 +297,10 @@ bool PorMaquinaVivo::poner(const std::shared_ptr<Movimiento>& mv) {
     }
     QList<std::shared_ptr<Movimiento>>& l = m_grupos[i].movimientos;
     const qint64 t = mv->fechaHora.micros;
-    const auto en = std::lower_bound(l.begin(), l.end(), t, [](const std::shared_ptr<Movimiento>& a, qint64 v) {
-        return a->fechaHora.micros > v;
-    });
+    const auto en =
+        std::lower_bound(l.begin(), l.end(), t, [](const std::shared_ptr<Movimiento>& a, qint64 v) {
+            return a->fechaHora.micros > v;
+        });
     if (en != l.end() && (*en)->fechaHora.micros == t) return false;
     l.insert(en, mv);
     m_sumas[i].sumar(mv->cantidad);
@@ -300,7 +309,8 @@ bool PorMaquinaVivo::poner(const std::shared_ptr<Movimiento>& mv) {
 }
 
 void PorMaquinaVivo::totales() {
-    for (qsizetype i = 0; i < m_grupos.size(); ++i) m_grupos[i].total = m_sumas.at(i).valor();
+    for (qsizetype i = 0; i < m_grupos.size(); ++i)
+        m_grupos[i].total = m_sumas.at(i).valor();
 }
 
 QString subtituloGrupo(const GrupoMaquina& g) {

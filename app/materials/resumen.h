@@ -48,7 +48,8 @@ public:
     const CifrasResumen& calcular(const Mats& mats, const Movs& movs);
     // Brought up to the lists after the changes the two logs tell since the last time; whatever
     // they do not tell is worked out whole, and all of it with `entero`.
-    const CifrasResumen& seguir(const Mats& mats, const Movs& movs, const CambiosLista<MaterialDravont>& cambiosMats,
+    const CifrasResumen& seguir(const Mats& mats, const Movs& movs,
+                                const CambiosLista<MaterialDravont>& cambiosMats,
                                 const CambiosLista<Movimiento>& cambiosMovs, bool entero = false);
     const CifrasResumen& cifras() const { return m_cifras; }
 
@@ -78,7 +79,7 @@ private:
     std::vector<const MaterialDravont*> m_registros;
     SumaExacta m_stock, m_entradas, m_salidas;
     QHash<const Movimiento*, Aporte> m_hoy; // the movements of today counted
-    CamposFecha m_dia{};                     // today's date they were counted for
+    CamposFecha m_dia{};                    // today's date they were counted for
     CifrasResumen m_cifras;
 };
 
@@ -103,7 +104,8 @@ class PorMaquinaVivo {
 public:
     using Movs = QList<std::shared_ptr<Movimiento>>;
     const QList<GrupoMaquina>& calcular(const Movs& movs);
-    const QList<GrupoMaquina>& seguir(const Movs& movs, const CambiosLista<Movimiento>& cambios, bool entero = false);
+    const QList<GrupoMaquina>& seguir(const Movs& movs, const CambiosLista<Movimiento>& cambios,
+                                      bool entero = false);
     const QList<GrupoMaquina>& grupos() const { return m_grupos; }
 
 private:
@@ -121,7 +123,7 @@ private:
     quint64 m_marca = 0;
     qsizetype m_n = 0;
     QList<GrupoMaquina> m_grupos;
-    QList<SumaExacta> m_sumas;          // per group, its total
+    QList<SumaExacta> m_sumas; // per group, its total
     QHash<const Movimiento*, Contado> m_contados;
 };
 

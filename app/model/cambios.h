@@ -40,7 +40,8 @@ public:
 
     // A refill took the list from `antes` records to `despues`: it changed in place or put in
     // `cambiados`, and took out `quitados`.
-    void anotar(qsizetype antes, qsizetype despues, std::vector<Registro> cambiados, std::vector<Registro> quitados) {
+    void anotar(qsizetype antes, qsizetype despues, std::vector<Registro> cambiados,
+                std::vector<Registro> quitados) {
         if (cambiados.size() + quitados.size() > kRegistros) {
             todo();
             return;
@@ -78,11 +79,14 @@ public:
                     it->second = quitado;
                 }
             };
-            for (const Registro& r : p.cambiados) poner(r, false);
-            for (const Registro& r : p.quitados) poner(r, true);
+            for (const Registro& r : p.cambiados)
+                poner(r, false);
+            for (const Registro& r : p.quitados)
+                poner(r, true);
             if (p.antes != p.despues || !p.quitados.empty()) c.mismosSitios = false;
         }
-        if (esperada != m_marca + 1 || tamano != tamanoAhora || orden.size() > kRegistros) return std::nullopt;
+        if (esperada != m_marca + 1 || tamano != tamanoAhora || orden.size() > kRegistros)
+            return std::nullopt;
         for (const R* r : orden) {
             const auto& [registro, quitado] = estado.value(r);
             (quitado ? c.quitados : c.cambiados).push_back(registro);

@@ -51,8 +51,9 @@ public:
     // `cambiados` changed, in place (the list holds the same records in the same places): only
     // their keys are made again and only they are looked at again. Anything else (another text,
     // a record not in its place, keys not all made) is a whole search.
-    std::shared_ptr<const std::vector<int>> posicionesTrasCambios(const Lista& lista, const QString& busqueda,
-                                                                  const std::vector<const Registro*>& cambiados) {
+    std::shared_ptr<const std::vector<int>>
+    posicionesTrasCambios(const Lista& lista, const QString& busqueda,
+                          const std::vector<const Registro*>& cambiados) {
         const std::optional<std::vector<std::size_t>> sitios = sitiosDe(lista, busqueda, cambiados);
         if (!sitios) return posiciones(lista, busqueda);
         std::vector<std::size_t> distintos;
@@ -194,7 +195,8 @@ private:
             if (nuevas.size() <= m_inicios[k + 1] - desde) {
                 // Over the old ones, the rest filled with NULs (which no key-wide search holds).
                 std::copy(nuevas.cbegin(), nuevas.cend(), m_texto.begin() + desde);
-                std::fill(m_texto.begin() + desde + nuevas.size(), m_texto.begin() + m_inicios[k + 1], QChar(0));
+                std::fill(m_texto.begin() + desde + nuevas.size(), m_texto.begin() + m_inicios[k + 1],
+                          QChar(0));
             } else {
                 // With room to grow a little, so that the next longer keys fit.
                 nuevas.append(QString(kHolgura, QChar(0)));
@@ -225,19 +227,22 @@ private:
     // every record of `lista`, in their places; none otherwise.
     std::optional<std::vector<std::size_t>> sitiosDe(const Lista& lista, const QString& busqueda,
                                                      const std::vector<const Registro*>& cambiados) {
-        if (!m_hallados || busqueda.isEmpty() || qsizetype(m_entradas.size()) != lista.size()) return std::nullopt;
+        if (!m_hallados || busqueda.isEmpty() || qsizetype(m_entradas.size()) != lista.size())
+            return std::nullopt;
         if (minusculas(busqueda) != m_anterior || m_anterior.contains(QChar(0))) return std::nullopt;
         if (m_sitios.size() != m_entradas.size()) {
             m_sitios.clear();
             m_sitios.reserve(m_entradas.size());
-            for (std::size_t k = 0; k < m_entradas.size(); ++k) m_sitios.emplace(m_entradas[k].r, k);
+            for (std::size_t k = 0; k < m_entradas.size(); ++k)
+                m_sitios.emplace(m_entradas[k].r, k);
             if (m_sitios.size() != m_entradas.size()) return std::nullopt; // a record listed twice
         }
         std::vector<std::size_t> ks;
         ks.reserve(cambiados.size());
         for (const Registro* r : cambiados) {
             const auto it = m_sitios.find(r);
-            if (it == m_sitios.end() || m_entradas[it->second].r != r || lista.at(qsizetype(it->second)).get() != r)
+            if (it == m_sitios.end() || m_entradas[it->second].r != r ||
+                lista.at(qsizetype(it->second)).get() != r)
                 return std::nullopt;
             ks.push_back(it->second);
         }

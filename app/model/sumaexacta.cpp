@@ -31,7 +31,8 @@ void SumaExacta::poner(double x, int cuenta) {
 }
 
 double SumaExacta::valor() const {
-    if (m_nan > 0 || (m_masInfinitos > 0 && m_menosInfinitos > 0)) return std::numeric_limits<double>::quiet_NaN();
+    if (m_nan > 0 || (m_masInfinitos > 0 && m_menosInfinitos > 0))
+        return std::numeric_limits<double>::quiet_NaN();
     if (m_masInfinitos > 0 || m_desbordada > 0) return std::numeric_limits<double>::infinity();
     if (m_menosInfinitos > 0 || m_desbordada < 0) return -std::numeric_limits<double>::infinity();
     std::size_t n = m_partes.size();

@@ -49,7 +49,8 @@ bool pasaFiltroOrden(const OrdenProduccion& orden, const QString& filtro) {
 
 VistaOrdenes vistaOrdenes(const QString& busqueda, const QString& filtro) {
     static IndiceBusqueda<OrdenProduccion, 6> indice(camposBuscados);
-    const std::shared_ptr<const std::vector<int>> halladas = indice.posiciones(listaOrdenes, recortar(busqueda));
+    const std::shared_ptr<const std::vector<int>> halladas =
+        indice.posiciones(listaOrdenes, recortar(busqueda));
     const QStringList& f = filtrosOrdenes();
     const qsizetype elegido = f.indexOf(filtro); // -1: a word of no chip
     VistaOrdenes v;

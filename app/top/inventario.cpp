@@ -418,7 +418,8 @@ void PantallaInventario::filtrarLista(bool soloCambios) {
     std::shared_ptr<const std::vector<int>> filas;
     if (c && c->mismosSitios) {
         std::vector<const MaterialDravont*> cambiados;
-        for (const auto& m : c->cambiados) cambiados.push_back(m.get());
+        for (const auto& m : c->cambiados)
+            cambiados.push_back(m.get());
         filas = posicionesMaterialesTrasCambios(materiales, m_estado.busqueda, cambiados);
     } else {
         filas = posicionesMateriales(materiales, m_estado.busqueda);

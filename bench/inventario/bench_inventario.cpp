@@ -11,16 +11,16 @@
 //   bench_inventario --solo PASO     only that step at 100,000 materials, many rounds (for perf):
 //                                    inicio, redibujo, pestana, tecla
 
-#include <top/app.h>
 #include <cloud/sync.h>
 #include <model/cambios.h>
 #include <model/fechahora.h>
 #include <model/listas.h>
 #include <services/registry.h>
 #include <shell/idioma.h>
-#include <top/inventario.h>
 #include <shell/myapp.h>
 #include <shell/navegador.h>
+#include <top/app.h>
+#include <top/inventario.h>
 
 #include <comun/pantalla.h>
 
@@ -243,7 +243,8 @@ int main(int argc, char** argv) {
     fila("  whole redraw", {pequena.enteroResumen, grande.enteroResumen, enorme.enteroResumen});
     fila("stock-out, Summary shown", {pequena.salidaResumen, grande.salidaResumen, enorme.salidaResumen});
     fila("  whole redraw", {pequena.enteroSalida, grande.enteroSalida, enorme.enteroSalida});
-    fila("stock-out, By Machine shown", {pequena.salidaPorMaquina, grande.salidaPorMaquina, enorme.salidaPorMaquina});
+    fila("stock-out, By Machine shown",
+         {pequena.salidaPorMaquina, grande.salidaPorMaquina, enorme.salidaPorMaquina});
     fila("  whole redraw", {pequena.enteroPorMaquina, grande.enteroPorMaquina, enorme.enteroPorMaquina});
     fila("tab switch", {pequena.pestana, grande.pestana, enorme.pestana});
     fila("search keystroke", {pequena.tecla, grande.tecla, enorme.tecla});

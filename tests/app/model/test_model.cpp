@@ -194,7 +194,8 @@ private Q_SLOTS:
         QRandomGenerator azar(41);
         const auto texto = [&](int largo) {
             QString t;
-            for (int i = 0; i < largo; ++i) t += letras.at(azar.bounded(int(letras.size())));
+            for (int i = 0; i < largo; ++i)
+                t += letras.at(azar.bounded(int(letras.size())));
             return t;
         };
         const auto nuevo = [&] {
@@ -204,7 +205,8 @@ private Q_SLOTS:
             return m;
         };
         QList<Mat> lista;
-        for (int i = 0; i < 60; ++i) lista.append(nuevo());
+        for (int i = 0; i < 60; ++i)
+            lista.append(nuevo());
         IndiceBusqueda<MaterialDravont, 2> indice(campos);
         QString busqueda = QStringLiteral("a");
         int porCambios = 0;
@@ -267,7 +269,7 @@ private Q_SLOTS:
         const quint64 m0 = log.marca();
         QVERIFY(log.desde(m0, 5, 5));
         QVERIFY(log.desde(m0, 5, 5)->cambiados.empty());
-        QVERIFY(!log.desde(m0, 5, 6)); // a record put in untold
+        QVERIFY(!log.desde(m0, 5, 6));     // a record put in untold
         QVERIFY(!log.desde(m0 + 1, 5, 5)); // a mark not given yet
 
         log.anotar(5, 5, {a, b}, {});
@@ -279,10 +281,10 @@ private Q_SLOTS:
         QVERIFY(log.desde(m0 + 1, 5, 5)->cambiados == std::vector<Mat>{a});
 
         const quint64 m2 = log.marca();
-        log.anotar(5, 6, {c}, {});   // put in
-        log.anotar(6, 5, {}, {c});   // and taken out
-        log.anotar(5, 4, {}, {b});   // taken out
-        log.anotar(4, 5, {b}, {});   // and put back
+        log.anotar(5, 6, {c}, {}); // put in
+        log.anotar(6, 5, {}, {c}); // and taken out
+        log.anotar(5, 4, {}, {b}); // taken out
+        log.anotar(4, 5, {b}, {}); // and put back
         r = log.desde(m2, 5, 5);
         QVERIFY(r && !r->mismosSitios);
         QCOMPARE(r->cambiados, std::vector<Mat>{b});
@@ -295,8 +297,9 @@ private Q_SLOTS:
         QVERIFY(log.desde(log.marca(), 5, 5));
 
         const quint64 m4 = log.marca();
-        for (std::size_t i = 0; i < CambiosLista<MaterialDravont>::kPasos + 1; ++i) log.anotar(5, 5, {a}, {});
-        QVERIFY(!log.desde(m4, 5, 5));     // the first step was dropped
+        for (std::size_t i = 0; i < CambiosLista<MaterialDravont>::kPasos + 1; ++i)
+            log.anotar(5, 5, {a}, {});
+        QVERIFY(!log.desde(m4, 5, 5));    // the first step was dropped
         QVERIFY(log.desde(m4 + 1, 5, 5)); // the rest are kept
 
         const quint64 m5 = log.marca();
@@ -309,14 +312,15 @@ private Q_SLOTS:
         for (std::size_t i = 0; i < CambiosLista<MaterialDravont>::kRegistros / 2 + 1; ++i)
             otros.push_back(std::make_shared<MaterialDravont>());
         log.anotar(5, 5, otros, {});
-        QVERIFY(!log.desde(m5, 5, 5));      // too many records in all
+        QVERIFY(!log.desde(m5, 5, 5)); // too many records in all
         QVERIFY(log.desde(m5 + 1, 5, 5));
     }
 
     // The exact sum: the value of the exact total rounded once, whatever the order of the values
     // or the values taken out; infinities and NaN as a plain sum of them gives.
     void sumaExacta_data() {
-        const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity(),
+                     nan = std::numeric_limits<double>::quiet_NaN();
         QTest::addColumn<QList<double>>("sumados");
         QTest::addColumn<QList<double>>("restados");
         QTest::addColumn<double>("esperado");
@@ -326,8 +330,8 @@ private Q_SLOTS:
         QTest::newRow("lost in a plain sum") << QList<double>{1e16, 1.0, -1e16} << QList<double>{} << 1.0;
         QTest::newRow("all taken out") << QList<double>{2.5, 1e-300} << QList<double>{1e-300, 2.5} << 0.0;
         QTest::newRow("no negative zero") << QList<double>{-0.0} << QList<double>{} << 0.0;
-        QTest::newRow("a tie rounds by what is below") << QList<double>{1.0, 1.1102230246251565e-16, 1e-30}
-                                                     << QList<double>{} << 1.0000000000000002;
+        QTest::newRow("a tie rounds by what is below")
+            << QList<double>{1.0, 1.1102230246251565e-16, 1e-30} << QList<double>{} << 1.0000000000000002;
         QTest::newRow("infinity") << QList<double>{1.0, inf} << QList<double>{} << inf;
         QTest::newRow("infinity taken out") << QList<double>{1.0, inf} << QList<double>{inf} << 1.0;
         QTest::newRow("both infinities") << QList<double>{inf, -inf} << QList<double>{} << nan;
@@ -339,8 +343,10 @@ private Q_SLOTS:
         QFETCH(QList<double>, restados);
         QFETCH(double, esperado);
         SumaExacta s;
-        for (double v : sumados) s.sumar(v);
-        for (double v : restados) s.restar(v);
+        for (double v : sumados)
+            s.sumar(v);
+        for (double v : restados)
+            s.restar(v);
         const double visto = s.valor();
         // Exactly (QCOMPARE would take doubles a unit apart as equal).
         QVERIFY2(std::isnan(esperado) ? std::isnan(visto) : visto == esperado,
@@ -365,12 +371,16 @@ private Q_SLOTS:
                 s.restar(v);
             }
             QList<double> orden = dentro;
-            std::sort(orden.begin(), orden.end(), [](double a, double b) { return std::fabs(a) > std::fabs(b); });
+            std::sort(orden.begin(), orden.end(),
+                      [](double a, double b) { return std::fabs(a) > std::fabs(b); });
             SumaExacta nueva;
-            for (double v : orden) nueva.sumar(v);
+            for (double v : orden)
+                nueva.sumar(v);
             if (s.valor() != nueva.valor())
-                QFAIL(qPrintable(QStringLiteral("step %1: %2 against %3").arg(paso).arg(s.valor(), 0, 'g', 17).arg(
-                    nueva.valor(), 0, 'g', 17)));
+                QFAIL(qPrintable(QStringLiteral("step %1: %2 against %3")
+                                     .arg(paso)
+                                     .arg(s.valor(), 0, 'g', 17)
+                                     .arg(nueva.valor(), 0, 'g', 17)));
         }
     }
 

@@ -197,7 +197,8 @@ private Q_SLOTS:
         QRandomGenerator azar(31);
         const auto texto = [&](int largo) {
             QString t;
-            for (int i = 0; i < largo; ++i) t += letras.at(azar.bounded(int(letras.size())));
+            for (int i = 0; i < largo; ++i)
+                t += letras.at(azar.bounded(int(letras.size())));
             return t;
         };
         const QStringList estados{S("Pending"), S("Running"), S("Completed"), S("Canceled"), S("pending")};
@@ -205,13 +206,14 @@ private Q_SLOTS:
         const auto nueva = [&] {
             auto o = std::make_shared<OrdenProduccion>();
             o->id = QString::number(hechas++);
-            for (QString* c : {&o->numeroOrden, &o->cliente, &o->parteNumero, &o->parteNombre, &o->po, &o->maquina,
-                               &o->lote})
+            for (QString* c : {&o->numeroOrden, &o->cliente, &o->parteNumero, &o->parteNombre, &o->po,
+                               &o->maquina, &o->lote})
                 *c = texto(azar.bounded(4));
             o->estado = estados.at(azar.bounded(int(estados.size())));
             return o;
         };
-        for (int i = 0; i < 30; ++i) listaOrdenes.append(nueva());
+        for (int i = 0; i < 30; ++i)
+            listaOrdenes.append(nueva());
         QString busqueda;
         for (int paso = 0; paso < 3000; ++paso) {
             const int que = azar.bounded(100);
@@ -223,8 +225,8 @@ private Q_SLOTS:
                 busqueda.clear();
             else if (que < 84) {
                 OrdenProduccion& o = *listaOrdenes.at(azar.bounded(int(listaOrdenes.size())));
-                QString* campos[] = {&o.numeroOrden, &o.cliente, &o.parteNumero, &o.parteNombre, &o.po, &o.maquina,
-                                     &o.lote, &o.estado};
+                QString* campos[] = {&o.numeroOrden, &o.cliente, &o.parteNumero, &o.parteNombre,
+                                     &o.po,          &o.maquina, &o.lote,        &o.estado};
                 QString& campo = *campos[azar.bounded(8)];
                 if (&campo == &o.estado)
                     campo = estados.at(azar.bounded(int(estados.size())));
@@ -247,14 +249,15 @@ private Q_SLOTS:
                 if (const qsizetype e = filtrosOrdenes().indexOf(o->estado); e > 0) ++conteos[e];
                 if (filtro != S("All") && o->estado != filtro) continue;
                 bool hallada = q.isEmpty();
-                for (const QString* c : {&o->numeroOrden, &o->cliente, &o->parteNumero, &o->parteNombre, &o->po,
-                                         &o->maquina})
+                for (const QString* c :
+                     {&o->numeroOrden, &o->cliente, &o->parteNumero, &o->parteNombre, &o->po, &o->maquina})
                     hallada = hallada || c->toLower().contains(q);
                 if (hallada) esperadas << o->id;
             }
             const VistaOrdenes v = vistaOrdenes(busqueda, filtro);
             QStringList vistas;
-            for (const auto& o : v.filtradas) vistas << o->id;
+            for (const auto& o : v.filtradas)
+                vistas << o->id;
             if (vistas != esperadas || v.conteos != conteos)
                 QFAIL(qPrintable(S("step %1, search '%2', chip %3").arg(paso).arg(busqueda, filtro)));
         }

@@ -530,7 +530,8 @@ private Q_SLOTS:
     void cambiosLlegadosSeAnotan() {
         QVERIFY(poner(*m_otro, "materiales", S("A"), material(S("A"), 10)).ok());
         QVERIFY(poner(*m_otro, "materiales", S("B"), material(S("B"), 20)).ok());
-        QVERIFY(poner(*m_otro, "movimientos", S("m1"), movimiento(S("A"), S("2025-01-01T08:00:00.000"))).ok());
+        QVERIFY(
+            poner(*m_otro, "movimientos", S("m1"), movimiento(S("A"), S("2025-01-01T08:00:00.000"))).ok());
         OrdenProduccion orden;
         orden.id = S("ORD-1");
         orden.numeroOrden = S("100");
@@ -551,7 +552,8 @@ private Q_SLOTS:
         QCOMPARE(c->cambiados, std::vector<std::shared_ptr<MaterialDravont>>{a});
 
         const quint64 marcaMovs = cambiosMovimientos.marca();
-        QVERIFY(poner(*m_otro, "movimientos", S("m2"), movimiento(S("B"), S("2025-05-01T08:00:00.000"))).ok());
+        QVERIFY(
+            poner(*m_otro, "movimientos", S("m2"), movimiento(S("B"), S("2025-05-01T08:00:00.000"))).ok());
         QTRY_COMPARE(movimientos.size(), 2);
         auto cm = cambiosMovimientos.desde(marcaMovs, 1, 2);
         QVERIFY(cm && !cm->mismosSitios);
@@ -573,7 +575,8 @@ private Q_SLOTS:
         QCOMPARE(co->cambiados, std::vector<std::shared_ptr<OrdenProduccion>>{o});
 
         // A movement put in by a screen, then its document: the refill drops the screen's record.
-        auto propio = std::make_shared<Movimiento>(Nube::_movDe(movimiento(S("A"), S("2025-06-01T08:00:00.000"))));
+        auto propio =
+            std::make_shared<Movimiento>(Nube::_movDe(movimiento(S("A"), S("2025-06-01T08:00:00.000"))));
         movimientos.insert(0, propio);
         const quint64 trasPoner = cambiosMovimientos.marca();
         Nube::guardarMovimiento(*propio);

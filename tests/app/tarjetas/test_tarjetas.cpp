@@ -281,11 +281,15 @@ private Q_SLOTS:
         };
         const auto cuando = [&] { return FechaHora{ahora.micros + (azar.bounded(7200) - 5400) * 1000000LL}; };
         const QStringList tipos{S("IN"), S("OUT"), S("TRANSFER")};
-        const auto nuevoMov = [&] { return mov(qPrintable(tipos.at(azar.bounded(3))), cantidad(), cuando()); };
+        const auto nuevoMov = [&] {
+            return mov(qPrintable(tipos.at(azar.bounded(3))), cantidad(), cuando());
+        };
         Materiales mats;
         Movimientos movs;
-        for (int i = 0; i < 30; ++i) mats.append(mat(cantidad(), azar.bounded(3) * 5.0));
-        for (int i = 0; i < 40; ++i) movs.append(nuevoMov());
+        for (int i = 0; i < 30; ++i)
+            mats.append(mat(cantidad(), azar.bounded(3) * 5.0));
+        for (int i = 0; i < 40; ++i)
+            movs.append(nuevoMov());
         CambiosLista<MaterialDravont> cambiosMats;
         CambiosLista<Movimiento> cambiosMovs;
         ResumenVivo vivo;
@@ -361,12 +365,15 @@ private Q_SLOTS:
         // Where a movement goes in the list: after those newer, and after or before those as new.
         const auto colocar = [&](const std::shared_ptr<Movimiento>& mv) {
             qsizetype i = 0;
-            while (i < movs.size() && movs.at(i)->fechaHora.micros > mv->fechaHora.micros) ++i;
+            while (i < movs.size() && movs.at(i)->fechaHora.micros > mv->fechaHora.micros)
+                ++i;
             if (azar.bounded(2))
-                while (i < movs.size() && movs.at(i)->fechaHora.micros == mv->fechaHora.micros) ++i;
+                while (i < movs.size() && movs.at(i)->fechaHora.micros == mv->fechaHora.micros)
+                    ++i;
             movs.insert(i, mv);
         };
-        for (int i = 0; i < 30; ++i) colocar(nuevoMov());
+        for (int i = 0; i < 30; ++i)
+            colocar(nuevoMov());
         CambiosLista<Movimiento> cambios;
         PorMaquinaVivo vivo;
         for (int paso = 0; paso < 3000; ++paso) {
@@ -398,7 +405,9 @@ private Q_SLOTS:
             for (qsizetype i = 0; mismos && i < v.size(); ++i)
                 mismos = v.at(i).nombre == e.at(i).nombre && v.at(i).movimientos == e.at(i).movimientos &&
                          v.at(i).total == e.at(i).total;
-            if (!mismos) QFAIL(qPrintable(S("step %1 (%2): %3 against %4").arg(paso).arg(que).arg(describir(v), describir(e))));
+            if (!mismos)
+                QFAIL(qPrintable(
+                    S("step %1 (%2): %3 against %4").arg(paso).arg(que).arg(describir(v), describir(e))));
         }
     }
 
