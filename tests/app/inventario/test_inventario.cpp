@@ -462,11 +462,15 @@ private Q_SLOTS:
         QCOMPARE(nombresMostrados(p).size(), 1);
         const std::shared_ptr<docstore::Store> otro = prueba::abrirCliente(m_e.dir);
         QVERIFY(otro);
-        const auto ref = [&](const char* c, const char* id) { return docstore::Store::doc(m_e.col(c), S(id)); };
-        QVERIFY(QCoro::waitFor(otro->update(ref("materiales", "PP-2"), {{S("nombre"), docstore::Value(S("POLI 2"))}}))
+        const auto ref = [&](const char* c, const char* id) {
+            return docstore::Store::doc(m_e.col(c), S(id));
+        };
+        QVERIFY(QCoro::waitFor(
+                    otro->update(ref("materiales", "PP-2"), {{S("nombre"), docstore::Value(S("POLI 2"))}}))
                     .ok());
         QTRY_COMPARE(nombresMostrados(p).size(), 2);
-        QVERIFY(QCoro::waitFor(otro->update(ref("materiales", "PP-1"), {{S("nombre"), docstore::Value(S("OTRO"))}}))
+        QVERIFY(QCoro::waitFor(
+                    otro->update(ref("materiales", "PP-1"), {{S("nombre"), docstore::Value(S("OTRO"))}}))
                     .ok());
         QTRY_COMPARE(nombresMostrados(p).size(), 1);
         QVERIFY(nombresMostrados(p).constFirst().contains(S("POLI 2")));
@@ -476,7 +480,8 @@ private Q_SLOTS:
         QVERIFY(resumen);
         const auto cifras = [resumen] {
             QStringList r;
-            for (QLabel* l : resumen->valores()) r << l->text();
+            for (QLabel* l : resumen->valores())
+                r << l->text();
             return r.join(u'|');
         };
         QTRY_COMPARE(cifras(), S("2|150 lb|0|0|0 lb|0 lb"));
@@ -487,7 +492,9 @@ private Q_SLOTS:
         mv.maquina = S("M1");
         mv.fechaHora = FechaHora::ahora();
         QVERIFY(QCoro::waitFor(otro->set(ref("movimientos", "m1"), Nube::_movMap(mv))).ok());
-        QVERIFY(QCoro::waitFor(otro->update(ref("materiales", "PP-1"), {{S("cantidad"), docstore::Value(97.5)}})).ok());
+        QVERIFY(
+            QCoro::waitFor(otro->update(ref("materiales", "PP-1"), {{S("cantidad"), docstore::Value(97.5)}}))
+                .ok());
         QTRY_COMPARE(cifras(), S("2|147.5 lb|0|1|0 lb|2.5 lb"));
         resumen->refrescar();
         QCOMPARE(cifras(), S("2|147.5 lb|0|1|0 lb|2.5 lb"));
