@@ -1,10 +1,10 @@
 #include "reglasordenes.h"
 
 #include <cloud/nube.h>
+#include <model/cambios.h>
 #include <model/disparo.h>
 #include <model/fechahora.h>
 #include <model/formato.h>
-#include <model/cambios.h>
 #include <model/idorden.h>
 #include <model/indicebusqueda.h>
 #include <model/listas.h>
@@ -106,7 +106,8 @@ VistaOrdenes vistaOrdenes(const QString& busqueda, const QString& filtro) {
 }
 
 const VistaOrdenes& VistaOrdenesViva::seguir(const QString& busqueda, const QString& filtro, bool entero) {
-    if (entero || !m_hecho || busqueda != m_busqueda || filtro != m_filtro || !seguirCambios(busqueda, filtro)) {
+    if (entero || !m_hecho || busqueda != m_busqueda || filtro != m_filtro ||
+        !seguirCambios(busqueda, filtro)) {
         m_vista = vistaEntera(busqueda, filtro, &m_chips, &m_filas);
         m_sitios.clear();
     }
@@ -128,7 +129,8 @@ bool VistaOrdenesViva::seguirCambios(const QString& busqueda, const QString& fil
     if (m_sitios.size() != std::size_t(listaOrdenes.size())) {
         m_sitios.clear();
         m_sitios.reserve(std::size_t(listaOrdenes.size()));
-        for (qsizetype i = 0; i < listaOrdenes.size(); ++i) m_sitios.emplace(listaOrdenes.at(i).get(), i);
+        for (qsizetype i = 0; i < listaOrdenes.size(); ++i)
+            m_sitios.emplace(listaOrdenes.at(i).get(), i);
         if (m_sitios.size() != std::size_t(listaOrdenes.size())) return false; // an order listed twice
     }
     std::vector<const OrdenProduccion*> cambiadas;

@@ -272,7 +272,8 @@ private Q_SLOTS:
         QRandomGenerator azar(37);
         const auto texto = [&](int largo) {
             QString t;
-            for (int i = 0; i < largo; ++i) t += letras.at(azar.bounded(int(letras.size())));
+            for (int i = 0; i < largo; ++i)
+                t += letras.at(azar.bounded(int(letras.size())));
             return t;
         };
         const QStringList estados{S("Pending"), S("Running"), S("Completed"), S("Canceled"), S("pending")};
@@ -280,11 +281,13 @@ private Q_SLOTS:
         const auto nueva = [&] {
             auto o = std::make_shared<OrdenProduccion>();
             o->id = QString::number(hechas++);
-            for (QString* c : {&o->numeroOrden, &o->cliente, &o->parteNumero, &o->maquina}) *c = texto(azar.bounded(3));
+            for (QString* c : {&o->numeroOrden, &o->cliente, &o->parteNumero, &o->maquina})
+                *c = texto(azar.bounded(3));
             o->estado = estados.at(azar.bounded(int(estados.size())));
             return o;
         };
-        for (int i = 0; i < 40; ++i) listaOrdenes.append(nueva());
+        for (int i = 0; i < 40; ++i)
+            listaOrdenes.append(nueva());
         VistaOrdenesViva viva;
         QString busqueda, filtro = S("All");
         int seguidas = 0;
@@ -318,7 +321,8 @@ private Q_SLOTS:
             const VistaOrdenes v = viva.seguir(busqueda, filtro);
             const VistaOrdenes e = vistaOrdenes(busqueda, filtro);
             if (v.filtradas != e.filtradas || v.lineas != e.lineas || v.conteos != e.conteos)
-                QFAIL(qPrintable(S("step %1 (%2), search '%3', chip %4").arg(paso).arg(que).arg(busqueda, filtro)));
+                QFAIL(qPrintable(
+                    S("step %1 (%2), search '%3', chip %4").arg(paso).arg(que).arg(busqueda, filtro)));
         }
         QVERIFY(seguidas > 1000);
     }
