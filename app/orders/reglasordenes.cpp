@@ -109,7 +109,14 @@ const VistaOrdenes& VistaOrdenesViva::seguir(const QString& busqueda, const QStr
     if (entero || !m_hecho || busqueda != m_busqueda || filtro != m_filtro ||
         !seguirCambios(busqueda, filtro)) {
         m_vista = vistaEntera(busqueda, filtro, &m_chips, &m_filas);
-        m_sitios.clear();
+        // The places found stay while the list holds the same orders in the same places.
+        bool mismas = m_registros.size() == std::size_t(listaOrdenes.size());
+        for (qsizetype i = 0; mismas && i < listaOrdenes.size(); ++i)
+            mismas = m_registros[std::size_t(i)] == listaOrdenes.at(i).get();
+        if (!mismas) {
+            m_sitios.clear();
+            m_registros.clear();
+        }
     }
     m_hecho = true;
     m_busqueda = busqueda;
@@ -128,10 +135,18 @@ bool VistaOrdenesViva::seguirCambios(const QString& busqueda, const QString& fil
     if (c->cambiados.empty()) return true;
     if (m_sitios.size() != std::size_t(listaOrdenes.size())) {
         m_sitios.clear();
+        m_registros.clear();
         m_sitios.reserve(std::size_t(listaOrdenes.size()));
-        for (qsizetype i = 0; i < listaOrdenes.size(); ++i)
+        m_registros.reserve(std::size_t(listaOrdenes.size()));
+        for (qsizetype i = 0; i < listaOrdenes.size(); ++i) {
             m_sitios.emplace(listaOrdenes.at(i).get(), i);
-        if (m_sitios.size() != std::size_t(listaOrdenes.size())) return false; // an order listed twice
+            m_registros.push_back(listaOrdenes.at(i).get());
+        }
+        if (m_sitios.size() != std::size_t(listaOrdenes.size())) { // an order listed twice
+            m_sitios.clear();
+            m_registros.clear();
+            return false;
+        }
     }
     std::vector<const OrdenProduccion*> cambiadas;
     for (const auto& o : c->cambiados) {

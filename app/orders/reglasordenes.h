@@ -53,7 +53,9 @@ private:
     VistaOrdenes m_vista;
     std::vector<qsizetype> m_chips;                                 // per order of the list, its chip
     std::vector<int> m_filas;                                       // the listed orders' places
-    std::unordered_map<const OrdenProduccion*, qsizetype> m_sitios; // made when first needed
+    // Where each order is, made when first needed, and the list it was made from.
+    std::unordered_map<const OrdenProduccion*, qsizetype> m_sitios;
+    std::vector<const OrdenProduccion*> m_registros;
 };
 
 // The card's title ("Order #<number>") and lines.
