@@ -51,8 +51,8 @@ private:
     quint64 m_marca = 0;
     qsizetype m_n = 0;
     VistaOrdenes m_vista;
-    std::vector<qsizetype> m_chips;                                 // per order of the list, its chip
-    std::vector<int> m_filas;                                       // the listed orders' places
+    std::vector<qsizetype> m_chips; // per order of the list, its chip
+    std::vector<int> m_filas;       // the listed orders' places
     // Where each order is, made when first needed, and the list it was made from.
     std::unordered_map<const OrdenProduccion*, qsizetype> m_sitios;
     std::vector<const OrdenProduccion*> m_registros;
