@@ -5,6 +5,7 @@
 #include "nube.h"
 #include "relleno.h"
 
+#include <model/cambios.h>
 #include <model/listas.h>
 #include <services/registry.h>
 #include <services/storeservice.h>
@@ -236,18 +237,69 @@ QStringList cambiadosEn(const Indice<R>& idx, const QuerySnapshot& s, bool prime
     return primera ? relleno::distintos(idx, s.docs) : s.changedIds;
 }
 
+// What a refill of the changed ids does to a list, told to the screens that follow it: the
+// records placed under those ids before and after it. When the list's size moved by other than
+// the records of those ids put in and taken out, the refill also dropped or kept records that no
+// refill placed: that is told as a change not known.
+template <typename R>
+class Anotacion {
+public:
+    Anotacion(CambiosLista<R>* cambios, const QList<std::shared_ptr<R>>& lista, const Indice<R>& idx,
+              const QStringList& ids)
+        : m_cambios(cambios), m_lista(lista), m_idx(idx), m_ids(ids), m_tamano(lista.size()) {
+        if (!m_cambios) return;
+        m_antes.reserve(std::size_t(ids.size()));
+        for (const QString& id : ids) m_antes.push_back(idx.registroDe(id));
+    }
+    void terminar() {
+        if (!m_cambios) return;
+        std::vector<std::shared_ptr<R>> cambiados, quitados;
+        qsizetype saldo = 0; // records put in less those taken out
+        for (qsizetype i = 0; i < m_ids.size(); ++i) {
+            const std::shared_ptr<R>& antes = m_antes[std::size_t(i)];
+            std::shared_ptr<R> ahora = m_idx.registroDe(m_ids.at(i));
+            if (antes && antes != ahora) {
+                quitados.push_back(antes);
+                --saldo;
+            }
+            if (ahora) {
+                if (antes != ahora) ++saldo;
+                cambiados.push_back(std::move(ahora));
+            }
+        }
+        if (m_lista.size() - m_tamano != saldo)
+            m_cambios->todo();
+        else
+            m_cambios->anotar(m_tamano, m_lista.size(), std::move(cambiados), std::move(quitados));
+    }
+
+private:
+    CambiosLista<R>* m_cambios;
+    const QList<std::shared_ptr<R>>& m_lista;
+    const Indice<R>& m_idx;
+    const QStringList& m_ids;
+    qsizetype m_tamano;
+    std::vector<std::shared_ptr<R>> m_antes;
+};
+
 // A snapshot of a list kept in store order: only the changed records are decoded and placed.
 template <typename R>
 void aplicarPorId(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, const QuerySnapshot& s, const Reglas<R>& reglas,
-                  bool llevarFotos, bool primera) {
-    relleno::rellenarPorId(lista, idx, s.docs, cambiadosEn(idx, s, primera), reglas, llevarFotos);
+                  bool llevarFotos, bool primera, CambiosLista<R>* cambios = nullptr) {
+    const QStringList ids = cambiadosEn(idx, s, primera);
+    Anotacion<R> nota(cambios, lista, idx, ids);
+    relleno::rellenarPorId(lista, idx, s.docs, ids, reglas, llevarFotos);
+    nota.terminar();
 }
 
 // A snapshot of a long time-ordered list: only the changed records move.
 template <typename R>
 void aplicarCambios(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, const QuerySnapshot& s, const Reglas<R>& reglas,
-                    bool primera) {
-    relleno::rellenarCambios(lista, idx, s.docs, cambiadosEn(idx, s, primera), reglas);
+                    bool primera, CambiosLista<R>* cambios = nullptr) {
+    const QStringList ids = cambiadosEn(idx, s, primera);
+    Anotacion<R> nota(cambios, lista, idx, ids);
+    relleno::rellenarCambios(lista, idx, s.docs, ids, reglas);
+    nota.terminar();
 }
 
 void cambio() {
@@ -264,9 +316,13 @@ using Manejador = std::function<void(const QuerySnapshot&, bool primera)>;
 QList<std::pair<QString, Manejador>> manejadores() {
     return {
         {QStringLiteral("materiales"),
-         [](const QuerySnapshot& s, bool p) { aplicarPorId(materiales, idxMateriales, s, reglasMaterial(), true, p); }},
+         [](const QuerySnapshot& s, bool p) {
+             aplicarPorId(materiales, idxMateriales, s, reglasMaterial(), true, p, &cambiosMateriales);
+         }},
         {QStringLiteral("movimientos"),
-         [](const QuerySnapshot& s, bool p) { aplicarCambios(movimientos, idxMovimientos, s, reglasMovimiento(), p); }},
+         [](const QuerySnapshot& s, bool p) {
+             aplicarCambios(movimientos, idxMovimientos, s, reglasMovimiento(), p, &cambiosMovimientos);
+         }},
         {QStringLiteral("produccion"),
          [](const QuerySnapshot& s, bool p) { aplicarCambios(produccion, idxProduccion, s, reglasProduccion(), p); }},
         {QStringLiteral("edicionesProduccion"),
@@ -276,7 +332,9 @@ QList<std::pair<QString, Manejador>> manejadores() {
         {QStringLiteral("maquinas"),
          [](const QuerySnapshot& s, bool p) { aplicarPorId(listaMaquinas, idxMaquinas, s, reglasMaquina(), true, p); }},
         {QStringLiteral("ordenes"),
-         [](const QuerySnapshot& s, bool p) { aplicarCambios(listaOrdenes, idxOrdenes, s, reglasOrden(), p); }},
+         [](const QuerySnapshot& s, bool p) {
+             aplicarCambios(listaOrdenes, idxOrdenes, s, reglasOrden(), p, &cambiosOrdenes);
+         }},
         {QStringLiteral("eventosOperador"),
          [](const QuerySnapshot& s, bool p) { aplicarCambios(listaEventosOperador, idxEventos, s, reglasEvento(), p); }},
         {QStringLiteral("usuarios"),
@@ -504,6 +562,9 @@ QCoro::Task<> Nube::cargarTodo() {
         paso("eventosOperador", listaEventosOperador, idxEventos, reglasEvento()),
     };
     const quint64 g = generacion;
+    // The screens work their figures out again after a load, however it ends.
+    cambiosDesconocidos();
+    const std::shared_ptr<void> alTerminar(nullptr, [](void*) { cambiosDesconocidos(); });
     try {
         co_await cargarUsuarios(g);
         // Each read waits for the one before; while a list is refilled from its read, the next
@@ -599,4 +660,5 @@ void reiniciarNube() {
     idxEventos.vaciar();
     idxUsuarios.vaciar();
     nube::olvidarRetirados();
+    cambiosDesconocidos();
 }

@@ -20,6 +20,12 @@ posicionesMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista, const
     return indice().posiciones(lista, busqueda);
 }
 
+std::shared_ptr<const std::vector<int>>
+posicionesMaterialesTrasCambios(const QList<std::shared_ptr<MaterialDravont>>& lista, const QString& busqueda,
+                                const std::vector<const MaterialDravont*>& cambiados) {
+    return indice().posicionesTrasCambios(lista, busqueda, cambiados);
+}
+
 bool prepararBusquedaMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista, qsizetype cuantos) {
     return indice().preparar(lista, cuantos);
 }

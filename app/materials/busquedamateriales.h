@@ -14,6 +14,11 @@
 // The materials found as their positions in `lista`, ascending; none for an empty text (all).
 std::shared_ptr<const std::vector<int>>
 posicionesMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista, const QString& busqueda);
+// The same after only `cambiados` changed in place since the last search for this text: only
+// they are looked at again (else a whole search).
+std::shared_ptr<const std::vector<int>>
+posicionesMaterialesTrasCambios(const QList<std::shared_ptr<MaterialDravont>>& lista, const QString& busqueda,
+                                const std::vector<const MaterialDravont*>& cambiados);
 // Makes the search keys of up to `cuantos` more materials of `lista` ahead of the first search;
 // true when there are no more to make.
 bool prepararBusquedaMateriales(const QList<std::shared_ptr<MaterialDravont>>& lista, qsizetype cuantos);

@@ -24,6 +24,10 @@ class ModeloStockBajo : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
     void fijar(QList<std::shared_ptr<MaterialDravont>> lista) {
+        if (lista == m_lista) { // the same cards: repainted from their records
+            if (!m_lista.isEmpty()) Q_EMIT dataChanged(index(0), index(int(m_lista.size()) - 1));
+            return;
+        }
         beginResetModel();
         m_lista = std::move(lista);
         endResetModel();
@@ -170,7 +174,14 @@ PestanaResumen::PestanaResumen(QWidget* parent)
 }
 
 void PestanaResumen::refrescar() {
-    const CifrasResumen c = cifrasResumen(materiales, movimientos);
+    mostrar(m_vivo.seguir(materiales, movimientos, cambiosMateriales, cambiosMovimientos, true));
+}
+
+void PestanaResumen::seguirCambios() {
+    mostrar(m_vivo.seguir(materiales, movimientos, cambiosMateriales, cambiosMovimientos));
+}
+
+void PestanaResumen::mostrar(const CifrasResumen& c) {
     const auto lb = [](double v) { return fmtNum(v) + QStringLiteral(" lb"); };
     const QColor blanco(Qt::white);
     const struct {
@@ -186,8 +197,9 @@ void PestanaResumen::refrescar() {
     };
     for (int i = 0; i < 6; ++i) {
         m_valores[i]->setText(cifras[i].texto);
-        m_valores[i]->setStyleSheet(
-            QStringLiteral("color: %1; background: transparent;").arg(tema::css(cifras[i].color)));
+        const QString estilo =
+            QStringLiteral("color: %1; background: transparent;").arg(tema::css(cifras[i].color));
+        if (m_valores[i]->styleSheet() != estilo) m_valores[i]->setStyleSheet(estilo);
     }
     const bool hay = !c.bajos.isEmpty();
     m_tituloBajos->setVisible(hay);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "resumen.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -7,7 +9,8 @@ class QListView;
 class ModeloStockBajo;
 
 // The summary tab: six figure boxes over the whole stock and today's movements, then the
-// materials that are low. Drawn afresh from the lists at each redraw; no state of its own.
+// materials that are low. A redraw works the figures out afresh from the lists; following the
+// lists' changes works out only what they changed, when every change is known.
 class PestanaResumen : public QWidget {
     Q_OBJECT
 public:
@@ -24,8 +27,12 @@ public:
 
 public Q_SLOTS:
     void refrescar();
+    void seguirCambios();
 
 private:
+    void mostrar(const CifrasResumen& c);
+
+    ResumenVivo m_vivo;
     QList<QLabel*> m_valores;
     QLabel* m_tituloBajos = nullptr;
     QListView* m_bajos = nullptr;

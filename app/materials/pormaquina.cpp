@@ -231,7 +231,15 @@ PestanaMaquinas::PestanaMaquinas(QWidget* parent)
 }
 
 void PestanaMaquinas::refrescar() {
-    m_modelo->fijar(gruposPorMaquina(movimientos));
+    mostrar(m_vivo.seguir(movimientos, cambiosMovimientos, true));
+}
+
+void PestanaMaquinas::seguirCambios() {
+    mostrar(m_vivo.seguir(movimientos, cambiosMovimientos));
+}
+
+void PestanaMaquinas::mostrar(const QList<GrupoMaquina>& nuevos) {
+    m_modelo->fijar(nuevos);
     const QList<GrupoMaquina>& grupos = m_modelo->grupos();
     m_cuerpo->setCurrentWidget(grupos.isEmpty() ? static_cast<QWidget*>(m_vacio) : m_arbol);
     // The groups that were open stay open; names no longer listed are forgotten.

@@ -34,8 +34,9 @@ private:
 };
 
 // The by-machine tab: one expandable card per machine name (collapsed at first), its
-// stock-outs under it. Drawn afresh from the lists; the groups a person opened stay open
-// across redraws.
+// stock-outs under it. A redraw works the groups out afresh from the lists; following the
+// lists' changes works out only what they changed, when every change is known. The groups a
+// person opened stay open across redraws.
 class PestanaMaquinas : public QWidget {
     Q_OBJECT
 public:
@@ -47,8 +48,12 @@ public:
 
 public Q_SLOTS:
     void refrescar();
+    void seguirCambios();
 
 private:
+    void mostrar(const QList<GrupoMaquina>& grupos);
+
+    PorMaquinaVivo m_vivo;
     QStackedWidget* m_cuerpo = nullptr;
     QTreeView* m_arbol = nullptr;
     QLabel* m_vacio = nullptr;

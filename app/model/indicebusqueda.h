@@ -2,7 +2,7 @@
 
 // The search of a long list by text: the records in whose lower-cased fields the lower-cased
 // search text occurs, in list order. The lower-cased fields of all records are kept in one
-// text, field after field with a NUL between them, so a keystroke scans one block of memory
+// text, field after field with a NUL after each, so a keystroke scans one block of memory
 // instead of visiting every record's strings. A record's fields are lower-cased again only
 // when their text has changed since; a search text that extends the previous one (holds it)
 // is looked for only in the previous result.
@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -46,6 +47,37 @@ public:
         return m_hallados;
     }
 
+    // As posiciones, when since the last search, with the same text, only the records
+    // `cambiados` changed, in place (the list holds the same records in the same places): only
+    // their keys are made again and only they are looked at again. Anything else (another text,
+    // a record not in its place, keys not all made) is a whole search.
+    std::shared_ptr<const std::vector<int>>
+    posicionesTrasCambios(const Lista& lista, const QString& busqueda,
+                          const std::vector<const Registro*>& cambiados) {
+        const std::optional<std::vector<std::size_t>> sitios = sitiosDe(lista, busqueda, cambiados);
+        if (!sitios) return posiciones(lista, busqueda);
+        std::vector<std::size_t> distintos;
+        for (std::size_t k : *sitios)
+            if (!igual(m_entradas[k], *lista.at(qsizetype(k)))) distintos.push_back(k);
+        if (distintos.empty()) return m_hallados;
+        rehacer(lista, distintos);
+        const QStringMatcher m(m_anterior);
+        std::shared_ptr<std::vector<int>> hallados;
+        for (std::size_t k : distintos) {
+            const bool esta = buscar(m, claves(k), m_anterior, 0) >= 0;
+            const auto donde = std::lower_bound(m_hallados->begin(), m_hallados->end(), int(k));
+            if (esta == (donde != m_hallados->end() && *donde == int(k))) continue;
+            if (!hallados) hallados = std::make_shared<std::vector<int>>(*m_hallados);
+            const auto en = std::lower_bound(hallados->begin(), hallados->end(), int(k));
+            if (esta)
+                hallados->insert(en, int(k));
+            else
+                hallados->erase(en);
+        }
+        if (hallados) m_hallados = std::move(hallados);
+        return m_hallados;
+    }
+
     // Makes the keys of up to `cuantos` more records of `lista`, ahead of a search, so that the
     // first search does not make them all at once; keys kept for another list are dropped. True
     // when there are no more to make (a record changed meanwhile is seen by the next search).
@@ -56,6 +88,7 @@ public:
             m_entradas.clear();
             m_inicios.clear();
             m_texto.clear();
+            m_sitios.clear();
             m = 0;
         }
         anadirAlFinal(lista, std::min(lista.size(), m + cuantos));
@@ -124,9 +157,8 @@ private:
     }
 
     // The records kept, in their places, are the first ones of `lista`: the records whose fields
-    // changed get new keys, written over their old ones when as long, else the joined text is
-    // copied in a few long pieces around them; the records after them get theirs. False when
-    // the records kept are not the first ones of `lista`, in that order.
+    // changed get new keys (rehacer); the records after them get theirs. False when the records
+    // kept are not the first ones of `lista`, in that order.
     bool alDiaEnSuSitio(const Lista& lista, bool& cambiada) {
         cambiada = false;
         const qsizetype n = lista.size();
@@ -135,27 +167,43 @@ private:
         for (qsizetype k = 0; k < m; ++k)
             if (m_entradas[std::size_t(k)].r != lista.at(k).get()) return false;
         cambiada = m < n; // those after the kept ones get their keys last, after the text before them
+        std::vector<std::size_t> distintos;
+        for (std::size_t k = 0; k < std::size_t(m); ++k)
+            if (!igual(m_entradas[k], *lista.at(qsizetype(k)))) distintos.push_back(k);
+        if (!distintos.empty()) {
+            cambiada = true;
+            rehacer(lista, distintos);
+        }
+        anadirAlFinal(lista, n);
+        return true;
+    }
+
+    // New keys for the kept records at `ks` (ascending), from their fields in `lista`: written
+    // over their old ones when as long, else the joined text is copied in a few long pieces
+    // around them.
+    void rehacer(const Lista& lista, const std::vector<std::size_t>& ks) {
         std::vector<std::pair<std::size_t, QString>> otroLargo; // record, its new keys
         QString nuevas;
-        for (std::size_t k = 0; k < std::size_t(m); ++k) {
+        for (std::size_t k : ks) {
             Entrada& e = m_entradas[k];
             const Registro& r = *lista.at(qsizetype(k));
-            if (igual(e, r)) continue;
-            cambiada = true;
             const auto f = m_campos(r);
             for (std::size_t i = 0; i < N; ++i) e.origen[i] = *f[i];
             nuevas.clear();
             clavesDe(r, nuevas);
             const qsizetype desde = m_inicios[k];
-            if (nuevas.size() == m_inicios[k + 1] - desde)
+            if (nuevas.size() <= m_inicios[k + 1] - desde) {
+                // Over the old ones, the rest filled with NULs (which no key-wide search holds).
                 std::copy(nuevas.cbegin(), nuevas.cend(), m_texto.begin() + desde);
-            else
+                std::fill(m_texto.begin() + desde + nuevas.size(), m_texto.begin() + m_inicios[k + 1],
+                          QChar(0));
+            } else {
+                // With room to grow a little, so that the next longer keys fit.
+                nuevas.append(QString(kHolgura, QChar(0)));
                 otroLargo.emplace_back(k, nuevas);
+            }
         }
-        if (otroLargo.empty()) {
-            anadirAlFinal(lista, n);
-            return true;
-        }
+        if (otroLargo.empty()) return;
         QString texto;
         texto.reserve(m_texto.size() + 64);
         std::vector<qsizetype> inicios(m_inicios.size(), 0);
@@ -173,8 +221,34 @@ private:
         for (std::size_t i = hecho; i < m_inicios.size(); ++i) inicios[i] = m_inicios[i] + desplazamiento;
         m_texto = std::move(texto);
         m_inicios = std::move(inicios);
-        anadirAlFinal(lista, n);
-        return true;
+    }
+
+    // Where the records `cambiados` are kept, when the last search was for `busqueda` over
+    // every record of `lista`, in their places; none otherwise.
+    std::optional<std::vector<std::size_t>> sitiosDe(const Lista& lista, const QString& busqueda,
+                                                     const std::vector<const Registro*>& cambiados) {
+        if (!m_hallados || busqueda.isEmpty() || qsizetype(m_entradas.size()) != lista.size())
+            return std::nullopt;
+        if (minusculas(busqueda) != m_anterior || m_anterior.contains(QChar(0))) return std::nullopt;
+        if (m_sitios.size() != m_entradas.size()) {
+            m_sitios.clear();
+            m_sitios.reserve(m_entradas.size());
+            for (std::size_t k = 0; k < m_entradas.size(); ++k)
+                m_sitios.emplace(m_entradas[k].r, k);
+            if (m_sitios.size() != m_entradas.size()) return std::nullopt; // a record listed twice
+        }
+        std::vector<std::size_t> ks;
+        ks.reserve(cambiados.size());
+        for (const Registro* r : cambiados) {
+            const auto it = m_sitios.find(r);
+            if (it == m_sitios.end() || m_entradas[it->second].r != r ||
+                lista.at(qsizetype(it->second)).get() != r)
+                return std::nullopt;
+            ks.push_back(it->second);
+        }
+        std::sort(ks.begin(), ks.end());
+        ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
+        return ks;
     }
 
     // Brings the kept keys up to `lista`; true when anything had changed.
@@ -209,6 +283,7 @@ private:
             clavesDe(r, texto);
         }
         inicios[std::size_t(n)] = texto.size();
+        m_sitios.clear();
         m_entradas = std::move(entradas);
         m_inicios = std::move(inicios);
         m_texto = std::move(texto);
@@ -256,10 +331,14 @@ private:
                 }
     }
 
+    static constexpr qsizetype kHolgura = 8;
     Campos m_campos;
     std::vector<Entrada> m_entradas;  // in list order
     std::vector<qsizetype> m_inicios; // per record where its keys start in m_texto, then its end
-    QString m_texto;                  // the keys of all records, each followed by a NUL
+    // The keys of all records, each followed by a NUL (and, after keys rewritten, by more NULs).
+    QString m_texto;
     QString m_anterior;               // the previous search text, lower-cased
+    // Where each record is kept, made when first needed after the records kept changed.
+    std::unordered_map<const Registro*, std::size_t> m_sitios;
     std::shared_ptr<const std::vector<int>> m_hallados; // its result, positions in the list
 };

@@ -1,5 +1,6 @@
 #include "listas.h"
 
+#include "cambios.h"
 #include "contrasena.h"
 
 #include <services/registry.h>
@@ -66,5 +67,6 @@ void reiniciarModelo() {
     listaUsuarios.clear();
     listaUsuarios.append(cuentasIniciales());
     empresaIdActual.clear();
+    cambiosDesconocidos();
     releerZonaLocal();
 }

@@ -214,7 +214,14 @@ QString PestanaOrdenes::textoVacio() const {
 }
 
 void PestanaOrdenes::refrescar() {
-    const VistaOrdenes vista = vistaOrdenes(m_estado.busqueda, m_estado.filtro);
+    mostrar(m_vivo.seguir(m_estado.busqueda, m_estado.filtro, true));
+}
+
+void PestanaOrdenes::seguirCambios() {
+    mostrar(m_vivo.seguir(m_estado.busqueda, m_estado.filtro));
+}
+
+void PestanaOrdenes::mostrar(const VistaOrdenes& vista) {
     const QList<std::shared_ptr<OrdenProduccion>>& lista = vista.filtradas;
     m_modelo->fijar(lista, vista.lineas);
     if (listaOrdenes.isEmpty()) {

@@ -4,6 +4,8 @@
 // with its state, a search, one chip per state with its count, and New order for editors.
 // A card opens the order's detail screen.
 
+#include "reglasordenes.h"
+
 #include <model/registros.h>
 #include <shell/partes.h>
 
@@ -102,9 +104,15 @@ public:
 
 public Q_SLOTS:
     void refrescar();
+    // The same after the orders' live changes: only the changed orders are looked at again when
+    // every change is known (cambios.h).
+    void seguirCambios();
 
 private:
     friend struct _PestanaOrdenesState;
+    void mostrar(const VistaOrdenes& vista);
+
+    VistaOrdenesViva m_vivo;
     _PestanaOrdenesState m_estado;
     CampoBusqueda* m_busqueda = nullptr;
     FilaChips* m_filtros = nullptr;

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 inline const QString kFiltroOrdenesTodos = QStringLiteral("All");
 // "All" and the four stored state words, in chip order.
@@ -34,6 +36,27 @@ struct VistaOrdenes {
     QList<int> conteos;
 };
 VistaOrdenes vistaOrdenes(const QString& busqueda, const QString& filtro);
+
+// The view kept from one redraw to the next: worked out whole (as vistaOrdenes), or, for the
+// same search and chip after a few orders of listaOrdenes changed in place as cambiosOrdenes
+// tells (cambios.h), only for those orders; the same view either way.
+class VistaOrdenesViva {
+public:
+    const VistaOrdenes& seguir(const QString& busqueda, const QString& filtro, bool entero = false);
+
+private:
+    bool seguirCambios(const QString& busqueda, const QString& filtro);
+    bool m_hecho = false;
+    QString m_busqueda, m_filtro;
+    quint64 m_marca = 0;
+    qsizetype m_n = 0;
+    VistaOrdenes m_vista;
+    std::vector<qsizetype> m_chips; // per order of the list, its chip
+    std::vector<int> m_filas;       // the listed orders' places
+    // Where each order is, made when first needed, and the list it was made from.
+    std::unordered_map<const OrdenProduccion*, qsizetype> m_sitios;
+    std::vector<const OrdenProduccion*> m_registros;
+};
 
 // The card's title ("Order #<number>") and lines.
 QString tituloTarjetaOrden(const OrdenProduccion& orden);

@@ -16,6 +16,7 @@
 
 #include <cloud/nube.h>
 #include <cloud/sync.h>
+#include <model/cambios.h>
 #include <model/consultas.h>
 #include <model/listas.h>
 #include <model/texto.h>
@@ -216,7 +217,7 @@ struct PantallaInventario::Cambio {
     void operator()() const {
         PantallaInventario* p = pantalla.data();
         if (!p || !estaMostrada(p)) return;
-        p->refrescar();
+        p->seguirCambios();
         // The screens pushed above this one follow the change too.
         if (Navegador* nav = navegador()) nav->refrescarEncimaDe(p);
         if (estaMostrada(p)) p->m_estado._revisarReposicion();
@@ -270,7 +271,7 @@ PantallaInventario::PantallaInventario(std::shared_ptr<Usuario> u, QWidget* pare
     m_pestanas->addTab(crearPestanaMaquinasRegistro(usuario),
                        tema::icono(QStringLiteral("precision_manufacturing"), 18, icono),
                        textoIdioma("Machines", "Máquinas"));
-    m_pendientes = QList<bool>(m_pestanas->count(), false);
+    m_pendientes = QList<Pendiente>(m_pestanas->count(), Pendiente::Nada);
     if (s._rolOperador() || s._rolMecanico() || s._rolQC())
         m_pestanas->setCurrentIndex(m_pestanas->count() - 1);
     connect(m_pestanas, &QTabWidget::currentChanged, this, &PantallaInventario::alCambiarPestana);
@@ -285,8 +286,11 @@ PantallaInventario::PantallaInventario(std::shared_ptr<Usuario> u, QWidget* pare
 
     // The pages were just built from the lists (a hidden one works its figures out when first
     // shown): none waits for a redraw yet.
-    filtrarLista();
-    if (m_pestanas->currentWidget() != m_paginaMateriales) refrescarPagina(m_pestanas->currentIndex());
+    filtrarLista(false);
+    if (m_pestanas->currentWidget() != m_paginaMateriales) {
+        m_pendientes[m_pestanas->currentIndex()] = Pendiente::Todo;
+        refrescarPagina(m_pestanas->currentIndex());
+    }
     alCambiarPestana(m_pestanas->currentIndex());
 
     usuarioActual = usuario->nombre;
@@ -364,7 +368,7 @@ QWidget* PantallaInventario::_pestanaMateriales() {
     col->addLayout(partes::conMargenLateral(campo));
     connect(campo, &QLineEdit::textChanged, this, [this](const QString& t) {
         m_estado.busqueda = t;
-        filtrarLista(); // only the list follows the search; the other pages show the same data
+        filtrarLista(false); // only the list follows the search; the other pages show the same data
     });
 
     m_cuerpoMateriales = new QStackedWidget;
@@ -391,30 +395,56 @@ QWidget* PantallaInventario::_pestanaMateriales() {
 }
 
 void PantallaInventario::refrescar() {
-    filtrarLista();
+    redibujar(Pendiente::Todo);
+}
+
+void PantallaInventario::seguirCambios() {
+    redibujar(Pendiente::Cambios);
+}
+
+void PantallaInventario::redibujar(Pendiente que) {
+    filtrarLista(que == Pendiente::Cambios);
     for (int i = 0; i < m_pestanas->count(); ++i) {
         if (m_pestanas->widget(i) == m_paginaMateriales) continue;
-        if (i == m_pestanas->currentIndex())
-            refrescarPagina(i);
-        else
-            m_pendientes[i] = true;
+        m_pendientes[i] = std::max(m_pendientes[i], que);
+        if (i == m_pestanas->currentIndex()) refrescarPagina(i);
     }
 }
 
-void PantallaInventario::filtrarLista() {
+void PantallaInventario::filtrarLista(bool soloCambios) {
     if (!m_paginaMateriales) return;
-    if (!m_modelo->fijar(materiales, posicionesMateriales(materiales, m_estado.busqueda)))
-        m_lista->viewport()->update();
+    std::optional<CambiosLista<MaterialDravont>::Cambios> c;
+    if (soloCambios) c = cambiosMateriales.desde(m_marcaMateriales, m_tamanoMateriales, materiales.size());
+    std::shared_ptr<const std::vector<int>> filas;
+    if (c && c->mismosSitios) {
+        std::vector<const MaterialDravont*> cambiados;
+        for (const auto& m : c->cambiados)
+            cambiados.push_back(m.get());
+        filas = posicionesMaterialesTrasCambios(materiales, m_estado.busqueda, cambiados);
+    } else {
+        filas = posicionesMateriales(materiales, m_estado.busqueda);
+    }
+    m_marcaMateriales = cambiosMateriales.marca();
+    m_tamanoMateriales = materiales.size();
+    if (!m_modelo->fijar(materiales, std::move(filas))) m_lista->viewport()->update();
     m_cuerpoMateriales->setCurrentWidget(m_modelo->rowCount() ? static_cast<QWidget*>(m_lista) : m_vacio);
 }
 
+// A page follows the changes through its seguirCambios() slot when it has one and only changes
+// wait for it; else it is redrawn.
 void PantallaInventario::refrescarPagina(int indice) {
-    m_pendientes[indice] = false;
-    refrescarPantalla(m_pestanas->widget(indice));
+    const Pendiente que = m_pendientes[indice];
+    m_pendientes[indice] = Pendiente::Nada;
+    QWidget* pagina = m_pestanas->widget(indice);
+    if (que == Pendiente::Cambios && pagina && pagina->metaObject()->indexOfMethod("seguirCambios()") >= 0)
+        QMetaObject::invokeMethod(pagina, "seguirCambios");
+    else
+        refrescarPantalla(pagina);
 }
 
 void PantallaInventario::alCambiarPestana(int indice) {
-    if (indice >= 0 && indice < m_pendientes.size() && m_pendientes.at(indice)) refrescarPagina(indice);
+    if (indice >= 0 && indice < m_pendientes.size() && m_pendientes.at(indice) != Pendiente::Nada)
+        refrescarPagina(indice);
     if (m_nuevo) {
         m_nuevo->setVisible(m_paginaMateriales && indice == 0);
         colocarBotonNuevo();

@@ -65,6 +65,9 @@ public:
     // Redraws from the lists: the Materials tab and the page shown now; the other pages when
     // they are next shown.
     void refrescar();
+    // The same after the lists' live changes: what shows the lists works out only what changed
+    // when every change is known (cambios.h), else all of it.
+    void seguirCambios();
 
     // The tab pages in tab-bar order and their labels; the top bar's action buttons.
     QTabWidget* pestanas() const { return m_pestanas; }
@@ -84,9 +87,13 @@ private:
     friend struct _PantallaInventarioState;
     struct Cambio;
 
+    // What waits for a page: nothing, the lists' changes, or a whole redraw.
+    enum class Pendiente { Nada, Cambios, Todo };
+
     QWidget* _pestanaMateriales();
     void construirBarra(QWidget* barra);
-    void filtrarLista();
+    void redibujar(Pendiente que);
+    void filtrarLista(bool soloCambios);
     void prepararBusqueda();
     void refrescarPagina(int indice);
     void alCambiarPestana(int indice);
@@ -103,7 +110,9 @@ private:
     QStackedWidget* m_cuerpoMateriales = nullptr;
     ModeloMateriales* m_modelo = nullptr;
     QWidget* m_paginaMateriales = nullptr;
-    QList<bool> m_pendientes; // per page: a change arrived while it was hidden
+    QList<Pendiente> m_pendientes; // per page: what arrived while it was hidden
+    quint64 m_marcaMateriales = 0;  // the materials' changes the list has followed (cambios.h)
+    qsizetype m_tamanoMateriales = 0;
     bool m_primerFrame = false;
     bool m_cerrada = false;
 };

@@ -1,22 +1,26 @@
 // The main screen with a small, a large and a huge synthetic plant in memory: the time from the
 // screen's construction to its first paint, the cost of a redraw after one material changed (the
-// Materials tab shown, with and without a search, or the Summary), of switching tabs and of a
-// search keystroke (typing a word, deleting it, pasting and clearing). Each figure is printed at
-// every size side by side with its ratio huge / small. Lists are filled directly, the store is
-// not involved.
+// Materials tab shown, with and without a search, the Summary or By Machine), of switching tabs and of a
+// search keystroke (typing a word, deleting it, pasting and clearing). A redraw after a change
+// follows the change as a live refill tells it (cambios.h); in alternate rounds the same change
+// is followed by the whole redraw, the fallback when changes are not known. Each figure is
+// printed at every size side by side with its ratio huge / small. Lists are filled directly, the
+// store is not involved.
 //
 //   bench_inventario                 the table
 //   bench_inventario --solo PASO     only that step at 100,000 materials, many rounds (for perf):
 //                                    inicio, redibujo, pestana, tecla
 
-#include <top/app.h>
 #include <cloud/sync.h>
+#include <model/cambios.h>
+#include <model/fechahora.h>
 #include <model/listas.h>
 #include <services/registry.h>
 #include <shell/idioma.h>
-#include <top/inventario.h>
 #include <shell/myapp.h>
 #include <shell/navegador.h>
+#include <top/app.h>
+#include <top/inventario.h>
 
 #include <comun/pantalla.h>
 
@@ -71,14 +75,41 @@ QStringList textosDeTecleo() {
 }
 
 struct Cifras {
-    QList<double> inicio, redibujo, redibujoBusqueda, redibujoResumen, pestana, tecla;
+    QList<double> inicio, redibujo, redibujoBusqueda, redibujoResumen, salidaResumen, pestana, tecla;
+    // The same changes followed by the whole redraw, in alternate rounds.
+    QList<double> enteroBusqueda, enteroResumen, enteroSalida;
+    QList<double> salidaPorMaquina, enteroPorMaquina;
     double piezaPreparando = 0; // the longest event-loop pass while the search keys are made ahead
 };
 
-// One material changes in place and the change callback runs (or, without one, the redraw).
-void unCambio(PantallaInventario* p, int i) {
-    materiales.at(i % materiales.size())->cantidad = i;
-    if (alCambiar)
+// One material changes in place, as a live refill tells it (cambios.h), and the change callback
+// runs (or, without one or with `entero`, the whole redraw: the fallback when the changes are not
+// known).
+void unCambio(PantallaInventario* p, int i, bool entero = false) {
+    const std::shared_ptr<MaterialDravont>& m = materiales.at(i % materiales.size());
+    m->cantidad = i;
+    cambiosMateriales.anotar(materiales.size(), materiales.size(), {m}, {});
+    if (alCambiar && !entero)
+        alCambiar();
+    else
+        p->refrescar();
+}
+
+// A stock-out as a live refill brings it: a movement of today at the head of the list and its
+// material's stock, then the change callback.
+void unaSalida(PantallaInventario* p, int i, bool entero = false) {
+    auto mv = std::make_shared<Movimiento>();
+    const std::shared_ptr<MaterialDravont>& m = materiales.at(i % materiales.size());
+    mv->codigo = m->codigo;
+    mv->tipo = QStringLiteral("OUT");
+    mv->cantidad = 1.5;
+    mv->maquina = listaMaquinas.isEmpty() ? QString() : listaMaquinas.at(i % listaMaquinas.size())->nombre;
+    mv->fechaHora = FechaHora::ahora();
+    movimientos.prepend(mv);
+    cambiosMovimientos.anotar(movimientos.size() - 1, movimientos.size(), {mv}, {});
+    m->cantidad -= 1.5;
+    cambiosMateriales.anotar(materiales.size(), materiales.size(), {m}, {});
+    if (alCambiar && !entero)
         alCambiar();
     else
         p->refrescar();
@@ -125,16 +156,22 @@ Cifras medirTamano(int nMat, int nMaq, int nMov, int rondas) {
         for (const QString& t : textos) anotar(w, c.tecla, [&] { p->campoBusqueda()->setText(t); });
     }
     p->campoBusqueda()->setText(QStringLiteral("resina 1"));
-    for (int r = 0; r < rondas; ++r)
-        anotar(w, c.redibujoBusqueda, [&] {
+    for (int r = 0; r < 2 * rondas; ++r)
+        anotar(w, r % 2 ? c.enteroBusqueda : c.redibujoBusqueda, [&] {
             // a searched field changes in place
             QString& ubicacion = materiales.at(r % materiales.size())->ubicacion;
-            ubicacion = r % 2 ? QStringLiteral("R-A") : QStringLiteral("R-B");
-            unCambio(p, r);
+            ubicacion = r % 4 < 2 ? QStringLiteral("R-A") : QStringLiteral("R-B");
+            unCambio(p, r, r % 2);
         });
     p->campoBusqueda()->clear();
     p->pestanas()->setCurrentIndex(1);
-    for (int r = 0; r < rondas; ++r) anotar(w, c.redibujoResumen, [&] { unCambio(p, r); });
+    for (int r = 0; r < 2 * rondas; ++r)
+        anotar(w, r % 2 ? c.enteroResumen : c.redibujoResumen, [&] { unCambio(p, r, r % 2); });
+    for (int r = 0; r < 2 * rondas; ++r)
+        anotar(w, r % 2 ? c.enteroSalida : c.salidaResumen, [&] { unaSalida(p, r, r % 2); });
+    p->pestanas()->setCurrentIndex(2);
+    for (int r = 0; r < 2 * rondas; ++r)
+        anotar(w, r % 2 ? c.enteroPorMaquina : c.salidaPorMaquina, [&] { unaSalida(p, r, r % 2); });
     navegador()->replaceAll(new QWidget);
     QCoreApplication::processEvents();
     return c;
@@ -152,8 +189,9 @@ QString cifra(const QList<double>& v) {
 void fila(const char* nombre, const QList<QList<double>>& porTamano) {
     std::printf("%-26s", nombre);
     for (const QList<double>& v : porTamano) std::printf(" %22s", qPrintable(cifra(v)));
-    const double base = bench::mediana(porTamano.first());
-    std::printf(" %8.2fx\n", base > 0 ? bench::mediana(porTamano.last()) / base : 0.0);
+    const double base = bench::mediana(porTamano.first()), grande = bench::mediana(porTamano.at(1));
+    const double enorme = bench::mediana(porTamano.last());
+    std::printf(" %8.2fx %8.2fx\n", base > 0 ? enorme / base : 0.0, grande > 0 ? enorme / grande : 0.0);
 }
 
 // One step at 100,000 materials, over and over, for a profiler.
@@ -194,13 +232,20 @@ int main(int argc, char** argv) {
     const Cifras pequena = medirTamano(30, 5, 100, 10);
     const Cifras grande = medirTamano(20000, 400, 200000, 10);
     const Cifras enorme = medirTamano(100000, 1000, 500000, 10);
-    std::printf("median (range) ms %9s %22s %22s %22s %9s\n", "", "30 materials", "20,000 materials",
-                "100,000 materials", "100k/30");
+    std::printf("median (range) ms %9s %22s %22s %22s %9s %9s\n", "", "30 materials", "20,000 materials",
+                "100,000 materials", "100k/30", "100k/20k");
     fila("first paint of the screen", {pequena.inicio, grande.inicio, enorme.inicio});
     fila("redraw, Materials shown", {pequena.redibujo, grande.redibujo, enorme.redibujo});
     fila("redraw, a search shown",
          {pequena.redibujoBusqueda, grande.redibujoBusqueda, enorme.redibujoBusqueda});
+    fila("  whole redraw", {pequena.enteroBusqueda, grande.enteroBusqueda, enorme.enteroBusqueda});
     fila("redraw, Summary shown", {pequena.redibujoResumen, grande.redibujoResumen, enorme.redibujoResumen});
+    fila("  whole redraw", {pequena.enteroResumen, grande.enteroResumen, enorme.enteroResumen});
+    fila("stock-out, Summary shown", {pequena.salidaResumen, grande.salidaResumen, enorme.salidaResumen});
+    fila("  whole redraw", {pequena.enteroSalida, grande.enteroSalida, enorme.enteroSalida});
+    fila("stock-out, By Machine shown",
+         {pequena.salidaPorMaquina, grande.salidaPorMaquina, enorme.salidaPorMaquina});
+    fila("  whole redraw", {pequena.enteroPorMaquina, grande.enteroPorMaquina, enorme.enteroPorMaquina});
     fila("tab switch", {pequena.pestana, grande.pestana, enorme.pestana});
     fila("search keystroke", {pequena.tecla, grande.tecla, enorme.tecla});
     std::printf("longest event-loop pass while the search keys are made ahead: %.2f / %.2f / %.2f ms\n",

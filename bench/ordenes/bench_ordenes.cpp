@@ -1,8 +1,10 @@
 // The Orders tab of a small (200 orders) and a large plant (20,000 orders), round by round in
-// turn: a redraw after a live change (the list, the five counts and the painting), a search
+// turn: a redraw after a live change as a refill tells it (the list, the five counts and the
+// painting), a search
 // keystroke and a state chip. Lists are filled directly, the store is not involved.
 
 #include <cloud/sync.h>
+#include <model/cambios.h>
 #include <model/listas.h>
 #include <orders/pestanaordenes.h>
 #include <services/registry.h>
@@ -85,8 +87,10 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents();
             for (int i = 0; i < 3; ++i)
                 bench::cronometrar(w, c.redibujo, [&] {
-                    auto& o = *listaOrdenes.at((ronda * 7 + i * 13) % listaOrdenes.size());
-                    o.estado = kEstados.at((ronda + i) % 4); // a change arrives
+                    // A change arrives, as a live refill tells it (cambios.h).
+                    const auto& o = listaOrdenes.at((ronda * 7 + i * 13) % listaOrdenes.size());
+                    o->estado = kEstados.at((ronda + i) % 4);
+                    cambiosOrdenes.anotar(listaOrdenes.size(), listaOrdenes.size(), {o}, {});
                     redibujar();
                 });
             for (int i = 0; i < 2; ++i)

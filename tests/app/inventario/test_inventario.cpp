@@ -4,6 +4,8 @@
 #include <general/usuarios.h>
 #include <machines/detallemaquina.h>
 #include <materials/pantalladetalle.h>
+#include <materials/pestanaresumen.h>
+#include <materials/pormaquina.h>
 #include <orders/detallemolde.h>
 #include <orders/detalleorden.h>
 #include <shell/dialogos.h>
@@ -445,6 +447,66 @@ private Q_SLOTS:
         navegador()->pop();
         QTRY_COMPARE(temperatura(), S("Drying temp: 190 F - investigate"));
         QCOMPARE(navegador()->actual(), static_cast<QWidget*>(detalle));
+    }
+
+    // Another device's changes reach the main screen as they are told: with a search typed the
+    // materials found follow a searched field rewritten elsewhere, the Summary and By Machine
+    // follow a stock-out and its stock; each shows what a whole redraw shows.
+    void cambiosDeOtroDispositivoSeSiguen() {
+        poner(material("PP-1", "POLI", "H1", "L1", "A1", "PP", "NEGRO", 100));
+        poner(material("PP-2", "NYLON", "H2", "L2", "A2", "PA", "NEGRO", 50));
+        PantallaInventario* p = abrir(S("Viewer"));
+        QVERIFY(p);
+        QTRY_VERIFY(escuchando && materiales.size() == 2);
+        p->campoBusqueda()->setText(S("poli"));
+        QCOMPARE(nombresMostrados(p).size(), 1);
+        const std::shared_ptr<docstore::Store> otro = prueba::abrirCliente(m_e.dir);
+        QVERIFY(otro);
+        const auto ref = [&](const char* c, const char* id) {
+            return docstore::Store::doc(m_e.col(c), S(id));
+        };
+        QVERIFY(QCoro::waitFor(
+                    otro->update(ref("materiales", "PP-2"), {{S("nombre"), docstore::Value(S("POLI 2"))}}))
+                    .ok());
+        QTRY_COMPARE(nombresMostrados(p).size(), 2);
+        QVERIFY(QCoro::waitFor(
+                    otro->update(ref("materiales", "PP-1"), {{S("nombre"), docstore::Value(S("OTRO"))}}))
+                    .ok());
+        QTRY_COMPARE(nombresMostrados(p).size(), 1);
+        QVERIFY(nombresMostrados(p).constFirst().contains(S("POLI 2")));
+
+        p->pestanas()->setCurrentIndex(1);
+        auto* resumen = p->findChild<PestanaResumen*>();
+        QVERIFY(resumen);
+        const auto cifras = [resumen] {
+            QStringList r;
+            for (QLabel* l : resumen->valores())
+                r << l->text();
+            return r.join(u'|');
+        };
+        QTRY_COMPARE(cifras(), S("2|150 lb|0|0|0 lb|0 lb"));
+        Movimiento mv;
+        mv.codigo = S("PP-1");
+        mv.tipo = S("OUT");
+        mv.cantidad = 2.5;
+        mv.maquina = S("M1");
+        mv.fechaHora = FechaHora::ahora();
+        QVERIFY(QCoro::waitFor(otro->set(ref("movimientos", "m1"), Nube::_movMap(mv))).ok());
+        QVERIFY(
+            QCoro::waitFor(otro->update(ref("materiales", "PP-1"), {{S("cantidad"), docstore::Value(97.5)}}))
+                .ok());
+        QTRY_COMPARE(cifras(), S("2|147.5 lb|0|1|0 lb|2.5 lb"));
+        resumen->refrescar();
+        QCOMPARE(cifras(), S("2|147.5 lb|0|1|0 lb|2.5 lb"));
+
+        p->pestanas()->setCurrentIndex(2);
+        auto* porMaquina = p->findChild<PestanaMaquinas*>();
+        QVERIFY(porMaquina);
+        QTRY_COMPARE(porMaquina->modelo()->grupos().size(), 1);
+        mv.cantidad = 4;
+        QVERIFY(QCoro::waitFor(otro->set(ref("movimientos", "m2"), Nube::_movMap(mv))).ok());
+        QTRY_COMPARE(porMaquina->modelo()->grupos().constFirst().movimientos.size(), 2);
+        QCOMPARE(porMaquina->modelo()->grupos().constFirst().total, 6.5);
     }
 
     // The users screen above the main screen shows an account another device adds.

@@ -1,4 +1,5 @@
 #include <model/busquedas.h>
+#include <model/cambios.h>
 #include <model/contrasena.h>
 #include <model/disparo.h>
 #include <model/fechahora.h>
@@ -7,6 +8,7 @@
 #include <model/listas.h>
 #include <model/registros.h>
 #include <model/reloj.h>
+#include <model/sumaexacta.h>
 
 #include <services/registry.h>
 
@@ -176,6 +178,209 @@ private Q_SLOTS:
             QVERIFY(hallados);
             if (*hallados != esperado)
                 QFAIL(qPrintable(QStringLiteral("step %1, search %2").arg(paso).arg(busqueda)));
+        }
+    }
+
+    // The kept search told which records changed in place against a plain search: fields written
+    // in place in a few records at a time and told (with a record that did not change now and
+    // then), records put in, taken out or moved and told as if in place, the search text changed:
+    // the same positions after every step.
+    void indiceTrasCambiosComoBusquedaSimple() {
+        using Mat = std::shared_ptr<MaterialDravont>;
+        const auto campos = [](const MaterialDravont& m) -> std::array<const QString*, 2> {
+            return {&m.nombre, &m.lote};
+        };
+        const QString letras = QStringLiteral("abAB\u00e1- ");
+        QRandomGenerator azar(41);
+        const auto texto = [&](int largo) {
+            QString t;
+            for (int i = 0; i < largo; ++i)
+                t += letras.at(azar.bounded(int(letras.size())));
+            return t;
+        };
+        const auto nuevo = [&] {
+            auto m = std::make_shared<MaterialDravont>();
+            m->nombre = texto(azar.bounded(6));
+            m->lote = texto(azar.bounded(3));
+            return m;
+        };
+        QList<Mat> lista;
+        for (int i = 0; i < 60; ++i)
+            lista.append(nuevo());
+        IndiceBusqueda<MaterialDravont, 2> indice(campos);
+        QString busqueda = QStringLiteral("a");
+        int porCambios = 0;
+        for (int paso = 0; paso < 4000; ++paso) {
+            std::vector<const MaterialDravont*> dichos;
+            const int que = azar.bounded(100);
+            if (que < 70) {
+                for (int k = azar.bounded(4); k > 0; --k) {
+                    MaterialDravont& m = *lista.at(azar.bounded(int(lista.size())));
+                    QString& campo = que % 2 ? m.nombre : m.lote;
+                    if (que % 3)
+                        campo = texto(azar.bounded(6));
+                    else
+                        campo.append(texto(1)); // written in place
+                    dichos.push_back(&m);
+                }
+                if (que % 5 == 0) dichos.push_back(lista.at(azar.bounded(int(lista.size()))).get());
+            } else if (que < 80) {
+                const Mat m = nuevo();
+                lista.insert(azar.bounded(int(lista.size()) + 1), m);
+                dichos.push_back(m.get());
+            } else if (que < 85 && lista.size() > 1) {
+                lista.removeAt(azar.bounded(int(lista.size())));
+            } else if (que < 90) {
+                const int de = azar.bounded(int(lista.size())), a = azar.bounded(int(lista.size()));
+                lista.move(de, a);
+                dichos.push_back(lista.at(a).get());
+            } else {
+                busqueda = texto(1 + azar.bounded(2));
+            }
+            std::vector<int> esperado;
+            const QString q = busqueda.toLower();
+            for (int i = 0; i < lista.size(); ++i)
+                for (const QString* c : campos(*lista.at(i)))
+                    if (c->toLower().contains(q)) {
+                        esperado.push_back(i);
+                        break;
+                    }
+            const std::shared_ptr<const std::vector<int>> antes =
+                que < 70 ? indice.posicionesTrasCambios(lista, busqueda, {}) : nullptr;
+            const std::shared_ptr<const std::vector<int>> hallados =
+                indice.posicionesTrasCambios(lista, busqueda, dichos);
+            QVERIFY(hallados);
+            if (*hallados != esperado)
+                QFAIL(qPrintable(QStringLiteral("step %1, search %2").arg(paso).arg(busqueda)));
+            if (que < 70 && busqueda.size() && antes && antes != hallados) ++porCambios;
+        }
+        QVERIFY(porCambios > 100); // the told changes did change what was found
+    }
+
+    // What a list's log of changes answers: the records changed since a mark, once each, with
+    // what was put in and then taken out as taken out and the reverse as changed; nothing when
+    // a change since was not told, the list's size moved untold, steps were dropped or too many
+    // records changed.
+    void cambiosDeUnaLista() {
+        using Mat = std::shared_ptr<MaterialDravont>;
+        CambiosLista<MaterialDravont> log;
+        const Mat a = std::make_shared<MaterialDravont>(), b = std::make_shared<MaterialDravont>(),
+                  c = std::make_shared<MaterialDravont>();
+        const quint64 m0 = log.marca();
+        QVERIFY(log.desde(m0, 5, 5));
+        QVERIFY(log.desde(m0, 5, 5)->cambiados.empty());
+        QVERIFY(!log.desde(m0, 5, 6));     // a record put in untold
+        QVERIFY(!log.desde(m0 + 1, 5, 5)); // a mark not given yet
+
+        log.anotar(5, 5, {a, b}, {});
+        log.anotar(5, 5, {a}, {});
+        auto r = log.desde(m0, 5, 5);
+        QVERIFY(r && r->mismosSitios && r->quitados.empty());
+        QCOMPARE(r->cambiados, (std::vector<Mat>{a, b}));
+        QVERIFY(!log.desde(m0, 4, 5)); // the figures of then were of another size than the first step's
+        QVERIFY(log.desde(m0 + 1, 5, 5)->cambiados == std::vector<Mat>{a});
+
+        const quint64 m2 = log.marca();
+        log.anotar(5, 6, {c}, {}); // put in
+        log.anotar(6, 5, {}, {c}); // and taken out
+        log.anotar(5, 4, {}, {b}); // taken out
+        log.anotar(4, 5, {b}, {}); // and put back
+        r = log.desde(m2, 5, 5);
+        QVERIFY(r && !r->mismosSitios);
+        QCOMPARE(r->cambiados, std::vector<Mat>{b});
+        QCOMPARE(r->quitados, std::vector<Mat>{c});
+        QVERIFY(!log.desde(m2, 5, 4));
+
+        const quint64 m3 = log.marca();
+        log.todo();
+        QVERIFY(!log.desde(m3, 5, 5));
+        QVERIFY(log.desde(log.marca(), 5, 5));
+
+        const quint64 m4 = log.marca();
+        for (std::size_t i = 0; i < CambiosLista<MaterialDravont>::kPasos + 1; ++i)
+            log.anotar(5, 5, {a}, {});
+        QVERIFY(!log.desde(m4, 5, 5));    // the first step was dropped
+        QVERIFY(log.desde(m4 + 1, 5, 5)); // the rest are kept
+
+        const quint64 m5 = log.marca();
+        std::vector<Mat> muchos;
+        for (std::size_t i = 0; i < CambiosLista<MaterialDravont>::kRegistros / 2 + 1; ++i)
+            muchos.push_back(std::make_shared<MaterialDravont>());
+        log.anotar(5, 5, muchos, {});
+        QVERIFY(log.desde(m5, 5, 5));
+        std::vector<Mat> otros;
+        for (std::size_t i = 0; i < CambiosLista<MaterialDravont>::kRegistros / 2 + 1; ++i)
+            otros.push_back(std::make_shared<MaterialDravont>());
+        log.anotar(5, 5, otros, {});
+        QVERIFY(!log.desde(m5, 5, 5)); // too many records in all
+        QVERIFY(log.desde(m5 + 1, 5, 5));
+    }
+
+    // The exact sum: the value of the exact total rounded once, whatever the order of the values
+    // or the values taken out; infinities and NaN as a plain sum of them gives.
+    void sumaExacta_data() {
+        const double inf = std::numeric_limits<double>::infinity(),
+                     nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::addColumn<QList<double>>("sumados");
+        QTest::addColumn<QList<double>>("restados");
+        QTest::addColumn<double>("esperado");
+        QTest::newRow("none") << QList<double>{} << QList<double>{} << 0.0;
+        QTest::newRow("tenths") << QList<double>{0.1, 0.2, 0.3} << QList<double>{} << 0.6;
+        QTest::newRow("tenths taken out") << QList<double>{0.1, 0.2, 0.7, 0.3} << QList<double>{0.7} << 0.6;
+        QTest::newRow("lost in a plain sum") << QList<double>{1e16, 1.0, -1e16} << QList<double>{} << 1.0;
+        QTest::newRow("all taken out") << QList<double>{2.5, 1e-300} << QList<double>{1e-300, 2.5} << 0.0;
+        QTest::newRow("no negative zero") << QList<double>{-0.0} << QList<double>{} << 0.0;
+        QTest::newRow("a tie rounds by what is below")
+            << QList<double>{1.0, 1.1102230246251565e-16, 1e-30} << QList<double>{} << 1.0000000000000002;
+        QTest::newRow("infinity") << QList<double>{1.0, inf} << QList<double>{} << inf;
+        QTest::newRow("infinity taken out") << QList<double>{1.0, inf} << QList<double>{inf} << 1.0;
+        QTest::newRow("both infinities") << QList<double>{inf, -inf} << QList<double>{} << nan;
+        QTest::newRow("nan taken out") << QList<double>{nan, 4.0} << QList<double>{nan} << 4.0;
+        QTest::newRow("overflow") << QList<double>{1.7e308, 1.7e308} << QList<double>{} << inf;
+    }
+    void sumaExacta() {
+        QFETCH(QList<double>, sumados);
+        QFETCH(QList<double>, restados);
+        QFETCH(double, esperado);
+        SumaExacta s;
+        for (double v : sumados)
+            s.sumar(v);
+        for (double v : restados)
+            s.restar(v);
+        const double visto = s.valor();
+        // Exactly (QCOMPARE would take doubles a unit apart as equal).
+        QVERIFY2(std::isnan(esperado) ? std::isnan(visto) : visto == esperado,
+                 qPrintable(QString::number(visto, 'g', 17)));
+        QVERIFY(!std::signbit(visto) || visto < 0);
+    }
+
+    // Values added and taken out at random against a fresh sum of what is left, added in
+    // another order: the same value every time.
+    void sumaExactaComoSumaNueva() {
+        QRandomGenerator azar(7);
+        QList<double> dentro;
+        SumaExacta s;
+        for (int paso = 0; paso < 3000; ++paso) {
+            if (dentro.isEmpty() || azar.bounded(3)) {
+                const double v = (azar.generateDouble() - 0.3) * std::pow(10.0, azar.bounded(-8, 17));
+                const double redondo = azar.bounded(2) ? std::round(v * 10) / 10 : v; // pounds with a decimal
+                s.sumar(redondo);
+                dentro.append(redondo);
+            } else {
+                const double v = dentro.takeAt(azar.bounded(int(dentro.size())));
+                s.restar(v);
+            }
+            QList<double> orden = dentro;
+            std::sort(orden.begin(), orden.end(),
+                      [](double a, double b) { return std::fabs(a) > std::fabs(b); });
+            SumaExacta nueva;
+            for (double v : orden)
+                nueva.sumar(v);
+            if (s.valor() != nueva.valor())
+                QFAIL(qPrintable(QStringLiteral("step %1: %2 against %3")
+                                     .arg(paso)
+                                     .arg(s.valor(), 0, 'g', 17)
+                                     .arg(nueva.valor(), 0, 'g', 17)));
         }
     }
 

@@ -5,6 +5,7 @@
 
 #include <machines/reglasenuso.h>
 #include <model/busquedas.h>
+#include <model/cambios.h>
 #include <model/texto.h>
 #include <orders/detalleorden.h>
 #include <orders/nuevaorden.h>
@@ -24,6 +25,7 @@
 #include <QListView>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QToolButton>
 
@@ -185,6 +187,144 @@ private Q_SLOTS:
         QCOMPARE(t->textoVacio(), S("No orders found"));
         t->campoBusqueda()->setText(S("BOLT"));
         QCOMPARE(filas(t), QStringList{S("200")});
+    }
+
+    // The listed orders and the chips' counts against a plain walk of the list, over random
+    // search texts (blanks around them, letters typed and deleted, the field cleared), state
+    // chips, and edits of the list (a searched field or the state written in place, orders put
+    // in and taken out).
+    void busquedaComoBusquedaSimple() {
+        const QString letras = S("acAC\u00c1\u00e1- 1");
+        QRandomGenerator azar(31);
+        const auto texto = [&](int largo) {
+            QString t;
+            for (int i = 0; i < largo; ++i)
+                t += letras.at(azar.bounded(int(letras.size())));
+            return t;
+        };
+        const QStringList estados{S("Pending"), S("Running"), S("Completed"), S("Canceled"), S("pending")};
+        int hechas = 0;
+        const auto nueva = [&] {
+            auto o = std::make_shared<OrdenProduccion>();
+            o->id = QString::number(hechas++);
+            for (QString* c : {&o->numeroOrden, &o->cliente, &o->parteNumero, &o->parteNombre, &o->po,
+                               &o->maquina, &o->lote})
+                *c = texto(azar.bounded(4));
+            o->estado = estados.at(azar.bounded(int(estados.size())));
+            return o;
+        };
+        for (int i = 0; i < 30; ++i)
+            listaOrdenes.append(nueva());
+        QString busqueda;
+        for (int paso = 0; paso < 3000; ++paso) {
+            const int que = azar.bounded(100);
+            if (que < 45)
+                busqueda += texto(1);
+            else if (que < 60)
+                busqueda.chop(1);
+            else if (que < 64)
+                busqueda.clear();
+            else if (que < 84) {
+                OrdenProduccion& o = *listaOrdenes.at(azar.bounded(int(listaOrdenes.size())));
+                QString* campos[] = {&o.numeroOrden, &o.cliente, &o.parteNumero, &o.parteNombre,
+                                     &o.po,          &o.maquina, &o.lote,        &o.estado};
+                QString& campo = *campos[azar.bounded(8)];
+                if (&campo == &o.estado)
+                    campo = estados.at(azar.bounded(int(estados.size())));
+                else if (que % 2)
+                    campo = texto(azar.bounded(4));
+                else
+                    campo.append(texto(1)); // written in place
+            } else if (que < 92)
+                listaOrdenes.insert(azar.bounded(int(listaOrdenes.size()) + 1), nueva());
+            else if (listaOrdenes.size() > 1)
+                listaOrdenes.removeAt(azar.bounded(int(listaOrdenes.size())));
+            if (busqueda.size() > 4) busqueda = busqueda.right(2);
+            const QString filtro = paso % 7 ? S("All") : (filtrosOrdenes() + estados).at(azar.bounded(9));
+
+            QStringList esperadas;
+            QList<int> conteos(filtrosOrdenes().size(), 0);
+            const QString q = busqueda.trimmed().toLower();
+            for (const auto& o : std::as_const(listaOrdenes)) {
+                ++conteos[0];
+                if (const qsizetype e = filtrosOrdenes().indexOf(o->estado); e > 0) ++conteos[e];
+                if (filtro != S("All") && o->estado != filtro) continue;
+                bool hallada = q.isEmpty();
+                for (const QString* c :
+                     {&o->numeroOrden, &o->cliente, &o->parteNumero, &o->parteNombre, &o->po, &o->maquina})
+                    hallada = hallada || c->toLower().contains(q);
+                if (hallada) esperadas << o->id;
+            }
+            const VistaOrdenes v = vistaOrdenes(busqueda, filtro);
+            QStringList vistas;
+            for (const auto& o : v.filtradas)
+                vistas << o->id;
+            if (vistas != esperadas || v.conteos != conteos)
+                QFAIL(qPrintable(S("step %1, search '%2', chip %3").arg(paso).arg(busqueda, filtro)));
+        }
+    }
+
+    // The view kept and brought up to the orders' told changes against the view worked out
+    // whole, over random steps: a searched field, the state or a card's line written in place
+    // and told, orders put in or taken out, the search text or the chip changed.
+    void vistaVivaComoEntera() {
+        const QString letras = S("acAC 1");
+        QRandomGenerator azar(37);
+        const auto texto = [&](int largo) {
+            QString t;
+            for (int i = 0; i < largo; ++i)
+                t += letras.at(azar.bounded(int(letras.size())));
+            return t;
+        };
+        const QStringList estados{S("Pending"), S("Running"), S("Completed"), S("Canceled"), S("pending")};
+        int hechas = 0;
+        const auto nueva = [&] {
+            auto o = std::make_shared<OrdenProduccion>();
+            o->id = QString::number(hechas++);
+            for (QString* c : {&o->numeroOrden, &o->cliente, &o->parteNumero, &o->maquina})
+                *c = texto(azar.bounded(3));
+            o->estado = estados.at(azar.bounded(int(estados.size())));
+            return o;
+        };
+        for (int i = 0; i < 40; ++i)
+            listaOrdenes.append(nueva());
+        VistaOrdenesViva viva;
+        QString busqueda, filtro = S("All");
+        int seguidas = 0;
+        for (int paso = 0; paso < 3000; ++paso) {
+            const int que = azar.bounded(100);
+            const qsizetype n = listaOrdenes.size();
+            if (que < 60) {
+                const auto& o = listaOrdenes.at(azar.bounded(int(n)));
+                QString* campos[] = {&o->numeroOrden, &o->cliente, &o->parteNumero, &o->maquina, &o->estado};
+                const int cual = azar.bounded(6);
+                if (cual == 5)
+                    o->cantidadPiezas = azar.bounded(2) * 100;
+                else if (cual == 4)
+                    o->estado = estados.at(azar.bounded(int(estados.size())));
+                else
+                    *campos[cual] = texto(azar.bounded(3));
+                cambiosOrdenes.anotar(n, n, {o}, {});
+                ++seguidas;
+            } else if (que < 66) {
+                const auto o = nueva();
+                listaOrdenes.insert(azar.bounded(int(n) + 1), o);
+                cambiosOrdenes.anotar(n, n + 1, {o}, {});
+            } else if (que < 70 && n > 1) {
+                const auto o = listaOrdenes.takeAt(azar.bounded(int(n)));
+                cambiosOrdenes.anotar(n, n - 1, {}, {o});
+            } else if (que < 85) {
+                busqueda = azar.bounded(3) ? texto(1 + azar.bounded(2)) : QString();
+            } else if (que < 95) {
+                filtro = (filtrosOrdenes() + estados).at(azar.bounded(9));
+            }
+            const VistaOrdenes v = viva.seguir(busqueda, filtro);
+            const VistaOrdenes e = vistaOrdenes(busqueda, filtro);
+            if (v.filtradas != e.filtradas || v.lineas != e.lineas || v.conteos != e.conteos)
+                QFAIL(qPrintable(
+                    S("step %1 (%2), search '%3', chip %4").arg(paso).arg(que).arg(busqueda, filtro)));
+        }
+        QVERIFY(seguidas > 1000);
     }
 
     void vacia() {

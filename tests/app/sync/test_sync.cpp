@@ -1,6 +1,7 @@
 #include <cloud/nube.h>
 #include <cloud/sync.h>
 
+#include <model/cambios.h>
 #include <model/listas.h>
 #include <model/reloj.h>
 
@@ -521,6 +522,72 @@ private Q_SLOTS:
         Nube::guardarMaterial(*b);
         QVERIFY(m_grab.escrituras.isEmpty());
         QVERIFY(Nube::_retirado(b.get()));
+    }
+
+    // The live refills tell the screens what they changed (cambios.h): a material changed in
+    // place, a movement put in, a material taken out, an order changed; a movement a screen put
+    // in whose document then replaced it, and a full load, are told as changes not known.
+    void cambiosLlegadosSeAnotan() {
+        QVERIFY(poner(*m_otro, "materiales", S("A"), material(S("A"), 10)).ok());
+        QVERIFY(poner(*m_otro, "materiales", S("B"), material(S("B"), 20)).ok());
+        QVERIFY(
+            poner(*m_otro, "movimientos", S("m1"), movimiento(S("A"), S("2025-01-01T08:00:00.000"))).ok());
+        OrdenProduccion orden;
+        orden.id = S("ORD-1");
+        orden.numeroOrden = S("100");
+        QVERIFY(poner(*m_otro, "ordenes", orden.id, Nube::_ordenMap(orden)).ok());
+        cargar();
+        const int aun = cargandoFotos ? 1 : 0;
+        int cambios = 0;
+        Nube::escuchar([&] { ++cambios; });
+        QTRY_VERIFY(cambios >= 10 + aun);
+        const auto a = materiales[0], b = materiales[1];
+        const auto o = listaOrdenes[0];
+
+        quint64 marca = cambiosMateriales.marca();
+        QVERIFY(poner(*m_otro, "materiales", S("A"), material(S("A"), 3)).ok());
+        QTRY_COMPARE(a->cantidad, 3.0);
+        auto c = cambiosMateriales.desde(marca, 2, 2);
+        QVERIFY(c && c->mismosSitios && c->quitados.empty());
+        QCOMPARE(c->cambiados, std::vector<std::shared_ptr<MaterialDravont>>{a});
+
+        const quint64 marcaMovs = cambiosMovimientos.marca();
+        QVERIFY(
+            poner(*m_otro, "movimientos", S("m2"), movimiento(S("B"), S("2025-05-01T08:00:00.000"))).ok());
+        QTRY_COMPARE(movimientos.size(), 2);
+        auto cm = cambiosMovimientos.desde(marcaMovs, 1, 2);
+        QVERIFY(cm && !cm->mismosSitios);
+        QCOMPARE(cm->cambiados, std::vector<std::shared_ptr<Movimiento>>{movimientos[0]});
+
+        QVERIFY(!QCoro::waitFor(m_otro->remove(Store::doc(col("materiales"), S("B")))));
+        QTRY_COMPARE(materiales.size(), 1);
+        c = cambiosMateriales.desde(marca, 2, 1);
+        QVERIFY(c && !c->mismosSitios);
+        QCOMPARE(c->cambiados, std::vector<std::shared_ptr<MaterialDravont>>{a});
+        QCOMPARE(c->quitados, std::vector<std::shared_ptr<MaterialDravont>>{b});
+
+        const quint64 marcaOrdenes = cambiosOrdenes.marca();
+        orden.cliente = S("Acme");
+        QVERIFY(poner(*m_otro, "ordenes", orden.id, Nube::_ordenMap(orden)).ok());
+        QTRY_COMPARE(o->cliente, S("Acme"));
+        const auto co = cambiosOrdenes.desde(marcaOrdenes, 1, 1);
+        QVERIFY(co && co->mismosSitios);
+        QCOMPARE(co->cambiados, std::vector<std::shared_ptr<OrdenProduccion>>{o});
+
+        // A movement put in by a screen, then its document: the refill drops the screen's record.
+        auto propio =
+            std::make_shared<Movimiento>(Nube::_movDe(movimiento(S("A"), S("2025-06-01T08:00:00.000"))));
+        movimientos.insert(0, propio);
+        const quint64 trasPoner = cambiosMovimientos.marca();
+        Nube::guardarMovimiento(*propio);
+        QTRY_VERIFY(cambiosMovimientos.marca() != trasPoner);
+        QTRY_COMPARE(movimientos.size(), 3);
+        QVERIFY(!cambiosMovimientos.desde(trasPoner, 3, 3));
+
+        marca = cambiosMateriales.marca();
+        cargar();
+        QVERIFY(!cambiosMateriales.desde(marca, 1, 1));
+        QVERIFY(cambiosMateriales.desde(cambiosMateriales.marca(), 1, 1));
     }
 
     // What another device changes between the full load's reads and the listeners' start

@@ -24,6 +24,7 @@
 #include <QListView>
 #include <QMainWindow>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTreeView>
@@ -233,6 +234,10 @@ private Q_SLOTS:
             << hoy0 << Materiales{}
             << Movimientos{mov("OUT", 5, ayer2359), mov("OUT", 7, hoy0), mov("IN", 1, manana0)}
             << S("0 0 0 | 1 0 7");
+        QTest::newRow("tenths add up as written")
+            << hoy10 << Materiales{mat(0.1, 0), mat(0.2, 0), mat(0.3, 0)}
+            << Movimientos{mov("IN", 0.1, hoy10), mov("IN", 0.2, hoy10), mov("IN", 0.3, hoy10)}
+            << S("3 0.6 0 | 3 0.6 0");
         QTest::newRow("every kind but IN is out")
             << hoy10 << Materiales{}
             << Movimientos{mov("TRANSFER", 4, hoy10), mov("OUT", 3, hoy0), mov("IN", 2, hoy10),
@@ -257,6 +262,153 @@ private Q_SLOTS:
         for (const auto& m : movs)
             hoy += esHoy(m->fechaHora) ? 1 : 0;
         QCOMPARE(hoy, c.movimientosHoy);
+    }
+
+    // The figures kept and brought up to the lists' told changes against the figures worked out
+    // whole, over random steps: a material's stock or minimum written in place, materials put in
+    // or taken out, movements put in anywhere, taken out or rewritten (kind, quantity, time
+    // around midnight), some of them not told (a movement put in by a screen), the clock moving
+    // on over midnight now and then.
+    void resumenVivoComoEntero() {
+        QRandomGenerator azar(53);
+        FechaHora ahora = FechaHora::local(2024, 3, 5, 23, 0);
+        reloj::fijarAhoraPrueba(ahora.micros);
+        const auto cantidad = [&] {
+            const int que = azar.bounded(300);
+            if (que == 0) return std::numeric_limits<double>::quiet_NaN();
+            if (que == 1) return std::numeric_limits<double>::infinity();
+            return azar.bounded(2000) / 10.0 - 20;
+        };
+        const auto cuando = [&] { return FechaHora{ahora.micros + (azar.bounded(7200) - 5400) * 1000000LL}; };
+        const QStringList tipos{S("IN"), S("OUT"), S("TRANSFER")};
+        const auto nuevoMov = [&] {
+            return mov(qPrintable(tipos.at(azar.bounded(3))), cantidad(), cuando());
+        };
+        Materiales mats;
+        Movimientos movs;
+        for (int i = 0; i < 30; ++i)
+            mats.append(mat(cantidad(), azar.bounded(3) * 5.0));
+        for (int i = 0; i < 40; ++i)
+            movs.append(nuevoMov());
+        CambiosLista<MaterialDravont> cambiosMats;
+        CambiosLista<Movimiento> cambiosMovs;
+        ResumenVivo vivo;
+        const auto igual = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+        for (int paso = 0; paso < 3000; ++paso) {
+            const int que = azar.bounded(100);
+            const qsizetype nMats = mats.size(), nMovs = movs.size();
+            if (que < 30) {
+                const auto& m = mats.at(azar.bounded(int(mats.size())));
+                (que % 2 ? m->cantidad : m->stockMinimo) = que % 2 ? cantidad() : azar.bounded(3) * 5.0;
+                cambiosMats.anotar(nMats, nMats, {m}, {});
+            } else if (que < 34) {
+                const auto m = mat(cantidad(), 5);
+                mats.insert(azar.bounded(int(mats.size()) + 1), m);
+                cambiosMats.anotar(nMats, nMats + 1, {m}, {});
+            } else if (que < 37 && mats.size() > 1) {
+                const auto m = mats.takeAt(azar.bounded(int(mats.size())));
+                cambiosMats.anotar(nMats, nMats - 1, {}, {m});
+            } else if (que < 55) {
+                const auto mv = nuevoMov();
+                movs.insert(azar.bounded(int(movs.size()) + 1), mv);
+                if (que % 6) cambiosMovs.anotar(nMovs, nMovs + 1, {mv}, {}); // else put in untold
+            } else if (que < 65 && movs.size() > 1) {
+                const auto mv = movs.takeAt(azar.bounded(int(movs.size())));
+                cambiosMovs.anotar(nMovs, nMovs - 1, {}, {mv});
+            } else if (que < 90) {
+                const auto& mv = movs.at(azar.bounded(int(movs.size())));
+                if (que % 3 == 0)
+                    mv->tipo = tipos.at(azar.bounded(3));
+                else if (que % 3 == 1)
+                    mv->cantidad = cantidad();
+                else
+                    mv->fechaHora = cuando();
+                cambiosMovs.anotar(nMovs, nMovs, {mv}, {});
+            } else if (que < 92) {
+                ahora = FechaHora{ahora.micros + azar.bounded(3600) * 1000000LL};
+                reloj::fijarAhoraPrueba(ahora.micros);
+            }
+            const CifrasResumen v = vivo.seguir(mats, movs, cambiosMats, cambiosMovs);
+            const CifrasResumen e = cifrasResumen(mats, movs);
+            if (v.materiales != e.materiales || !igual(v.stockTotal, e.stockTotal) || v.bajos != e.bajos ||
+                v.movimientosHoy != e.movimientosHoy || !igual(v.entradasHoy, e.entradasHoy) ||
+                !igual(v.salidasHoy, e.salidasHoy))
+                QFAIL(qPrintable(S("step %1 (%2): %3 %4 %5 %6 against %7 %8 %9 %10")
+                                     .arg(paso)
+                                     .arg(que)
+                                     .arg(v.stockTotal)
+                                     .arg(v.bajos.size())
+                                     .arg(v.movimientosHoy)
+                                     .arg(v.salidasHoy)
+                                     .arg(e.stockTotal)
+                                     .arg(e.bajos.size())
+                                     .arg(e.movimientosHoy)
+                                     .arg(e.salidasHoy)));
+        }
+    }
+
+    // The by-machine groups kept and brought up to the told changes against the groups worked
+    // out whole, over random steps on a list kept newest first: movements put in where their
+    // time sorts (some at the very time of another, some not told), taken out, or rewritten
+    // (kind, machine, quantity, time: then moved to where it sorts).
+    void porMaquinaVivoComoEntero() {
+        QRandomGenerator azar(59);
+        const FechaHora base = FechaHora::local(2024, 3, 5, 10, 0);
+        const QStringList tipos{S("OUT"), S("OUT"), S("IN"), S("TRANSFER")};
+        const QStringList maquinas{S("M1"), S("M2"), S("m1"), S(""), S("M10")};
+        const auto cuando = [&] { return FechaHora{base.micros + azar.bounded(400) * 1000000LL}; };
+        const auto nuevoMov = [&] {
+            return mov(qPrintable(tipos.at(azar.bounded(4))), azar.bounded(100) / 10.0, cuando(),
+                       qPrintable(maquinas.at(azar.bounded(5))));
+        };
+        Movimientos movs;
+        // Where a movement goes in the list: after those newer, and after or before those as new.
+        const auto colocar = [&](const std::shared_ptr<Movimiento>& mv) {
+            qsizetype i = 0;
+            while (i < movs.size() && movs.at(i)->fechaHora.micros > mv->fechaHora.micros)
+                ++i;
+            if (azar.bounded(2))
+                while (i < movs.size() && movs.at(i)->fechaHora.micros == mv->fechaHora.micros)
+                    ++i;
+            movs.insert(i, mv);
+        };
+        for (int i = 0; i < 30; ++i)
+            colocar(nuevoMov());
+        CambiosLista<Movimiento> cambios;
+        PorMaquinaVivo vivo;
+        for (int paso = 0; paso < 3000; ++paso) {
+            const int que = azar.bounded(100);
+            const qsizetype n = movs.size();
+            if (que < 40) {
+                const auto mv = nuevoMov();
+                colocar(mv);
+                if (que % 8) cambios.anotar(n, n + 1, {mv}, {}); // else put in untold
+            } else if (que < 60 && movs.size() > 1) {
+                const auto mv = movs.takeAt(azar.bounded(int(movs.size())));
+                cambios.anotar(n, n - 1, {}, {mv});
+            } else if (que < 95) {
+                const auto mv = movs.takeAt(azar.bounded(int(movs.size())));
+                if (que % 4 == 0)
+                    mv->tipo = tipos.at(azar.bounded(4));
+                else if (que % 4 == 1)
+                    mv->maquina = maquinas.at(azar.bounded(5));
+                else if (que % 4 == 2)
+                    mv->cantidad = azar.bounded(100) / 10.0;
+                else
+                    mv->fechaHora = cuando();
+                colocar(mv);
+                cambios.anotar(n, n, {mv}, {});
+            }
+            const QList<GrupoMaquina> v = vivo.seguir(movs, cambios);
+            const QList<GrupoMaquina> e = gruposPorMaquina(movs);
+            bool mismos = v.size() == e.size();
+            for (qsizetype i = 0; mismos && i < v.size(); ++i)
+                mismos = v.at(i).nombre == e.at(i).nombre && v.at(i).movimientos == e.at(i).movimientos &&
+                         v.at(i).total == e.at(i).total;
+            if (!mismos)
+                QFAIL(qPrintable(
+                    S("step %1 (%2): %3 against %4").arg(paso).arg(que).arg(describir(v), describir(e))));
+        }
     }
 
     // Stock-outs grouped by the machine name as stored, sorted as text, newest first inside.
