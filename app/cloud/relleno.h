@@ -3,6 +3,7 @@
 #include "almacen.h"
 #include "lectura.h"
 #include "nube.h"
+#include "tablaposiciones.h"
 
 #include <model/registros.h>
 
@@ -33,32 +34,34 @@ template <typename R>
 class Indice {
 public:
     QString idDe(const std::shared_ptr<R>& r, const QString& natural) const {
-        auto it = m_.constFind(r.get());
-        if (it != m_.constEnd() && !it->registro.expired() && it->natural == natural) return it->id;
-        return natural;
+        const Entrada* e = vivaDe(r.get());
+        return e && mismoNatural(*e, natural) ? e->id : natural;
     }
     // The record came from the store (so its disappearance there is a deletion).
-    bool conocido(const R* r) const {
-        auto it = m_.constFind(r);
-        return it != m_.constEnd() && !it->registro.expired();
-    }
+    bool conocido(const R* r) const { return vivaDe(r) != nullptr; }
     // Known to the store under another key than the one it now holds: renamed here, its new
     // document not delivered yet.
     bool renombrado(const R* r, const QString& natural) const {
-        auto it = m_.constFind(r);
-        return it != m_.constEnd() && !it->registro.expired() && it->natural != natural;
+        const Entrada* e = vivaDe(r);
+        return e && !mismoNatural(*e, natural);
     }
     // The record last placed under a document id (null when none or no longer held).
-    std::shared_ptr<R> registroDe(const QString& id) const { return m_porId.value(id).registro.lock(); }
+    std::shared_ptr<R> registroDe(const QString& id) const {
+        const qint32 k = posicionDeId(id);
+        return k < 0 ? nullptr : m_e[k].registro.lock();
+    }
     // The document id a refill placed the record under ("" when none did).
-    QString idColocado(const R* r) const { return m_.value(r).id; }
+    QString idColocado(const R* r) const {
+        const qint32 k = posicionDe(r);
+        return k < 0 ? QString() : m_e[k].id;
+    }
     // The stored revision the record placed under an id was decoded from (0 when unknown, -1
     // when no record is placed under it).
     qint64 revisionDe(const QString& id) const {
-        auto p = m_porId.constFind(id);
-        return p == m_porId.constEnd() || p->registro.expired() ? -1 : p->rev;
+        const qint32 k = posicionDeId(id);
+        return k < 0 || m_e[k].registro.expired() ? -1 : m_e[k].rev;
     }
-    qsizetype cuantosIds() const { return m_porId.size(); }
+    qsizetype cuantosIds() const { return qsizetype(m_porId.size()); }
     // A mark of the refills so far: colocadoDespues tells the ids placed after it.
     qint64 marca() const { return m_veces; }
     // How many times the index was changed: every change goes through its members.
@@ -72,47 +75,84 @@ public:
         m_vaciados = antes.m_vaciados;
     }
     bool colocadoDespues(const QString& id, qint64 marca) const {
-        auto p = m_porId.constFind(id);
-        return p != m_porId.constEnd() && !p->registro.expired() && p->vez > marca;
+        const qint32 k = posicionDeId(id);
+        return k >= 0 && !m_e[k].registro.expired() && qint64(m_e[k].vez) > marca;
     }
-    bool vacio() const { return m_.isEmpty() && m_porId.isEmpty(); }
-    QStringList ids() const { return m_porId.keys(); }
+    bool vacio() const { return m_e.empty(); }
+    QStringList ids() const {
+        QStringList l;
+        l.reserve(cuantosIds());
+        for (const Entrada& e : m_e)
+            if (e.enIds) l.append(e.id);
+        return l;
+    }
     void anotar(const std::shared_ptr<R>& r, const QString& id, const QString& natural, qint64 rev) {
-        auto it = m_.find(r.get());
-        if (it != m_.end() && it->id != id) olvidarId(it->id, r.get());
-        m_.insert(r.get(), Entrada{id, natural, r});
-        m_porId.insert(id, Colocado{r, rev, ++m_veces});
+        qint32 k = posicionDe(r.get());
+        if (k >= 0 && m_e[k].registro.expired()) { // another record that lived at this address
+            sacarDeRegistros(k);
+            k = -1;
+        }
+        if (k >= 0 && m_e[k].enIds && m_e[k].id != id) sacarDeIds(k);
+        if (const qint32 f = posicionDeId(id); f >= 0 && f != k) {
+            const qint32 ultima = qint32(m_e.size()) - 1;
+            sacarDeIds(f);
+            if (!m_e[f].enRegistros && k == ultima) k = f; // the last entry moved into f's place
+            borrarSiSuelta(f);
+        }
+        if (k < 0) {
+            k = qint32(m_e.size());
+            m_e.push_back(Entrada{id, r.get(), r, 0, 0, false, false, kSinNatural});
+            m_porRegistro.poner(hashDe(r.get()), k, hashRegistro());
+            m_e[k].enRegistros = true;
+        } else if (m_e[k].id != id) {
+            m_e[k].id = id;
+        }
+        Entrada& e = m_e[k];
+        fijarNatural(e, natural);
+        e.rev = rev;
+        e.vez = quint64(++m_veces);
+        if (!e.enIds) {
+            m_porId.poner(qHash(id), k, hashId());
+            e.enIds = true;
+        }
         ++m_cambios;
     }
     void quitar(const R* r) {
-        auto it = m_.find(r);
-        if (it == m_.end()) return;
+        const qint32 k = posicionDe(r);
+        if (k < 0) return;
         ++m_cambios;
-        olvidarId(it->id, r);
-        m_.erase(it);
+        if (m_e[k].enIds && !m_e[k].registro.expired()) sacarDeIds(k);
+        sacarDeRegistros(k);
     }
     // Forgets an id whose record nobody holds any more.
     void olvidar(const QString& id) {
-        auto p = m_porId.find(id);
-        if (p != m_porId.end() && p->registro.expired()) m_porId.erase(p);
+        const qint32 k = posicionDeId(id);
+        if (k >= 0 && m_e[k].registro.expired()) {
+            sacarDeIds(k);
+            borrarSiSuelta(k);
+        }
         ++m_cambios;
     }
     // Forgets the records nobody holds any more.
     void podar() {
         ++m_cambios;
-        for (auto it = m_.begin(); it != m_.end();) it = it->registro.expired() ? m_.erase(it) : ++it;
+        for (qint32 k = qint32(m_e.size()) - 1; k >= 0; --k)
+            if (m_e[k].enRegistros && m_e[k].registro.expired()) sacarDeRegistros(k);
     }
     void vaciar() {
-        m_.clear();
-        m_porId.clear();
+        std::vector<Entrada>().swap(m_e);
+        m_porRegistro.vaciar();
+        m_porId.vaciar();
+        m_naturales.clear();
         m_huella = Huella();
         m_colaRenombrados = false;
         ++m_cambios;
         ++m_vaciados;
     }
     void reservar(qsizetype n) {
-        m_.reserve(n);
-        m_porId.reserve(n);
+        m_e.reserve(size_t(n));
+        m_porRegistro.reservar(size_t(n), hashRegistro());
+        m_porId.reservar(size_t(n), hashId());
     }
 
     // The members of a list, whatever their order: their count and two sums of their addresses.
@@ -147,22 +187,92 @@ public:
     bool colaRenombrados() const { return m_colaRenombrados; }
 
 private:
-    void olvidarId(const QString& id, const R* r) {
-        auto p = m_porId.find(id);
-        if (p != m_porId.end() && p->registro.lock().get() == r) m_porId.erase(p);
-    }
+    // The natural key a record had when placed: none, its id (the usual case), or another text,
+    // kept apart.
+    enum Natural : quint8 { kSinNatural, kNaturalEsId, kOtroNatural };
+    // One record the index knows, found by its address (while `enRegistros`) and by the id it
+    // was placed under (while `enIds`). A record placed under an id that another record then
+    // took keeps its entry by address only; an id whose record left by address keeps its entry
+    // by id only.
     struct Entrada {
         QString id;
-        QString natural;
+        const R* direccion;
         std::weak_ptr<R> registro; // also keeps the address from being reused while listed here
+        qint64 rev;
+        quint64 vez : 60;          // the marca() that placing it gave
+        quint64 enRegistros : 1;
+        quint64 enIds : 1;
+        quint64 natural : 2;
     };
-    struct Colocado {
-        std::weak_ptr<R> registro;
-        qint64 rev = 0;
-        qint64 vez = 0; // the marca() that placing it gave
-    };
-    QHash<const R*, Entrada> m_;
-    QHash<QString, Colocado> m_porId;
+
+    static size_t hashDe(const R* r) {
+        const quint64 h = quint64(quintptr(r)) * 0x9E3779B97F4A7C15ull;
+        return size_t(h ^ (h >> 32));
+    }
+    auto hashRegistro() const {
+        return [this](qint32 k) { return hashDe(m_e[k].direccion); };
+    }
+    auto hashId() const {
+        return [this](qint32 k) { return size_t(qHash(m_e[k].id)); };
+    }
+    qint32 posicionDe(const R* r) const {
+        return m_porRegistro.buscar(hashDe(r), [&](qint32 k) { return m_e[k].direccion == r; });
+    }
+    qint32 posicionDeId(const QString& id) const {
+        return m_porId.buscar(qHash(id), [&](qint32 k) { return m_e[k].id == id; });
+    }
+    // The entry of a record still held.
+    const Entrada* vivaDe(const R* r) const {
+        const qint32 k = posicionDe(r);
+        return k < 0 || m_e[k].registro.expired() ? nullptr : &m_e[k];
+    }
+    bool mismoNatural(const Entrada& e, const QString& natural) const {
+        switch (e.natural) {
+        case kSinNatural: return natural.isEmpty();
+        case kNaturalEsId: return natural == e.id;
+        default: return m_naturales.value(e.direccion) == natural;
+        }
+    }
+    void fijarNatural(Entrada& e, const QString& natural) {
+        if (e.natural == kOtroNatural) m_naturales.remove(e.direccion);
+        if (natural.isEmpty()) {
+            e.natural = kSinNatural;
+        } else if (natural == e.id) {
+            e.natural = kNaturalEsId;
+        } else {
+            e.natural = kOtroNatural;
+            m_naturales.insert(e.direccion, natural);
+        }
+    }
+    void sacarDeIds(qint32 k) {
+        m_porId.quitar(qHash(m_e[k].id), k, hashId());
+        m_e[k].enIds = false;
+    }
+    void sacarDeRegistros(qint32 k) {
+        Entrada& e = m_e[k];
+        if (e.natural == kOtroNatural) m_naturales.remove(e.direccion);
+        e.natural = kSinNatural;
+        m_porRegistro.quitar(hashDe(e.direccion), k, hashRegistro());
+        e.enRegistros = false;
+        borrarSiSuelta(k);
+    }
+    // An entry found by neither address nor id goes; the last entry takes its place.
+    void borrarSiSuelta(qint32 k) {
+        if (m_e[k].enRegistros || m_e[k].enIds) return;
+        const qint32 ultima = qint32(m_e.size()) - 1;
+        if (k != ultima) {
+            Entrada& u = m_e[ultima];
+            if (u.enRegistros) m_porRegistro.renumerar(hashDe(u.direccion), ultima, k);
+            if (u.enIds) m_porId.renumerar(qHash(u.id), ultima, k);
+            m_e[k] = std::move(u);
+        }
+        m_e.pop_back();
+    }
+
+    std::vector<Entrada> m_e;
+    TablaPosiciones m_porRegistro;
+    TablaPosiciones m_porId;
+    QHash<const R*, QString> m_naturales; // of the entries whose natural key is another text
     Huella m_huella;
     bool m_colaRenombrados = false;
     qint64 m_veces = 0;

@@ -662,3 +662,18 @@ void reiniciarNube() {
     nube::olvidarRetirados();
     cambiosDesconocidos();
 }
+
+void soltarIndiceDe(const QString& coleccion) {
+    const QHash<QString, std::function<void()>> soltar{
+        {QStringLiteral("materiales"), [] { idxMateriales = {}; }},
+        {QStringLiteral("movimientos"), [] { idxMovimientos = {}; }},
+        {QStringLiteral("produccion"), [] { idxProduccion = {}; }},
+        {QStringLiteral("edicionesProduccion"), [] { idxEdiciones = {}; }},
+        {QStringLiteral("moldes"), [] { idxMoldes = {}; }},
+        {QStringLiteral("maquinas"), [] { idxMaquinas = {}; }},
+        {QStringLiteral("ordenes"), [] { idxOrdenes = {}; }},
+        {QStringLiteral("eventosOperador"), [] { idxEventos = {}; }},
+        {QStringLiteral("usuarios"), [] { idxUsuarios = {}; }},
+    };
+    if (const auto f = soltar.value(coleccion)) f();
+}

@@ -27,3 +27,7 @@ void atenderEscriturasGuardadas();
 
 // Back to the start: listeners cancelled, callbacks dropped, flags cleared, photo queue emptied.
 void reiniciarNube();
+
+// For measuring what the lists hold: lets go of the index of one collection's list (the list
+// keeps its records). The sync is restarted (reiniciarNube) before it is used again.
+void soltarIndiceDe(const QString& coleccion);

@@ -299,6 +299,96 @@ double mediana(QList<double> v) {
     return v.isEmpty() ? 0 : v.at(v.size() / 2);
 }
 
+// Bytes of the heap in use once the work under way has ended.
+double enUsoBytes(Store& s) {
+    sosegar(s);
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd);
+}
+
+// One list's share of the heap, found by letting go of its parts one at a time: first its index,
+// then the list itself (a copy holds the records meanwhile), then the records.
+struct Parte {
+    const char* coleccion;
+    qsizetype n = 0;
+    double indice = 0, lista = 0, registros = 0;
+    size_t bloque = 0; // sizeof the record with its shared count, as allocated
+};
+
+template <typename R>
+Parte soltarLista(Store& s, const char* coleccion, QList<std::shared_ptr<R>>& lista) {
+    Parte p{coleccion, lista.size()};
+    // make_shared puts the record and its counts in one block; the allocator's chunk around it.
+    p.bloque = std::max<size_t>(32, (sizeof(std::_Sp_counted_ptr_inplace<R, std::allocator<R>, __gnu_cxx::_S_atomic>) + 8 + 15) & ~size_t(15));
+    double antes = enUsoBytes(s);
+    soltarIndiceDe(QString::fromLatin1(coleccion));
+    double ahora = enUsoBytes(s);
+    p.indice = antes - ahora;
+    std::vector<std::shared_ptr<R>> copia(lista.cbegin(), lista.cend());
+    const double conCopia = enUsoBytes(s);
+    const double copiaBytes = conCopia - ahora;
+    lista = QList<std::shared_ptr<R>>();
+    ahora = enUsoBytes(s);
+    p.lista = conCopia - ahora;
+    std::vector<std::shared_ptr<R>>().swap(copia);
+    antes = ahora;
+    ahora = enUsoBytes(s);
+    p.registros = antes - ahora - copiaBytes;
+    return p;
+}
+
+// Where the heap goes once the plant is loaded and listened to: every part let go of in turn,
+// its share the heap it gave back. The parts add up to the heap's growth since before the load
+// less what stays when everything is let go of.
+void desglose(Store& s, double antesMb, double cargadaMb) {
+    const double total = enUsoBytes(s);
+    const double mb = 1024.0 * 1024.0;
+    qsizetype documentos = 0;
+    for (qsizetype n : {materiales.size(), movimientos.size(), produccion.size(), edicionesTurnos.size(),
+                        listaMoldes.size(), listaMaquinas.size(), listaOrdenes.size(), listaEventosOperador.size(),
+                        listaUsuarios.size()})
+        documentos += n;
+    Nube::dejarDeEscuchar();
+    const double sinEscucha = enUsoBytes(s);
+    nube::olvidarLeidos();
+    const double sinLeidos = enUsoBytes(s);
+    const QList<Parte> partes{
+        soltarLista(s, "movimientos", movimientos),        soltarLista(s, "produccion", produccion),
+        soltarLista(s, "eventosOperador", listaEventosOperador), soltarLista(s, "ordenes", listaOrdenes),
+        soltarLista(s, "edicionesProduccion", edicionesTurnos), soltarLista(s, "materiales", materiales),
+        soltarLista(s, "moldes", listaMoldes),             soltarLista(s, "maquinas", listaMaquinas),
+        soltarLista(s, "usuarios", listaUsuarios),
+    };
+    const double sinListas = enUsoBytes(s);
+    reiniciarNube();
+    reiniciarModelo();
+    const double vacio = enUsoBytes(s);
+    std::printf("  heap in use with the plant loaded and listened to: %.1f MB (%.0f bytes per document, %lld "
+                "documents); before the load %.1f MB, after it %.1f MB. Where it goes:\n",
+                total / mb, total / double(documentos), qlonglong(documentos), antesMb, cargadaMb);
+    std::printf("    %-20s %8s %22s %10s %18s %18s\n", "list", "records", "records MB (B each)", "of which",
+                "index MB (B each)", "list MB (B each)");
+    double suma = 0, registros = 0, indices = 0, listas = 0;
+    for (const Parte& p : partes) {
+        const double n = std::max<double>(1, double(p.n));
+        std::printf("    %-20s %8lld %12.1f (%7.1f) %4zu+%-5.0f %10.1f (%5.1f) %10.1f (%5.1f)\n", p.coleccion,
+                    qlonglong(p.n), p.registros / mb, p.registros / n, p.bloque, p.registros / n - double(p.bloque),
+                    p.indice / mb, p.indice / n, p.lista / mb, p.lista / n);
+        registros += p.registros;
+        indices += p.indice;
+        listas += p.lista;
+    }
+    suma = registros + indices + listas;
+    const double escucha = total - sinEscucha, leidos = sinEscucha - sinLeidos, resto = sinListas - vacio;
+    std::printf("    (\"of which\": the record's own block, sizeof with its shared count, + the heap of its fields)\n");
+    std::printf("    records %.1f MB, indexes %.1f MB, lists %.1f MB; the listeners (the store's caches) %.1f MB, "
+                "the read copy for writes %.1f MB, the rest of the sync's state %.1f MB\n",
+                registros / mb, indices / mb, listas / mb, escucha / mb, leidos / mb, resto / mb);
+    std::printf("    the parts add up to %.1f MB of the %.1f MB in use (%.1f MB stays once all is let go of; %.1f MB "
+                "before the load)\n",
+                (suma + escucha + leidos + resto) / mb, total / mb, vacio / mb, antesMb);
+}
+
 bool soloCarga = false; // the full load and the queries only (for profiling)
 int rondasPasos = 5;     // alternating rounds against the in-process step loop
 
@@ -354,7 +444,6 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
     sosegar(*aqui);
     const double rssEscucha = memoriaKb("RssAnon:") / 1024.0;
     const double picoMb = pico->mb();
-    const double usoEscucha = enUsoMb();
     const double archivo = memoriaKb("RssFile:") / 1024.0;
     malloc_trim(0);
     const double rssRecortada = memoriaKb("RssAnon:") / 1024.0;
@@ -364,21 +453,7 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
                 "files' mapped pages besides: %.1f MB\n",
                 json, rssCargada, rssCargada / json, rssEscucha, rssEscucha / json, rssRecortada, picoMb,
                 picoMb / json, picoMb / rssEscucha, rssVacia, archivo);
-    // Where it goes: the heap in use, given back step by step.
-    Nube::dejarDeEscuchar();
-    sosegar(*aqui);
-    const double usoSinEscucha = enUsoMb();
-    nube::olvidarLeidos();
-    const double usoSinLeidos = enUsoMb();
-    reiniciarNube();
-    reiniciarModelo();
-    sosegar(*aqui);
-    const double usoVacio = enUsoMb();
-    std::printf("  heap in use: %.1f MB before the load, %.1f MB after it, %.1f MB with the listeners; of these the "
-                "listeners' share %.1f MB, what was read for writes %.1f MB, the records and their indexes %.1f MB "
-                "(%.1f MB left once all is let go of)\n",
-                usoVacioAntes, usoCargada, usoEscucha, usoEscucha - usoSinEscucha, usoSinEscucha - usoSinLeidos,
-                usoSinLeidos - usoVacio, usoVacio);
+    desglose(*aqui, usoVacioAntes, usoCargada);
     empresaIdActual = estaEmpresa;
 
     double mejor = 1e18;

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QCryptographicHash>
@@ -198,12 +199,22 @@ QCoro::Task<Result> askWorker(StoreCore* raw, Read read, std::function<std::opti
         Result r = read(*raw->worker);
         raw->onOwner([raw, id, c, r = std::move(r)] { raw->answer(id, c, r); });
     });
-    if (held)
-        QTimer::singleShot(std::max(0, raw->options.cacheWaitMs), raw->owner, [raw, id, c, held] {
+    // The wait for the held answer goes once the read is answered: its closure shares the
+    // result, which would otherwise stay in memory until the wait ran out.
+    QPointer<QTimer> wait;
+    if (held) {
+        wait = new QTimer(raw->owner);
+        wait->setSingleShot(true);
+        QObject::connect(wait, &QTimer::timeout, raw->owner, [raw, id, c, held, t = wait.data()] {
+            t->deleteLater();
             if (c.isDone()) return;
             if (std::optional<Result> r = held()) raw->answer(id, c, std::move(*r));
         });
-    co_return co_await c;
+        wait->start(std::max(0, raw->options.cacheWaitMs));
+    }
+    Result r = co_await c;
+    if (wait) wait->deleteLater();
+    co_return r;
 }
 
 } // namespace

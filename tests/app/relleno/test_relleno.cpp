@@ -108,11 +108,155 @@ struct Lista {
 // Each step: ids written (instant, or -1 to delete).
 using Pasos = QList<QList<std::pair<QString, qint64>>>;
 
+// The index as two plain tables (record -> id and natural key, id -> record, revision and
+// placing), to check the index's own layout against.
+class DosTablas {
+public:
+    QString idDe(const std::shared_ptr<Ev>& r, const QString& natural) const {
+        auto it = m_.constFind(r.get());
+        return it != m_.constEnd() && !it->registro.expired() && it->natural == natural ? it->id : natural;
+    }
+    bool conocido(const Ev* r) const {
+        auto it = m_.constFind(r);
+        return it != m_.constEnd() && !it->registro.expired();
+    }
+    bool renombrado(const Ev* r, const QString& natural) const { return conocido(r) && m_.value(r).natural != natural; }
+    std::shared_ptr<Ev> registroDe(const QString& id) const { return m_porId.value(id).registro.lock(); }
+    QString idColocado(const Ev* r) const { return m_.value(r).id; }
+    qint64 revisionDe(const QString& id) const {
+        auto p = m_porId.constFind(id);
+        return p == m_porId.constEnd() || p->registro.expired() ? -1 : p->rev;
+    }
+    bool colocadoDespues(const QString& id, qint64 marca) const {
+        auto p = m_porId.constFind(id);
+        return p != m_porId.constEnd() && !p->registro.expired() && p->vez > marca;
+    }
+    qsizetype cuantosIds() const { return m_porId.size(); }
+    bool vacio() const { return m_.isEmpty() && m_porId.isEmpty(); }
+    QStringList ids() const { return m_porId.keys(); }
+    qint64 marca() const { return m_veces; }
+    void anotar(const std::shared_ptr<Ev>& r, const QString& id, const QString& natural, qint64 rev) {
+        auto it = m_.find(r.get());
+        if (it != m_.end() && it->id != id) olvidarId(it->id, r.get());
+        m_.insert(r.get(), {id, natural, r});
+        m_porId.insert(id, {r, rev, ++m_veces});
+    }
+    void quitar(const Ev* r) {
+        auto it = m_.find(r);
+        if (it == m_.end()) return;
+        olvidarId(it->id, r);
+        m_.erase(it);
+    }
+    void olvidar(const QString& id) {
+        auto p = m_porId.find(id);
+        if (p != m_porId.end() && p->registro.expired()) m_porId.erase(p);
+    }
+    void podar() {
+        for (auto it = m_.begin(); it != m_.end();) it = it->registro.expired() ? m_.erase(it) : ++it;
+    }
+    void vaciar() {
+        m_.clear();
+        m_porId.clear();
+    }
+
+private:
+    void olvidarId(const QString& id, const Ev* r) {
+        auto p = m_porId.find(id);
+        if (p != m_porId.end() && p->registro.lock().get() == r) m_porId.erase(p);
+    }
+    struct Entrada {
+        QString id, natural;
+        std::weak_ptr<Ev> registro;
+    };
+    struct Colocado {
+        std::weak_ptr<Ev> registro;
+        qint64 rev = 0, vez = 0;
+    };
+    QHash<const Ev*, Entrada> m_;
+    QHash<QString, Colocado> m_porId;
+    qint64 m_veces = 0;
+};
+
 } // namespace
 
 class TestRelleno : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The index answers as two plain tables would through any sequence of placings, removals,
+    // records let go of, an id taken over by another record, renames and restarts: records
+    // found by address and by id, revisions, placing marks and the ids it holds.
+    void indiceComoDosTablas() {
+        QRandomGenerator azar(11);
+        relleno::Indice<Ev> idx;
+        DosTablas modelo;
+        std::vector<std::shared_ptr<Ev>> vivos(40);
+        std::vector<std::pair<const Ev*, std::weak_ptr<Ev>>> vistos; // every record made (the last 100 asked about)
+        auto nuevo = [&](size_t i) {
+            vivos[i] = std::make_shared<Ev>();
+            vistos.emplace_back(vivos[i].get(), vivos[i]);
+        };
+        for (size_t i = 0; i < vivos.size(); ++i) nuevo(i);
+        auto idAlAzar = [&] { return QStringLiteral("id%1").arg(azar.bounded(60)); };
+        auto naturalAlAzar = [&](const QString& id) {
+            const int k = azar.bounded(4);
+            return k == 0 ? QString() : k == 1 ? QStringLiteral("otro%1").arg(azar.bounded(3)) : id;
+        };
+        for (int paso = 0; paso < 5000; ++paso) {
+            const int que = azar.bounded(100);
+            const size_t i = size_t(azar.bounded(int(vivos.size())));
+            if (que < 50) {
+                if (!vivos[i]) nuevo(i);
+                const QString id = idAlAzar(), natural = naturalAlAzar(id);
+                const qint64 rev = azar.bounded(1000);
+                idx.anotar(vivos[i], id, natural, rev);
+                modelo.anotar(vivos[i], id, natural, rev);
+            } else if (que < 65) {
+                const Ev* r = vistos.at(vistos.size() - 1 - size_t(azar.bounded(int(std::min<size_t>(100, vistos.size()))))).first;
+                idx.quitar(r);
+                modelo.quitar(r);
+            } else if (que < 80) {
+                vivos[i].reset(); // nobody holds it any more
+            } else if (que < 90) {
+                const QString id = idAlAzar();
+                idx.olvidar(id);
+                modelo.olvidar(id);
+            } else if (que < 95) {
+                idx.podar();
+                modelo.podar();
+            } else if (que < 99) {
+                if (!vivos[i]) nuevo(i);
+            } else if (azar.bounded(20) == 0) {
+                idx.vaciar();
+                modelo.vaciar();
+                if (azar.bounded(2)) idx.reservar(azar.bounded(200));
+            }
+            const QString paso_ = QStringLiteral("step %1").arg(paso);
+            QCOMPARE(idx.cuantosIds(), modelo.cuantosIds());
+            QCOMPARE(idx.vacio(), modelo.vacio());
+            QStringList a = idx.ids(), b = modelo.ids();
+            a.sort();
+            b.sort();
+            QVERIFY2(a == b, qPrintable(paso_));
+            for (int n = 0; n < 60; ++n) {
+                const QString id = QStringLiteral("id%1").arg(n);
+                QVERIFY2(idx.registroDe(id) == modelo.registroDe(id), qPrintable(paso_ + u' ' + id));
+                QCOMPARE(idx.revisionDe(id), modelo.revisionDe(id));
+                const qint64 m = std::max<qint64>(0, modelo.marca() - 30);
+                QCOMPARE(idx.colocadoDespues(id, m), modelo.colocadoDespues(id, m));
+            }
+            for (size_t v = vistos.size() > 100 ? vistos.size() - 100 : 0; v < vistos.size(); ++v) {
+                const auto& [r, w] = vistos.at(v);
+                QVERIFY2(idx.conocido(r) == modelo.conocido(r), qPrintable(paso_));
+                QCOMPARE(idx.idColocado(r), modelo.idColocado(r));
+                for (const QString& natural : {QString(), QStringLiteral("otro1"), modelo.idColocado(r)})
+                    QCOMPARE(idx.renombrado(r, natural), modelo.renombrado(r, natural));
+                if (const std::shared_ptr<Ev> vivo = w.lock())
+                    for (const QString& natural : {QString(), QStringLiteral("otro1"), modelo.idColocado(r)})
+                        QCOMPARE(idx.idDe(vivo, natural), modelo.idDe(vivo, natural));
+            }
+        }
+    }
+
     // After each step the list must match the store.
     void cambiosSucesivos_data() {
         QTest::addColumn<Pasos>("pasos");

@@ -1500,6 +1500,23 @@ private Q_SLOTS:
         QCOMPARE(helper.exitCode(), 0);
         sub.cancel();
     }
+
+    // Once a read is answered the store keeps nothing of the answer (while it waits, in case
+    // the worker is slow, to answer from what it holds): the caller's documents are its own.
+    void answeredReadsAreNotKept() {
+        StoreOptions options{Backend::Sqlite, m_dir.filePath(QStringLiteral("answers.sqlite"))};
+        options.cacheWaitMs = 3600 * 1000;
+        std::shared_ptr<Store> s = QCoro::waitFor(Store::open(options)).store;
+        QVERIFY(s);
+        const CollectionRef c(QStringLiteral("empresas/r/movimientos"));
+        QVERIFY(waitWrite(s->set(c.doc(QStringLiteral("a")), {{QStringLiteral("n"), Value(1)}})).ok());
+        const QueryResult q = QCoro::waitFor(s->get(Query(c)));
+        QCOMPARE(q.docs.size(), 1);
+        QTRY_VERIFY(q.docs.isDetached());
+        const DocumentResult d = QCoro::waitFor(s->get(c.doc(QStringLiteral("a"))));
+        QVERIFY(d.doc.exists);
+        QTRY_VERIFY(d.doc.data.entries().isDetached());
+    }
 };
 
 // What only the shared server does: bounded open, the server going away and coming back.
