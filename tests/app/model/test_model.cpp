@@ -1,3 +1,4 @@
+#include <comun/azar.h>
 #include <model/busquedas.h>
 #include <model/cambios.h>
 #include <model/contrasena.h>
@@ -116,11 +117,7 @@ private Q_SLOTS:
         };
         const QString letras = QStringLiteral("abAB\u00c1\u00e1- ") + QChar(0);
         QRandomGenerator azar(29);
-        const auto texto = [&](int largo) {
-            QString t;
-            for (int i = 0; i < largo; ++i) t += letras.at(azar.bounded(int(letras.size())));
-            return t;
-        };
+        const auto texto = [&](int largo) { return prueba::textoAzar(azar, letras, largo); };
         const auto nuevo = [&] {
             auto m = std::make_shared<MaterialDravont>();
             m->nombre = texto(azar.bounded(6));
@@ -192,12 +189,7 @@ private Q_SLOTS:
         };
         const QString letras = QStringLiteral("abAB\u00e1- ");
         QRandomGenerator azar(41);
-        const auto texto = [&](int largo) {
-            QString t;
-            for (int i = 0; i < largo; ++i)
-                t += letras.at(azar.bounded(int(letras.size())));
-            return t;
-        };
+        const auto texto = [&](int largo) { return prueba::textoAzar(azar, letras, largo); };
         const auto nuevo = [&] {
             auto m = std::make_shared<MaterialDravont>();
             m->nombre = texto(azar.bounded(6));

@@ -1,6 +1,7 @@
 // The orders register: its search and state chips, the cards, the new-order dialog's figures
 // and checks, and the write of a new order; the look-up of an order's material by code.
 
+#include <comun/azar.h>
 #include <app/login/entorno.h>
 
 #include <machines/reglasenuso.h>
@@ -196,12 +197,7 @@ private Q_SLOTS:
     void busquedaComoBusquedaSimple() {
         const QString letras = S("acAC\u00c1\u00e1- 1");
         QRandomGenerator azar(31);
-        const auto texto = [&](int largo) {
-            QString t;
-            for (int i = 0; i < largo; ++i)
-                t += letras.at(azar.bounded(int(letras.size())));
-            return t;
-        };
+        const auto texto = [&](int largo) { return prueba::textoAzar(azar, letras, largo); };
         const QStringList estados{S("Pending"), S("Running"), S("Completed"), S("Canceled"), S("pending")};
         int hechas = 0;
         const auto nueva = [&] {
@@ -270,12 +266,7 @@ private Q_SLOTS:
     void vistaVivaComoEntera() {
         const QString letras = S("acAC 1");
         QRandomGenerator azar(37);
-        const auto texto = [&](int largo) {
-            QString t;
-            for (int i = 0; i < largo; ++i)
-                t += letras.at(azar.bounded(int(letras.size())));
-            return t;
-        };
+        const auto texto = [&](int largo) { return prueba::textoAzar(azar, letras, largo); };
         const QStringList estados{S("Pending"), S("Running"), S("Completed"), S("Canceled"), S("pending")};
         int hechas = 0;
         const auto nueva = [&] {
