@@ -255,18 +255,11 @@ public:
                 fields.append(f);
             }
             seen |= bit;
+            const AfterMember next = afterMember();
+            if (next == AfterMember::Next) continue;
+            if (next == AfterMember::Bad) return false;
             skip();
-            if (p == end) return false;
-            if (*p == ',') {
-                ++p;
-                continue;
-            }
-            if (*p == '}') {
-                ++p;
-                skip();
-                return p == end;
-            }
-            return false;
+            return p == end;
         }
     }
 
@@ -296,6 +289,22 @@ private:
     void skip() {
         while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
             ++p;
+    }
+    // After a map's member: a comma goes on to the next member, a closing brace ends the map
+    // (either is taken); anything else is not a map.
+    enum class AfterMember { Next, End, Bad };
+    AfterMember afterMember() {
+        skip();
+        if (p == end) return AfterMember::Bad;
+        if (*p == ',') {
+            ++p;
+            return AfterMember::Next;
+        }
+        if (*p == '}') {
+            ++p;
+            return AfterMember::End;
+        }
+        return AfterMember::Bad;
     }
     bool literal(const char* word, int n) {
         if (end - p < n) return false;
@@ -403,17 +412,9 @@ private:
             if (repeated) repeated->second = std::move(v);
             else entries.emplace_back(std::move(key), std::move(v));
             seen |= bit;
-            skip();
-            if (p == end) return false;
-            if (*p == ',') {
-                ++p;
-                continue;
-            }
-            if (*p == '}') {
-                ++p;
-                return true;
-            }
-            return false;
+            const AfterMember next = afterMember();
+            if (next == AfterMember::Next) continue;
+            return next == AfterMember::End;
         }
     }
 
@@ -473,17 +474,9 @@ private:
             ++p;
             skip();
             if (!skipValue(f, depth)) return false;
-            skip();
-            if (p == end) return false;
-            if (*p == ',') {
-                ++p;
-                continue;
-            }
-            if (*p == '}') {
-                ++p;
-                return true;
-            }
-            return false;
+            const AfterMember next = afterMember();
+            if (next == AfterMember::Next) continue;
+            return next == AfterMember::End;
         }
     }
 
