@@ -201,10 +201,11 @@ QCoro::Task<> cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, QLis
                           const Reglas<R>& reglas) {
     const qint64 desde = idx.marca(), vaciados = idx.vaciados();
     auto entrada = std::make_shared<QList<DocumentSnapshot>>(std::move(docs));
-    // The documents go with the task, once its result is handed over.
+    // The documents go with the task, once its result is handed over: the task holds the only
+    // reference, so they are freed on the thread pool, never here.
     // Handed over behind a pointer: the future keeps a copy of its result, which must not share
     // the lists (they would be copied on the first write, and maybe freed here).
-    QFuture<std::shared_ptr<relleno::Colocada<R>>> aparte = enFondo([entrada, &reglas] {
+    QFuture<std::shared_ptr<relleno::Colocada<R>>> aparte = enFondo([entrada = std::move(entrada), &reglas] {
         return std::make_shared<relleno::Colocada<R>>(
             relleno::colocarAparte(relleno::decodificarTodos(*entrada, reglas), reglas));
     });

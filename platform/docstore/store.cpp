@@ -195,12 +195,15 @@ QCoro::Task<Result> askWorker(StoreCore* raw, Read read, std::function<std::opti
     const quint64 id = raw->track(c, cancelled);
     raw->onWorker([raw, id, c, read = std::move(read)] {
         Result r = read(*raw->worker);
-        raw->onOwner([raw, id, c, r = std::move(r)] { raw->answer(id, c, r); });
+        raw->onOwner([raw, id, c, r = std::move(r)]() mutable { raw->answer(id, c, std::move(r)); });
     });
+    // Weakly: the timer outlives the answer, and the result must be let go of by its caller
+    // alone (a large read freed on the owner thread holds it up).
     if (held)
-        QTimer::singleShot(std::max(0, raw->options.cacheWaitMs), raw->owner, [raw, id, c, held] {
-            if (c.isDone()) return;
-            if (std::optional<Result> r = held()) raw->answer(id, c, std::move(*r));
+        QTimer::singleShot(std::max(0, raw->options.cacheWaitMs), raw->owner, [raw, id, w = c.weak(), held] {
+            const std::optional<Completion<Result>> c = w.lock();
+            if (!c || c->isDone()) return;
+            if (std::optional<Result> r = held()) raw->answer(id, *c, std::move(*r));
         });
     co_return co_await c;
 }
