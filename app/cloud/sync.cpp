@@ -181,6 +181,12 @@ auto enFondo(F f) -> QFuture<decltype(f())> {
     return futuro;
 }
 
+// Lets the event loop turn before the coroutine goes on.
+QCoro::Task<> respirar() {
+    QCoro::Task<> respiro = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await std::move(respiro);
+}
+
 // Lets go of what a refill no longer needs on the thread pool (records nobody else holds are
 // freed there).
 template <typename T>
@@ -221,7 +227,7 @@ QCoro::Task<> cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, QLis
             bool hecho = false;
             while (!hecho && t.elapsed() < 4) hecho = colocador.tramo(256);
             if (hecho) break;
-            QCoro::Task<> respiro = QCoro::sleepFor(std::chrono::milliseconds(0));
+            QCoro::Task<> respiro = respirar();
             co_await std::move(respiro);
         }
         colocador.terminar();
@@ -500,7 +506,11 @@ QCoro::Task<> Nube::cargarTodo() {
             if (i + 1 < pasos.size()) lectura = leerTodo(pasos.at(i + 1).coleccion);
             if (!leida) continue;
             anotarLectura(pasos.at(i).coleccion, *leida);
-            co_await pasos.at(i).rellenar(std::move(leida->docs));
+            QCoro::Task<> rellenar = pasos.at(i).rellenar(std::move(leida->docs));
+            co_await std::move(rellenar);
+            // The next read may be in already: its placing starts after the event loop turned.
+            QCoro::Task<> respiro = respirar();
+            co_await std::move(respiro);
         }
         seguirCarga(g); // checked once no read is under way
     } catch (const CargaSuperada&) {
