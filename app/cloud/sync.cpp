@@ -319,6 +319,7 @@ void anotarLectura(const QString& nombre, const docstore::QueryResult& r) {
     docstore::QueryResult seguida;
     seguida.rev = r.rev;
     if (!soloCambios(nombre)) seguida.docs = r.docs;
+    soltarEnFondo(lecturasCarga.take(*c)); // an earlier load's read, freed on the thread pool
     lecturasCarga.insert(*c, std::move(seguida));
 }
 
