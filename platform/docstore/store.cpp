@@ -193,9 +193,10 @@ QCoro::Task<Result> askWorker(StoreCore* raw, Read read, std::function<std::opti
     cancelled.error = cancelledError();
     if (raw->closed) co_return cancelled;
     const quint64 id = raw->track(c, cancelled);
-    raw->onWorker([raw, id, c, read = std::move(read)] {
+    // The worker keeps nothing of the operation once it has posted the answer.
+    raw->onWorker([raw, id, c, read = std::move(read)]() mutable {
         Result r = read(*raw->worker);
-        raw->onOwner([raw, id, c, r = std::move(r)]() mutable { raw->answer(id, c, std::move(r)); });
+        raw->onOwner([raw, id, c = std::move(c), r = std::move(r)]() mutable { raw->answer(id, c, std::move(r)); });
     });
     // Weakly: the timer outlives the answer, and the result must be let go of by its caller
     // alone (a large read freed on the owner thread holds it up).

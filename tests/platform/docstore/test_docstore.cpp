@@ -291,6 +291,19 @@ private Q_SLOTS:
         QVERIFY(r.doc.data.contains(QStringLiteral("v"))); // null is kept, not dropped
     }
 
+    // Once a read is answered, the store keeps nothing of it: its caller alone decides where the
+    // documents are let go of (a large read is freed away from the UI thread).
+    void answeredReadIsHeldByItsCallerAlone() {
+        const CollectionRef c = col(QStringLiteral("t"));
+        QVERIFY(waitWrite(m_store->set(c.doc(QStringLiteral("a")), {{QStringLiteral("n"), Value(1)}})).ok());
+        for (const Source source : {Source::Default, Source::Server}) {
+            const QueryResult r = QCoro::waitFor(m_store->get(Query(c), source));
+            QVERIFY2(r.error.ok(), qPrintable(r.error.message));
+            QCOMPARE(r.docs.size(), 1);
+            QVERIFY2(r.docs.isDetached(), source == Source::Default ? "default" : "server");
+        }
+    }
+
     void keyOrderIsKept() {
         Map doc;
         for (const char* k : {"zeta", "alpha", "mid", "beta", "a1", "A"})
