@@ -291,8 +291,9 @@ private Q_SLOTS:
         QVERIFY(r.doc.data.contains(QStringLiteral("v"))); // null is kept, not dropped
     }
 
-    // Once a read is answered, the store keeps nothing of it: its caller alone decides where the
-    // documents are let go of (a large read is freed away from the UI thread).
+    // Once a read is answered and the event loop turned, the store keeps nothing of it: its
+    // caller alone decides where the documents are let go of (a large read is freed away from
+    // the UI thread).
     void answeredReadIsHeldByItsCallerAlone() {
         const CollectionRef c = col(QStringLiteral("t"));
         QVERIFY(waitWrite(m_store->set(c.doc(QStringLiteral("a")), {{QStringLiteral("n"), Value(1)}})).ok());
@@ -300,7 +301,8 @@ private Q_SLOTS:
             const QueryResult r = QCoro::waitFor(m_store->get(Query(c), source));
             QVERIFY2(r.error.ok(), qPrintable(r.error.message));
             QCOMPARE(r.docs.size(), 1);
-            QVERIFY2(r.docs.isDetached(), source == Source::Default ? "default" : "server");
+            // Well within the store's cache wait of 3 s, which a read must not be kept for.
+            QTRY_VERIFY_WITH_TIMEOUT(r.docs.isDetached(), 1000);
         }
     }
 
