@@ -509,9 +509,6 @@ QCoro::Task<> Nube::cargarTodo() {
             anotarLectura(pasos.at(i).coleccion, *leida);
             QCoro::Task<> rellenar = pasos.at(i).rellenar(std::move(leida->docs));
             co_await std::move(rellenar);
-            // The next read may be in already: its placing starts after the event loop turned.
-            QCoro::Task<> respiro = respirar();
-            co_await std::move(respiro);
         }
         seguirCarga(g); // checked once no read is under way
     } catch (const CargaSuperada&) {
