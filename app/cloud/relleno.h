@@ -862,6 +862,7 @@ public:
                 ++m_propios;
             }
             if (r) m_tomados.insert(r.get());
+            else m_nuevos.append(m_elegidos.size());
             m_elegidos.append(r ? r : nuevo);
         }
         return m_fallo || m_i >= d.size();
@@ -874,9 +875,8 @@ public:
             return;
         }
         auto& d = m_c.decodificados;
-        for (qsizetype i = 0; i < m_elegidos.size(); ++i)
-            if (!m_tomados.contains(m_elegidos.at(i).get()))
-                m_indice.anotar(m_elegidos.at(i), d.at(i).id, m_reglas.natural(*m_elegidos.at(i)), d.at(i).rev);
+        for (const qsizetype i : std::as_const(m_nuevos))
+            m_indice.anotar(m_elegidos.at(i), d.at(i).id, m_reglas.natural(*m_elegidos.at(i)), d.at(i).rev);
         if (m_reordenar) ordenar(m_elegidos, m_reglas);
         // Records of ids the read does not hold: those placed since it began stay, the rest leave.
         QList<std::shared_ptr<R>> despues;
@@ -914,6 +914,7 @@ private:
     bool m_reordenar = false;
     QList<std::shared_ptr<R>> m_elegidos;
     QSet<const R*> m_tomados;
+    QList<qsizetype> m_nuevos; // where m_elegidos holds a record of an id the list did not hold
 };
 
 // How the list of materials is refilled: the store's order, photos under the material's code.

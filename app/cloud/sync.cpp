@@ -182,6 +182,12 @@ auto enFondo(F f) -> QFuture<decltype(f())> {
     return futuro;
 }
 
+// Lets the event loop turn before the coroutine goes on.
+QCoro::Task<> respirar() {
+    QCoro::Task<> respiro = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await std::move(respiro);
+}
+
 // Lets go of what a refill no longer needs on the thread pool (records nobody else holds are
 // freed there).
 template <typename T>
@@ -202,10 +208,11 @@ QCoro::Task<> cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, QLis
                           const Reglas<R>& reglas) {
     const qint64 desde = idx.marca(), vaciados = idx.vaciados();
     auto entrada = std::make_shared<QList<DocumentSnapshot>>(std::move(docs));
-    // The documents go with the task, once its result is handed over.
+    // The documents go with the task, once its result is handed over: the task holds the only
+    // reference, so they are freed on the thread pool, never here.
     // Handed over behind a pointer: the future keeps a copy of its result, which must not share
     // the lists (they would be copied on the first write, and maybe freed here).
-    QFuture<std::shared_ptr<relleno::Colocada<R>>> aparte = enFondo([entrada, &reglas] {
+    QFuture<std::shared_ptr<relleno::Colocada<R>>> aparte = enFondo([entrada = std::move(entrada), &reglas] {
         return std::make_shared<relleno::Colocada<R>>(
             relleno::colocarAparte(relleno::decodificarTodos(*entrada, reglas), reglas));
     });
@@ -221,7 +228,7 @@ QCoro::Task<> cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, QLis
             bool hecho = false;
             while (!hecho && t.elapsed() < 4) hecho = colocador.tramo(256);
             if (hecho) break;
-            QCoro::Task<> respiro = QCoro::sleepFor(std::chrono::milliseconds(0));
+            QCoro::Task<> respiro = respirar();
             co_await std::move(respiro);
         }
         colocador.terminar();
@@ -370,6 +377,7 @@ void anotarLectura(const QString& nombre, const docstore::QueryResult& r) {
     docstore::QueryResult seguida;
     seguida.rev = r.rev;
     if (!soloCambios(nombre)) seguida.docs = r.docs;
+    soltarEnFondo(lecturasCarga.take(*c)); // an earlier load's read, freed on the thread pool
     lecturasCarga.insert(*c, std::move(seguida));
 }
 
@@ -582,7 +590,8 @@ QCoro::Task<> Nube::cargarTodo() {
             if (i + 1 < pasos.size()) lectura = leerTodo(pasos.at(i + 1).coleccion);
             if (!leida) continue;
             anotarLectura(pasos.at(i).coleccion, *leida);
-            co_await pasos.at(i).rellenar(std::move(leida->docs));
+            QCoro::Task<> rellenar = pasos.at(i).rellenar(std::move(leida->docs));
+            co_await std::move(rellenar);
         }
         seguirCarga(g); // checked once no read is under way
     } catch (const CargaSuperada&) {

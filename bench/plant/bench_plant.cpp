@@ -34,6 +34,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -278,15 +279,25 @@ void esperar(const std::function<bool()>& hecho) {
 }
 
 // The longest the event loop went without turning (ticks of a 2 ms timer): how long the UI
-// thread was held up, as a person would feel it.
+// thread was held up, as a person would feel it. With DRAVONT_BENCH_PIEZAS set, every piece
+// over 12 ms is printed on stderr with its start and end on the monotonic clock, the clock of
+// `perf record -k CLOCK_MONOTONIC`, to find in a profile what ran in it.
 struct Vigia {
     QTimer timer;
     QElapsedTimer desde;
     double peor = 0;
+    const bool contar = qEnvironmentVariableIsSet("DRAVONT_BENCH_PIEZAS");
     Vigia() {
         timer.setInterval(2);
         QObject::connect(&timer, &QTimer::timeout, [this] {
-            peor = std::max(peor, ms(desde));
+            const double pieza = ms(desde);
+            peor = std::max(peor, pieza);
+            if (contar && pieza > 12) {
+                timespec ahora{};
+                clock_gettime(CLOCK_MONOTONIC, &ahora);
+                const double fin = double(ahora.tv_sec) + double(ahora.tv_nsec) / 1e9;
+                std::fprintf(stderr, "UI piece %.6f-%.6f s: %.1f ms\n", fin - pieza / 1000, fin, pieza);
+            }
             desde.restart();
         });
         desde.start();

@@ -12,6 +12,8 @@ namespace docstore {
 // The result of an operation that ends later, on the owner thread: co_await it (from a
 // QCoro::Task or QCoro::waitFor), attach a callback, or drop it. Copies share one result.
 template <typename T> class Completion {
+    struct State;
+
 public:
     Completion()
         : m_state(std::make_shared<State>()) {}
@@ -22,6 +24,24 @@ public:
     }
 
     bool isDone() const { return m_state->result.has_value(); }
+
+    // Refers to the operation without keeping its result alive: for whoever only needs to reach
+    // it while it is under way (a result kept by a timer would be freed where that timer ends).
+    class Weak {
+    public:
+        std::optional<Completion> lock() const {
+            std::shared_ptr<State> s = m_state.lock();
+            if (!s) return std::nullopt;
+            return Completion(std::move(s));
+        }
+
+    private:
+        friend class Completion;
+        explicit Weak(const std::shared_ptr<State>& s)
+            : m_state(s) {}
+        std::weak_ptr<State> m_state;
+    };
+    Weak weak() const { return Weak(m_state); }
     // Valid once done.
     const T& result() const { return *m_state->result; }
 
@@ -56,6 +76,8 @@ private:
         std::vector<std::coroutine_handle<>> waiters;
         std::vector<std::function<void(const T&)>> callbacks;
     };
+    explicit Completion(std::shared_ptr<State> s)
+        : m_state(std::move(s)) {}
     std::shared_ptr<State> m_state;
 };
 

@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QCryptographicHash>
@@ -195,26 +194,20 @@ QCoro::Task<Result> askWorker(StoreCore* raw, Read read, std::function<std::opti
     cancelled.error = cancelledError();
     if (raw->closed) co_return cancelled;
     const quint64 id = raw->track(c, cancelled);
-    raw->onWorker([raw, id, c, read = std::move(read)] {
+    // The worker keeps nothing of the operation once it has posted the answer.
+    raw->onWorker([raw, id, c, read = std::move(read)]() mutable {
         Result r = read(*raw->worker);
-        raw->onOwner([raw, id, c, r = std::move(r)] { raw->answer(id, c, r); });
+        raw->onOwner([raw, id, c = std::move(c), r = std::move(r)]() mutable { raw->answer(id, c, std::move(r)); });
     });
-    // The wait for the held answer goes once the read is answered: its closure shares the
-    // result, which would otherwise stay in memory until the wait ran out.
-    QPointer<QTimer> wait;
-    if (held) {
-        wait = new QTimer(raw->owner);
-        wait->setSingleShot(true);
-        QObject::connect(wait, &QTimer::timeout, raw->owner, [raw, id, c, held, t = wait.data()] {
-            t->deleteLater();
-            if (c.isDone()) return;
-            if (std::optional<Result> r = held()) raw->answer(id, c, std::move(*r));
+    // Weakly: the timer outlives the answer, and the result must be let go of by its caller
+    // alone (a large read freed on the owner thread holds it up).
+    if (held)
+        QTimer::singleShot(std::max(0, raw->options.cacheWaitMs), raw->owner, [raw, id, w = c.weak(), held] {
+            const std::optional<Completion<Result>> c = w.lock();
+            if (!c || c->isDone()) return;
+            if (std::optional<Result> r = held()) raw->answer(id, *c, std::move(*r));
         });
-        wait->start(std::max(0, raw->options.cacheWaitMs));
-    }
-    Result r = co_await c;
-    if (wait) wait->deleteLater();
-    co_return r;
+    co_return co_await c;
 }
 
 } // namespace

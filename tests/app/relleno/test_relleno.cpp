@@ -523,20 +523,25 @@ private Q_SLOTS:
         QTest::addColumn<bool>("enMedio");
         QTest::addColumn<bool>("cargada"); // loaded before, and a document deleted before the read
         QTest::addColumn<bool>("tramos");  // put in by slices
-        QTest::newRow("time-ordered, changes in between") << false << true << false << false;
-        QTest::newRow("store order, over a loaded list") << true << true << true << false;
-        QTest::newRow("time-ordered, over a loaded list") << false << true << true << false;
-        QTest::newRow("time-ordered, nothing in between") << false << false << false << false;
-        QTest::newRow("slices, store order, changes between") << true << true << true << true;
-        QTest::newRow("slices, time-ordered, changes between") << false << true << true << true;
-        QTest::newRow("slices, store order, nothing between") << true << false << true << true;
-        QTest::newRow("slices, time-ordered, nothing between") << false << false << true << true;
+        QTest::addColumn<bool>("nuevos");  // with cargada: documents stored since, which the list does not hold
+        QTest::newRow("time-ordered, changes in between") << false << true << false << false << false;
+        QTest::newRow("store order, over a loaded list") << true << true << true << false << false;
+        QTest::newRow("time-ordered, over a loaded list") << false << true << true << false << false;
+        QTest::newRow("time-ordered, nothing in between") << false << false << false << false << false;
+        QTest::newRow("slices, store order, changes between") << true << true << true << true << false;
+        QTest::newRow("slices, time-ordered, changes between") << false << true << true << true << false;
+        QTest::newRow("slices, store order, nothing between") << true << false << true << true << false;
+        QTest::newRow("slices, time-ordered, nothing between") << false << false << true << true << false;
+        QTest::newRow("slices, store order, documents added") << true << false << true << true << true;
+        QTest::newRow("slices, time-ordered, documents added") << false << false << true << true << true;
+        QTest::newRow("time-ordered, documents added") << false << false << true << false << true;
     }
     void cargaConCambiosEnMedio() {
         QFETCH(bool, porClave);
         QFETCH(bool, enMedio);
         QFETCH(bool, cargada);
         QFETCH(bool, tramos);
+        QFETCH(bool, nuevos);
         const relleno::Reglas<Ev>& reglas = porClave ? reglasPorClave() : reglasOrdenadas();
         // The store with its revisions, which grow with every write.
         Almacen almacen;
@@ -557,6 +562,8 @@ private Q_SLOTS:
         if (cargada) {
             relleno::rellenarTodo(lista, idx, docs(), nullptr, reglas, false);
             almacen.erase(QStringLiteral("id009"));
+            if (nuevos)
+                for (const char* id : {"a-first", "id0505", "zz-last"}) poner(QString::fromLatin1(id), 2, "added");
         }
         const qint64 desde = idx.marca(); // the read
         relleno::Colocada<Ev> aparte = relleno::colocarAparte(relleno::decodificarTodos(docs(), reglas), reglas);

@@ -354,6 +354,21 @@ private Q_SLOTS:
         QVERIFY(decodeJson(QByteArrayView(all.docs.at(0).json))->value(QStringLiteral("largo")) == Value(largo));
     }
 
+    // Once a read is answered and the event loop turned, the store keeps nothing of it: its
+    // caller alone decides where the documents are let go of (a large read is freed away from
+    // the UI thread).
+    void answeredReadIsHeldByItsCallerAlone() {
+        const CollectionRef c = col(QStringLiteral("t"));
+        QVERIFY(waitWrite(m_store->set(c.doc(QStringLiteral("a")), {{QStringLiteral("n"), Value(1)}})).ok());
+        for (const Source source : {Source::Default, Source::Server}) {
+            const QueryResult r = QCoro::waitFor(m_store->get(Query(c), source));
+            QVERIFY2(r.error.ok(), qPrintable(r.error.message));
+            QCOMPARE(r.docs.size(), 1);
+            // Well within the store's cache wait of 3 s, which a read must not be kept for.
+            QTRY_VERIFY_WITH_TIMEOUT(r.docs.isDetached(), 1000);
+        }
+    }
+
     void keyOrderIsKept() {
         Map doc;
         for (const char* k : {"zeta", "alpha", "mid", "beta", "a1", "A"})
