@@ -77,6 +77,13 @@ long memoriaKb(const char* clave) {
     return 0;
 }
 
+// Whether the allocator in use tells what it holds in use (glibc's does; mimalloc, which the
+// Release programs allocate through, does not answer mallinfo2).
+bool heapContado() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd > 0;
+}
+
 // Bytes the heap holds in use (every arena, and large blocks of their own).
 double enUsoMb() {
     const struct mallinfo2 m = mallinfo2();
@@ -464,7 +471,10 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
                 "files' mapped pages besides: %.1f MB\n",
                 json, rssCargada, rssCargada / json, rssEscucha, rssEscucha / json, rssRecortada, picoMb,
                 picoMb / json, picoMb / rssEscucha, rssVacia, archivo);
-    desglose(*aqui, usoVacioAntes, usoCargada);
+    if (heapContado())
+        desglose(*aqui, usoVacioAntes, usoCargada);
+    else
+        std::printf("  (the heap in use by holder needs glibc's allocator: build with -DDRAVONT_MIMALLOC=OFF)\n");
     empresaIdActual = estaEmpresa;
 
     double mejor = 1e18;
