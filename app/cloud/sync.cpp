@@ -385,7 +385,12 @@ void anotarLectura(const QString& nombre, const docstore::QueryResult& r) {
 // thread pool and put in on the UI thread (what changes meanwhile is kept).
 QCoro::Task<> anotarLeidosDe(QString nombre, QList<DocumentSnapshot> docs) {
     const std::optional<QString> c = Nube::col(nombre);
-    if (!conClave(nombre) || !c) co_return;
+    if (!conClave(nombre) || !c) {
+        // This frame may end up holding the load's documents last (once the list is placed):
+        // they are freed on the thread pool, not where the frame ends.
+        soltarEnFondo(std::move(docs));
+        co_return;
+    }
     auto leida = std::make_shared<const QList<DocumentSnapshot>>(std::move(docs));
     const quint64 marca = nube::empezarLeidos(*c, leida);
     QFuture<std::shared_ptr<nube::Leidos>> hechos =
