@@ -64,6 +64,22 @@ std::shared_ptr<MaterialDravont> material(const QString& codigo, const QString& 
     return m;
 }
 
+// The states random orders take (one as another device might write it, in lower case).
+const QStringList& estadosAzar() {
+    static const QStringList e{S("Pending"), S("Running"), S("Completed"), S("Canceled"), S("pending")};
+    return e;
+}
+
+// An order of the given id whose listed fields are random texts shorter than `largo`, in a random state.
+std::shared_ptr<OrdenProduccion> ordenAzar(QRandomGenerator& azar, const QString& letras, int id,
+                                           std::initializer_list<QString OrdenProduccion::*> campos, int largo) {
+    auto o = std::make_shared<OrdenProduccion>();
+    o->id = QString::number(id);
+    for (QString OrdenProduccion::*c : campos) (*o).*c = prueba::textoAzar(azar, letras, azar.bounded(largo));
+    o->estado = estadosAzar().at(azar.bounded(int(estadosAzar().size())));
+    return o;
+}
+
 } // namespace
 
 class TestOrdenes : public QObject {
@@ -198,16 +214,14 @@ private Q_SLOTS:
         const QString letras = S("acAC\u00c1\u00e1- 1");
         QRandomGenerator azar(31);
         const auto texto = [&](int largo) { return prueba::textoAzar(azar, letras, largo); };
-        const QStringList estados{S("Pending"), S("Running"), S("Completed"), S("Canceled"), S("pending")};
+        const QStringList& estados = estadosAzar();
         int hechas = 0;
         const auto nueva = [&] {
-            auto o = std::make_shared<OrdenProduccion>();
-            o->id = QString::number(hechas++);
-            for (QString* c : {&o->numeroOrden, &o->cliente, &o->parteNumero, &o->parteNombre, &o->po,
-                               &o->maquina, &o->lote})
-                *c = texto(azar.bounded(4));
-            o->estado = estados.at(azar.bounded(int(estados.size())));
-            return o;
+            return ordenAzar(azar, letras, hechas++,
+                             {&OrdenProduccion::numeroOrden, &OrdenProduccion::cliente, &OrdenProduccion::parteNumero,
+                              &OrdenProduccion::parteNombre, &OrdenProduccion::po, &OrdenProduccion::maquina,
+                              &OrdenProduccion::lote},
+                             4);
         };
         for (int i = 0; i < 30; ++i)
             listaOrdenes.append(nueva());
@@ -267,15 +281,13 @@ private Q_SLOTS:
         const QString letras = S("acAC 1");
         QRandomGenerator azar(37);
         const auto texto = [&](int largo) { return prueba::textoAzar(azar, letras, largo); };
-        const QStringList estados{S("Pending"), S("Running"), S("Completed"), S("Canceled"), S("pending")};
+        const QStringList& estados = estadosAzar();
         int hechas = 0;
         const auto nueva = [&] {
-            auto o = std::make_shared<OrdenProduccion>();
-            o->id = QString::number(hechas++);
-            for (QString* c : {&o->numeroOrden, &o->cliente, &o->parteNumero, &o->maquina})
-                *c = texto(azar.bounded(3));
-            o->estado = estados.at(azar.bounded(int(estados.size())));
-            return o;
+            return ordenAzar(azar, letras, hechas++,
+                             {&OrdenProduccion::numeroOrden, &OrdenProduccion::cliente, &OrdenProduccion::parteNumero,
+                              &OrdenProduccion::maquina},
+                             3);
         };
         for (int i = 0; i < 40; ++i)
             listaOrdenes.append(nueva());
