@@ -94,6 +94,14 @@ private:
         return QCoro::waitFor(m_store->get(Query(col(c)), Source::Server)).docs;
     }
     void cargar() { QCoro::waitFor(Nube::cargarTodo()); }
+    // Opens the listeners, counting their calls in `cambios`, and waits for the ten first
+    // snapshots; a photo load still under way tells its end too, so the photos listener's first
+    // snapshot has come before anything is changed after this.
+    void escucharContando(int& cambios) {
+        const int aun = cargandoFotos ? 1 : 0;
+        Nube::escuchar([&cambios] { ++cambios; });
+        QTRY_VERIFY(cambios >= 10 + aun);
+    }
     // Runs f on a connection of other software to the same file or server (or to `donde`, a
     // file or server URI), outside the store.
     template <typename F> bool conCrudo(F f, const QString& donde = {}) {
@@ -487,12 +495,9 @@ private Q_SLOTS:
         QVERIFY(poner(*m_otro, "materiales", S("B"), material(S("B"), 20)).ok());
         QVERIFY(poner(*m_otro, "movimientos", S("m1"), movimiento(S("A"), S("2025-01-01T08:00:00.000"))).ok());
         cargar();
-        // The photo load still under way tells its end too: the photos listener's first snapshot
-        // (the last of the ten) has come before a photo is added here.
-        const int aun = cargandoFotos ? 1 : 0;
         int cambios = 0;
-        Nube::escuchar([&] { ++cambios; });
-        QTRY_VERIFY(cambios >= 10 + aun);
+        escucharContando(cambios);
+        if (QTest::currentTestFailed()) return;
         const auto a = materiales[0], b = materiales[1];
         const auto m1 = movimientos[0];
         a->fotos->append(QByteArray("foto local"));
@@ -537,10 +542,9 @@ private Q_SLOTS:
         orden.numeroOrden = S("100");
         QVERIFY(poner(*m_otro, "ordenes", orden.id, Nube::_ordenMap(orden)).ok());
         cargar();
-        const int aun = cargandoFotos ? 1 : 0;
         int cambios = 0;
-        Nube::escuchar([&] { ++cambios; });
-        QTRY_VERIFY(cambios >= 10 + aun);
+        escucharContando(cambios);
+        if (QTest::currentTestFailed()) return;
         const auto a = materiales[0], b = materiales[1];
         const auto o = listaOrdenes[0];
 
