@@ -188,6 +188,29 @@ QCoro::Task<> respirar() {
     co_await std::move(respiro);
 }
 
+// Held lists take a load's records one at a time: slices of several lists in one turn of the
+// event loop would hold the UI thread up together. Each placing waits for the one before.
+class TurnoDeColocar {
+public:
+    // The placing that comes next waits for this one's end (when the answer is let go of).
+    struct Turno {
+        QFuture<void> antes;
+        std::shared_ptr<void> fin;
+    };
+    static Turno pedir() {
+        auto promesa = std::make_shared<QPromise<void>>();
+        promesa->start();
+        QFuture<void> antes = std::exchange(ultimo(), promesa->future());
+        return {std::move(antes), std::shared_ptr<void>(nullptr, [promesa](void*) { promesa->finish(); })};
+    }
+
+private:
+    static QFuture<void>& ultimo() {
+        static QFuture<void> f = QtFuture::makeReadyFuture();
+        return f;
+    }
+};
+
 // Lets go of what a refill no longer needs on the thread pool (records nobody else holds are
 // freed there).
 template <typename T>
@@ -202,11 +225,12 @@ void soltarEnFondo(T cosa) {
 // Full load: every document decoded; held records keep their photos, new ones start without.
 // The documents are decoded and ordered, and the list and its index made, on the thread pool;
 // the UI thread only swaps them in (or, when the list was no longer empty, places the records
-// into it: the same objects for ids still there).
+// into it: the same objects for ids still there). `desde` is the index's marca() when the read
+// was asked for: what listeners placed after it stays as they left it.
 template <typename R>
 QCoro::Task<> cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, QList<DocumentSnapshot> docs,
-                          const Reglas<R>& reglas) {
-    const qint64 desde = idx.marca(), vaciados = idx.vaciados();
+                          const Reglas<R>& reglas, qint64 desde) {
+    const qint64 vaciados = idx.vaciados();
     auto entrada = std::make_shared<QList<DocumentSnapshot>>(std::move(docs));
     // The documents go with the task, once its result is handed over: the task holds the only
     // reference, so they are freed on the thread pool, never here.
@@ -221,17 +245,22 @@ QCoro::Task<> cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, QLis
         // The sync started over while this was read (another company, say): nothing is placed.
     } else if (!relleno::intercambiar(lista, idx, *colocada)) {
         // Into the held records a few milliseconds at a time; the event loop runs in between.
-        relleno::Colocador<R> colocador(lista, idx, *colocada, reglas, desde);
-        for (;;) {
-            QElapsedTimer t;
-            t.start();
-            bool hecho = false;
-            while (!hecho && t.elapsed() < 4) hecho = colocador.tramo(256);
-            if (hecho) break;
-            QCoro::Task<> respiro = respirar();
-            co_await std::move(respiro);
+        TurnoDeColocar::Turno turno = TurnoDeColocar::pedir();
+        QFuture<void> antes = std::move(turno.antes);
+        co_await std::move(antes);
+        if (idx.vaciados() == vaciados && !relleno::intercambiar(lista, idx, *colocada)) {
+            relleno::Colocador<R> colocador(lista, idx, *colocada, reglas, desde);
+            for (;;) {
+                QElapsedTimer t;
+                t.start();
+                bool hecho = false;
+                while (!hecho && t.elapsed() < 4) hecho = colocador.tramo(256);
+                if (hecho) break;
+                QCoro::Task<> respiro = respirar();
+                co_await std::move(respiro);
+            }
+            colocador.terminar();
         }
-        colocador.terminar();
     }
     soltarEnFondo(std::move(*colocada));
 }
@@ -454,6 +483,7 @@ void seguirCarga(quint64 g) {
 }
 
 QCoro::Task<> cargarUsuarios(quint64 g) {
+    const qint64 desde = idxUsuarios.marca();
     QCoro::Task<docstore::QueryResult> lectura = leerTodo(QStringLiteral("usuarios"));
     docstore::QueryResult r = co_await std::move(lectura);
     seguirCarga(g);
@@ -462,7 +492,7 @@ QCoro::Task<> cargarUsuarios(quint64 g) {
     co_await std::move(copia);
     seguirCarga(g);
     if (!r.docs.isEmpty()) {
-        co_await cargarLista(listaUsuarios, idxUsuarios, std::move(r.docs), reglasUsuario());
+        co_await cargarLista(listaUsuarios, idxUsuarios, std::move(r.docs), reglasUsuario(), desde);
         co_return;
     }
     // Stored users that cannot be read are still the company's users: the built-in accounts
@@ -489,16 +519,17 @@ QCoro::Task<> cargarUsuarios(quint64 g) {
 // One step of the full load: its collection is read; its list is refilled from that read.
 struct PasoCarga {
     QString coleccion;
-    std::function<QCoro::Task<>(QList<DocumentSnapshot>)> rellenar;
+    std::function<qint64()> marca; // the list's index marca()
+    std::function<QCoro::Task<>(QList<DocumentSnapshot>, qint64 desde)> rellenar;
     bool fallaSinDetener = false; // a failed read keeps the list as it is and the load goes on
 };
 
 // A list filled from its read while the read's copy for merged writes is made beside it.
 template <typename R>
 QCoro::Task<> cargarYAnotar(QString nombre, QList<std::shared_ptr<R>>& lista, Indice<R>& idx,
-                            QList<DocumentSnapshot> docs, const Reglas<R>& reglas) {
+                            QList<DocumentSnapshot> docs, const Reglas<R>& reglas, qint64 desde) {
     QCoro::Task<> copia = anotarLeidosDe(nombre, docs);
-    QCoro::Task<> carga = cargarLista(lista, idx, std::move(docs), reglas);
+    QCoro::Task<> carga = cargarLista(lista, idx, std::move(docs), reglas, desde);
     co_await std::move(carga);
     co_await std::move(copia);
 }
@@ -507,9 +538,9 @@ template <typename R>
 PasoCarga paso(const char* coleccion, QList<std::shared_ptr<R>>& lista, Indice<R>& idx, const Reglas<R>& reglas,
                bool fallaSinDetener = false) {
     const QString nombre = QString::fromLatin1(coleccion);
-    return {nombre,
-            [&lista, &idx, &reglas, nombre](QList<DocumentSnapshot> docs) {
-                return cargarYAnotar(nombre, lista, idx, std::move(docs), reglas);
+    return {nombre, [&idx] { return idx.marca(); },
+            [&lista, &idx, &reglas, nombre](QList<DocumentSnapshot> docs, qint64 desde) {
+                return cargarYAnotar(nombre, lista, idx, std::move(docs), reglas, desde);
             },
             fallaSinDetener};
 }
@@ -564,45 +595,62 @@ void atenderEscriturasGuardadas() {
 }
 
 QCoro::Task<> Nube::cargarTodo() {
+    // Materials first (the main screen), then the long lists, the short ones last: the store
+    // answers the reads in this order, and a list is refilled as soon as its read is in.
     const QList<PasoCarga> pasos{
         paso("materiales", materiales, idxMateriales, reglasMaterial()),
         paso("movimientos", movimientos, idxMovimientos, reglasMovimiento()),
         paso("produccion", produccion, idxProduccion, reglasProduccion()),
+        paso("eventosOperador", listaEventosOperador, idxEventos, reglasEvento()),
+        paso("ordenes", listaOrdenes, idxOrdenes, reglasOrden()),
         paso("edicionesProduccion", edicionesTurnos, idxEdiciones, reglasEdicion(), true),
         paso("moldes", listaMoldes, idxMoldes, reglasMolde()),
         paso("maquinas", listaMaquinas, idxMaquinas, reglasMaquina()),
-        paso("ordenes", listaOrdenes, idxOrdenes, reglasOrden()),
-        paso("eventosOperador", listaEventosOperador, idxEventos, reglasEvento()),
     };
     const quint64 g = generacion;
     // The screens work their figures out again after a load, however it ends.
     cambiosDesconocidos();
     const std::shared_ptr<void> alTerminar(nullptr, [](void*) { cambiosDesconocidos(); });
+    // Every collection is asked for at once, the users first; the lists are refilled side by
+    // side, each beside the reads still under way. A read that fails or a restart of the sync
+    // ends the load once the refills already begun are done (a read left waiting is dropped).
+    QCoro::Task<> usuarios = cargarUsuarios(g);
+    std::vector<std::optional<QCoro::Task<docstore::QueryResult>>> lecturas;
+    std::vector<qint64> desde;
+    for (const PasoCarga& p : pasos) {
+        desde.push_back(p.marca());
+        lecturas.emplace_back(leerTodo(p.coleccion));
+    }
+    std::vector<QCoro::Task<>> rellenos;
+    std::optional<QString> fallo;
+    bool superada = false;
     try {
-        co_await cargarUsuarios(g);
-        // Each read waits for the one before; while a list is refilled from its read, the next
-        // collection is already being read.
-        std::optional<QCoro::Task<docstore::QueryResult>> lectura = leerTodo(pasos.first().coleccion);
-        for (qsizetype i = 0; i < pasos.size(); ++i) {
-            std::optional<docstore::QueryResult> leida;
-            try {
-                leida = co_await std::move(*lectura);
-            } catch (const FalloCarga&) {
-                if (!pasos.at(i).fallaSinDetener) throw;
-            }
-            lectura.reset();
-            seguirCarga(g);
-            if (i + 1 < pasos.size()) lectura = leerTodo(pasos.at(i + 1).coleccion);
-            if (!leida) continue;
-            anotarLectura(pasos.at(i).coleccion, *leida);
-            QCoro::Task<> rellenar = pasos.at(i).rellenar(std::move(leida->docs));
-            co_await std::move(rellenar);
-        }
-        seguirCarga(g); // checked once no read is under way
+        co_await std::move(usuarios);
     } catch (const CargaSuperada&) {
-        co_return;
+        superada = true;
     } catch (const FalloCarga& f) {
-        nubeError = f.texto;
+        fallo = f.texto;
+    }
+    for (qsizetype i = 0; i < pasos.size() && !fallo && !superada; ++i) {
+        std::optional<docstore::QueryResult> leida;
+        try {
+            QCoro::Task<docstore::QueryResult> lectura = std::move(*lecturas[std::size_t(i)]);
+            leida = co_await std::move(lectura);
+        } catch (const FalloCarga& f) {
+            if (!pasos.at(i).fallaSinDetener) fallo = f.texto;
+        }
+        superada = g != generacion;
+        if (!leida || fallo || superada) continue;
+        anotarLectura(pasos.at(i).coleccion, *leida);
+        rellenos.push_back(pasos.at(i).rellenar(std::move(leida->docs), desde[std::size_t(i)]));
+    }
+    for (QCoro::Task<>& r : rellenos) {
+        QCoro::Task<> relleno = std::move(r);
+        co_await std::move(relleno);
+    }
+    if (superada || g != generacion) co_return; // what was read belongs to the state that was left
+    if (fallo) {
+        nubeError = *fallo;
         nubeLista = false;
         co_return;
     }

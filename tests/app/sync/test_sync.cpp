@@ -10,6 +10,7 @@
 #include <services/storeservice.h>
 
 #include <comun/proxy.h>
+#include <comun/registros.h>
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
@@ -621,6 +622,33 @@ private Q_SLOTS:
         QVERIFY(!QCoro::waitFor(m_otro->remove(Store::doc(col("movimientos"), S("m2")))));
         QTRY_COMPARE(movimientos.size(), 1);
         QCOMPARE(movimientos[0]->codigo, S("A"));
+    }
+
+    // Listeners opened while a load is under way (a screen shown before it ends): what they
+    // place after the load asked for its reads stays, also what arrives before the load gets
+    // to that list (here while it still places the users, slow with many of them).
+    void cambiosDeListenersDuranteLaCarga() {
+        QVERIFY(poner(*m_otro, "materiales", S("A"), material(S("A"), 1)).ok());
+        QVERIFY(poner(*m_otro, "materiales", S("B"), material(S("B"), 2)).ok());
+        WriteBatch usuarios = m_otro->batch();
+        for (int i = 0; i < 4000; ++i) {
+            const Usuario u = prueba::usuario(S("u%1").arg(i), S("x"), S("Viewer"));
+            usuarios.set(Store::doc(col("usuarios"), Nube::_idSeguro(u.nombre)), Nube::_usuarioMap(u));
+        }
+        QVERIFY(!QCoro::waitFor(usuarios.commit()));
+        QCoro::Task<> carga = Nube::cargarTodo();
+        int cambios = 0;
+        Nube::escuchar([&] { ++cambios; });
+        QTRY_VERIFY(cambios >= 10);
+        QVERIFY(poner(*m_otro, "materiales", S("C"), material(S("C"), 3)).ok());
+        const auto tieneC = [] {
+            return std::any_of(materiales.cbegin(), materiales.cend(), [](const auto& m) { return m->codigo == S("C"); });
+        };
+        QTRY_VERIFY(tieneC());
+        QCoro::waitFor(std::move(carga));
+        QVERIFY(nubeLista);
+        QCOMPARE(materiales.size(), 3);
+        QVERIFY(tieneC());
     }
 
     // A load still reading when the sync starts over for another company (sign-out, company
