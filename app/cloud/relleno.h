@@ -50,6 +50,23 @@ public:
         const qint32 k = posicionDeId(id);
         return k < 0 ? nullptr : m_e[k].registro.lock();
     }
+    // What registroDe, revisionDe and renombrado tell of the record placed under an id, in one
+    // look-up (`natural` gives the key a record's fields hold now).
+    struct Colocado {
+        std::shared_ptr<R> registro; // null when none is placed under the id or no longer held
+        qint64 rev = -1;
+        bool renombrado = false;
+    };
+    template <typename Natural>
+    Colocado colocadoEn(const QString& id, Natural natural) const {
+        const qint32 k = posicionDeId(id);
+        if (k < 0) return {};
+        Colocado c{m_e[k].registro.lock(), m_e[k].rev, false};
+        if (!c.registro) return {};
+        // A held record has one entry, the one found under its id.
+        c.renombrado = m_e[k].enRegistros && !mismoNatural(m_e[k], natural(*c.registro));
+        return c;
+    }
     // The document id a refill placed the record under ("" when none did).
     QString idColocado(const R* r) const {
         const qint32 k = posicionDe(r);
@@ -725,7 +742,7 @@ void juntar(QList<std::shared_ptr<R>>& lista, QList<std::shared_ptr<R>> despues,
 
 // The whole list from records that decodificarTodos made: as rellenarTodo without `cambiados`
 // and without carrying photos. A record of an id still there stays the same object and takes
-// the new fields. What a snapshot placed after `desde` (the index's marca() when the read
+// the new fields (unless it was placed from the read's revision). What a snapshot placed after `desde` (the index's marca() when the read
 // began) is not undone by the older read: a record at a later revision than the read's stays as
 // it is, one whose document the read does not hold stays in the list (its listener tells of its
 // deletion, if it was deleted). Answers the previous list, for the caller to let go of.
@@ -738,6 +755,10 @@ QList<std::shared_ptr<R>> colocarTodo(QList<std::shared_ptr<R>>& lista, Indice<R
     auto masNuevo = [&](const QString& id, const std::shared_ptr<R>& r, qint64 rev) {
         return rev > 0 && indice.registroDe(id) == r && indice.revisionDe(id) > rev;
     };
+    // The record placed under the id from revision `rev` itself.
+    auto deEsaRevision = [&](const QString& id, const std::shared_ptr<R>& r, qint64 rev) {
+        return rev > 0 && indice.registroDe(id) == r && indice.revisionDe(id) == rev;
+    };
     QList<std::shared_ptr<R>> nueva;
     nueva.reserve(decodificados.size());
     QSet<QString> presentes;
@@ -747,8 +768,9 @@ QList<std::shared_ptr<R>> colocarTodo(QList<std::shared_ptr<R>>& lista, Indice<R
         std::shared_ptr<R> r = porId.take(id);
         if (r && masNuevo(id, r, rev)) {
             reordenar = true; // changed since the read: kept as the snapshot left it
-        } else if (r == nuevo) {
-            indice.anotar(r, id, reglas.natural(*r), rev); // took its fields already (Colocador)
+        } else if (r && (r == nuevo || deEsaRevision(id, r, rev))) {
+            // took its fields already (Colocador), or was placed from that revision
+            indice.anotar(r, id, reglas.natural(*r), rev);
         } else if (r) {
             detalle::tomarCampos(*r, std::move(*nuevo), reglas);
             indice.anotar(r, id, reglas.natural(*r), rev);
@@ -827,7 +849,9 @@ void ponerColocada(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, Colocada
 }
 
 // A full load put into a list that is not empty, in slices between which the event loop runs:
-// held records take their new fields a slice at a time (each record whole, the list as it was),
+// held records take their new fields a slice at a time (each record whole, the list as it was;
+// one placed from the read's revision of its document stays as it is, also with changes made
+// here since, which are on their way to the store),
 // then one short step puts the new records in and the records of deleted documents out. When
 // anything else changed the list or its index in between (a snapshot, a screen), or a record
 // was renamed here, that last step is colocarTodo, which gives the same list.
@@ -840,7 +864,6 @@ public:
           m_cambios(indice.cambios()), m_vaciados(indice.vaciados()) {
         m_fallo = indice.colaRenombrados() || Indice<R>::huellaDe(lista) != indice.huella();
         m_elegidos.reserve(c.decodificados.size());
-        m_tomados.reserve(lista.size());
     }
     // Up to `cuantos` more records; true once every record has taken its fields.
     bool tramo(qsizetype cuantos) {
@@ -848,20 +871,25 @@ public:
         if (!sinCambiosAjenos()) return true;
         for (const qsizetype hasta = std::min(d.size(), m_i + cuantos); m_i < hasta && !m_fallo; ++m_i) {
             auto& [id, rev, nuevo] = d[m_i];
-            std::shared_ptr<R> r = m_indice.registroDe(id);
-            if (r && m_indice.renombrado(r.get(), m_reglas.natural(*r))) {
+            typename Indice<R>::Colocado c = m_indice.colocadoEn(id, m_reglas.natural);
+            std::shared_ptr<R> r = std::move(c.registro);
+            if (r && c.renombrado) {
                 m_fallo = true;
                 break;
             }
-            if (r && rev > 0 && m_indice.revisionDe(id) > rev) {
+            const bool conocida = r && rev > 0;
+            const qint64 tiene = conocida ? c.rev : 0;
+            if (conocida && tiene > rev) {
                 m_reordenar = true; // changed since the read: kept as the snapshot left it
+            } else if (conocida && tiene == rev) {
+                nuevo = r; // placed from that revision already: nothing to take
             } else if (r) {
                 detalle::tomarCampos(*r, std::move(*nuevo), m_reglas);
                 nuevo = r; // for colocarTodo, should it finish the load
                 m_indice.anotar(r, id, m_reglas.natural(*r), rev);
                 ++m_propios;
             }
-            if (r) m_tomados.insert(r.get());
+            if (r) ++m_tomados;
             else m_nuevos.append(m_elegidos.size());
             m_elegidos.append(r ? r : nuevo);
         }
@@ -880,13 +908,19 @@ public:
         if (m_reordenar) ordenar(m_elegidos, m_reglas);
         // Records of ids the read does not hold: those placed since it began stay, the rest leave.
         QList<std::shared_ptr<R>> despues;
-        if (m_tomados.size() != m_lista.size())
+        if (m_tomados != m_lista.size()) {
+            QSet<const R*> tomados; // the held records the read holds (the others are the list's)
+            tomados.reserve(m_tomados);
+            for (qsizetype i = 0, k = 0; i < m_elegidos.size(); ++i)
+                if (k < m_nuevos.size() && m_nuevos.at(k) == i) ++k;
+                else tomados.insert(m_elegidos.at(i).get());
             for (const auto& r : std::as_const(m_lista)) {
-                if (m_tomados.contains(r.get())) continue;
+                if (tomados.contains(r.get())) continue;
                 const QString id = m_indice.idColocado(r.get());
                 if (m_indice.colocadoDespues(id, m_desde)) despues.append(r);
                 else soltar(m_indice, r);
             }
+        }
         detalle::juntar(m_elegidos, std::move(despues), m_indice, m_reglas);
         m_lista.swap(m_elegidos);
         m_c.anterior = std::move(m_elegidos); // the previous list, for the caller to let go of
@@ -913,7 +947,7 @@ private:
     bool m_fallo = false;
     bool m_reordenar = false;
     QList<std::shared_ptr<R>> m_elegidos;
-    QSet<const R*> m_tomados;
+    qsizetype m_tomados = 0; // held records taken from the list
     QList<qsizetype> m_nuevos; // where m_elegidos holds a record of an id the list did not hold
 };
 

@@ -610,6 +610,59 @@ private Q_SLOTS:
         for (const auto& r : lista) QCOMPARE(idx.registroDe(r->id).get(), r.get());
     }
 
+    // A load over the loaded list: records placed from the read's revision of their document
+    // stay as they are (a change made here since, on its way to the store, is kept); those of
+    // documents changed since take the read's fields; both stay the same objects.
+    void cargaSobreLoYaColocado_data() {
+        QTest::addColumn<bool>("porClave");
+        QTest::addColumn<bool>("tramos");
+        QTest::newRow("store order, by slices") << true << true;
+        QTest::newRow("time-ordered, by slices") << false << true;
+        QTest::newRow("store order, at once") << true << false;
+        QTest::newRow("time-ordered, at once") << false << false;
+    }
+    void cargaSobreLoYaColocado() {
+        QFETCH(bool, porClave);
+        QFETCH(bool, tramos);
+        const relleno::Reglas<Ev>& reglas = porClave ? reglasPorClave() : reglasOrdenadas();
+        Almacen almacen;
+        std::map<QString, qint64> revs;
+        qint64 ultima = 0;
+        auto poner = [&](const QString& id, qint64 t, const QString& texto) {
+            almacen[id] = {t, texto};
+            revs[id] = ++ultima;
+        };
+        auto docs = [&] {
+            QList<DocumentSnapshot> d = docsDe(almacen);
+            for (auto& doc : d) doc.rev = revs.at(doc.id);
+            return d;
+        };
+        const QString igual = QStringLiteral("id010"), cambiado = QStringLiteral("id020");
+        for (int i = 0; i < 60; ++i) poner(QStringLiteral("id%1").arg(i, 3, 10, QChar(u'0')), i % 5, "x");
+        QList<std::shared_ptr<Ev>> lista;
+        relleno::Indice<Ev> idx;
+        relleno::rellenarTodo(lista, idx, docs(), nullptr, reglas, false);
+        const std::shared_ptr<Ev> a = idx.registroDe(igual), b = idx.registroDe(cambiado);
+        a->texto = QStringLiteral("edited here");
+        poner(cambiado, b->t, "stored elsewhere"); // not delivered to this list
+        relleno::Colocada<Ev> aparte = relleno::colocarAparte(relleno::decodificarTodos(docs(), reglas), reglas);
+        if (tramos) {
+            relleno::Colocador<Ev> colocador(lista, idx, aparte, reglas, idx.marca());
+            while (!colocador.tramo(7)) {
+            }
+            colocador.terminar();
+        } else {
+            relleno::ponerColocada(lista, idx, aparte, reglas, idx.marca());
+        }
+        QCOMPARE(lista.size(), 60);
+        QCOMPARE(idx.registroDe(igual).get(), a.get());
+        QCOMPARE(a->texto, QStringLiteral("edited here"));
+        QCOMPARE(idx.registroDe(cambiado).get(), b.get());
+        QCOMPARE(b->texto, QStringLiteral("stored elsewhere"));
+        QCOMPARE(idx.revisionDe(cambiado), revs.at(cambiado));
+        for (const auto& r : lista) QCOMPARE(idx.registroDe(r->id).get(), r.get());
+    }
+
     // A load by slices overtaken by the sync starting over (lists and index emptied) puts
     // nothing in: its read belongs to what was there before.
     void cargaTrasEmpezarDeNuevo() {
