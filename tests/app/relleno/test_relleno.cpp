@@ -80,6 +80,22 @@ QList<DocumentSnapshot> docsDe(const Almacen& a) {
     return docs;
 }
 
+// A store with its revisions, which grow with every write.
+struct ConRevisiones {
+    Almacen almacen;
+    std::map<QString, qint64> revs;
+    qint64 ultima = 0;
+    void poner(const QString& id, qint64 t, const QString& texto) {
+        almacen[id] = {t, texto};
+        revs[id] = ++ultima;
+    }
+    QList<DocumentSnapshot> docs() const {
+        QList<DocumentSnapshot> d = docsDe(almacen);
+        for (auto& doc : d) doc.rev = revs.at(doc.id);
+        return d;
+    }
+};
+
 struct Lista {
     QList<std::shared_ptr<Ev>> l;
     relleno::Indice<Ev> idx;
@@ -543,19 +559,10 @@ private Q_SLOTS:
         QFETCH(bool, tramos);
         QFETCH(bool, nuevos);
         const relleno::Reglas<Ev>& reglas = porClave ? reglasPorClave() : reglasOrdenadas();
-        // The store with its revisions, which grow with every write.
-        Almacen almacen;
-        std::map<QString, qint64> revs;
-        qint64 ultima = 0;
-        auto poner = [&](const QString& id, qint64 t, const QString& texto) {
-            almacen[id] = {t, texto};
-            revs[id] = ++ultima;
-        };
-        auto docs = [&] {
-            QList<DocumentSnapshot> d = docsDe(almacen);
-            for (auto& doc : d) doc.rev = revs.at(doc.id);
-            return d;
-        };
+        ConRevisiones st;
+        Almacen& almacen = st.almacen;
+        auto poner = [&](const QString& id, qint64 t, const QString& texto) { st.poner(id, t, texto); };
+        auto docs = [&] { return st.docs(); };
         for (int i = 0; i < 100; ++i) poner(QStringLiteral("id%1").arg(i, 3, 10, QChar(u'0')), i % 7, "x");
         QList<std::shared_ptr<Ev>> lista;
         relleno::Indice<Ev> idx;
@@ -625,18 +632,10 @@ private Q_SLOTS:
         QFETCH(bool, porClave);
         QFETCH(bool, tramos);
         const relleno::Reglas<Ev>& reglas = porClave ? reglasPorClave() : reglasOrdenadas();
-        Almacen almacen;
-        std::map<QString, qint64> revs;
-        qint64 ultima = 0;
-        auto poner = [&](const QString& id, qint64 t, const QString& texto) {
-            almacen[id] = {t, texto};
-            revs[id] = ++ultima;
-        };
-        auto docs = [&] {
-            QList<DocumentSnapshot> d = docsDe(almacen);
-            for (auto& doc : d) doc.rev = revs.at(doc.id);
-            return d;
-        };
+        ConRevisiones st;
+        auto poner = [&](const QString& id, qint64 t, const QString& texto) { st.poner(id, t, texto); };
+        auto docs = [&] { return st.docs(); };
+        const std::map<QString, qint64>& revs = st.revs;
         const QString igual = QStringLiteral("id010"), cambiado = QStringLiteral("id020");
         for (int i = 0; i < 60; ++i) poner(QStringLiteral("id%1").arg(i, 3, 10, QChar(u'0')), i % 5, "x");
         QList<std::shared_ptr<Ev>> lista;
