@@ -60,6 +60,10 @@ QString notOurs(const QString& file) {
         .arg(file);
 }
 
+// Reads map the file instead of copying its pages, up to the engine's limit (2 GB): a file moved
+// from the rowid layout keeps its documents past the first 256 MB, which were read page by page.
+const char* const kMmapPragma = "PRAGMA mmap_size = 2147418112";
+
 // How long a statement waits for another process's write to end.
 constexpr int kBusyTimeoutMs = 15000;
 
@@ -105,7 +109,7 @@ SqlStatus SqliteBackend::openReader() {
                                                         .arg(m_file, m_db.lastError().text())),
                 false};
     QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("PRAGMA mmap_size = 268435456")))
+    if (!q.exec(QLatin1String(kMmapPragma)))
         return failure(QStringLiteral("The store file cannot be set up"), q);
     prepareStatements();
     if (SqliteLib::get()) m_rawDb = SqliteLib::handle(m_db);
@@ -203,7 +207,7 @@ SqlStatus SqliteBackend::open() {
     if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
         !q.exec(QStringLiteral("PRAGMA synchronous = NORMAL")) ||
         // Reads map the file instead of copying pages: a full read of a large plant is much faster.
-        !q.exec(QStringLiteral("PRAGMA mmap_size = 268435456")))
+        !q.exec(QLatin1String(kMmapPragma)))
         return failure(QStringLiteral("The store file cannot be set up"), q);
     if (!m_damage) {
         if (SqlStatus s = clusterDocuments(); !s.ok())
