@@ -1,10 +1,24 @@
 #include "readers.h"
 
+#include <QCoreApplication>
 #include <chrono>
 
 namespace docstore {
 
 namespace {
+// The read connections in use: stopped when the application object goes (a store still open
+// then would otherwise read, or open connections, while the process's globals are torn down).
+std::mutex g_liveLock;
+std::vector<ReadConnections*> g_live;
+bool g_stopAtExit = false; // registered with the application object
+
+void stopAllAtExit() {
+    const std::lock_guard<std::mutex> hold(g_liveLock);
+    g_stopAtExit = false;
+    for (ReadConnections* r : g_live)
+        r->stop();
+}
+
 qint64 nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -14,15 +28,26 @@ qint64 nowMs() {
 ReadConnections::ReadConnections(Make make, int count, int idleMs)
     : m_make(std::move(make))
     , m_count(std::max(1, count))
-    , m_idleMs(std::max(1, idleMs)) {}
+    , m_idleMs(std::max(1, idleMs)) {
+    const std::lock_guard<std::mutex> hold(g_liveLock);
+    g_live.push_back(this);
+    if (!g_stopAtExit && QCoreApplication::instance()) {
+        qAddPostRoutine(stopAllAtExit);
+        g_stopAtExit = true;
+    }
+}
 
 ReadConnections::~ReadConnections() {
+    {
+        const std::lock_guard<std::mutex> hold(g_liveLock);
+        std::erase(g_live, this);
+    }
     stop();
 }
 
-void ReadConnections::run(Job job) {
+bool ReadConnections::run(Job job) {
     const std::lock_guard<std::mutex> hold(m_lock);
-    if (m_stopping) return;
+    if (m_stopping) return false;
     m_jobs.push_back(std::move(job));
     if (m_idle == 0 && int(m_readers.size()) < m_count) {
         auto r = std::make_unique<Reader>();
@@ -32,6 +57,7 @@ void ReadConnections::run(Job job) {
     } else {
         m_wake.notify_one();
     }
+    return true;
 }
 
 bool ReadConnections::busy() const {
@@ -54,7 +80,7 @@ void ReadConnections::interrupt() {
 }
 
 void ReadConnections::stop() {
-    std::vector<std::unique_ptr<Reader>> readers;
+    const std::lock_guard<std::mutex> joining(m_joinLock); // the store and the application's end may both stop
     std::deque<Job> dropped;
     {
         const std::lock_guard<std::mutex> hold(m_lock);
@@ -63,12 +89,10 @@ void ReadConnections::stop() {
         m_jobs.clear();
         m_wake.notify_all();
     }
-    // Joined without the lock: interrupt() may be called meanwhile to cut a wait.
+    // Joined without the lock: interrupt() may be called meanwhile to cut a wait. Once stopping,
+    // no reader is added.
     for (const auto& r : m_readers)
         if (r->thread.joinable()) r->thread.join();
-    const std::lock_guard<std::mutex> hold(m_lock);
-    readers = std::move(m_readers);
-    m_readers.clear();
 }
 
 void ReadConnections::loop(Reader* r) {

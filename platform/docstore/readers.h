@@ -15,7 +15,8 @@ namespace docstore {
 
 // Read-only connections of the store beside the worker's own, each on its own thread, so that
 // whole-collection reads asked for together are answered side by side. A connection is opened
-// when a read needs it and closed once it has been idle for a while; at most `count` exist.
+// when a read needs it and closed once it has been idle for a while; at most `count` exist. They
+// stop when the application object goes, so that none works on while the process ends.
 class ReadConnections {
 public:
     // Makes an unopened read connection of the store's database.
@@ -27,7 +28,9 @@ public:
     ReadConnections(Make make, int count, int idleMs);
     ~ReadConnections();
 
-    void run(Job job);
+    // False when the connections have stopped (the store closes, or the application ended):
+    // the caller reads on its own connection.
+    bool run(Job job);
     // Whether a read waits or runs.
     bool busy() const;
     // Since when (the worker's clock) the oldest running read waits on the database; 0 when none.
@@ -48,6 +51,7 @@ private:
     Make m_make;
     const int m_count;
     const int m_idleMs;
+    std::mutex m_joinLock;
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;

@@ -1,6 +1,7 @@
 #include "worker.h"
 #include "json.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QUuid>
 #include <algorithm>
@@ -844,10 +845,10 @@ void Worker::readQuery(const Query& query, Source source, bool counted, QueryDon
     // Writes go out as soon as they are asked for: with none queued, everything written before
     // this read is committed, and a new read transaction on another connection sees it.
     const bool aside = m_readers && isPlain(query) && !query.collectionPath().isEmpty() && m_connected &&
-                       !m_stopped && m_queue.empty() && !m_backend->damaged() &&
+                       !m_stopped && m_queue.empty() && !m_backend->damaged() && QCoreApplication::instance() &&
                        (m_readsWaiting.load() > 0 || m_readers->busy());
     if (!aside) return done(readQuery(query, source));
-    m_readers->run([this, query, source, done](SqlBackend* b) {
+    const bool handed = m_readers->run([this, query, source, done](SqlBackend* b) {
         QList<StoredRow> rows;
         qint64 before = 0;
         const SqlStatus s = b ? b->readCollectionAfter(query.collectionPath(), &rows, &before, query.wantsStoredText())
@@ -862,6 +863,7 @@ void Worker::readQuery(const Query& query, Source source, bool counted, QueryDon
                                   Qt::QueuedConnection);
         return false;
     });
+    if (!handed) done(readQuery(query, source));
 }
 
 QueryResult Worker::readQuery(const Query& query, Source source) {
