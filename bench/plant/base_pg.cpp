@@ -35,11 +35,12 @@ double lectura(PGconn* c, const QStringList& colecciones) {
 } // namespace
 
 void compararConLibpq(const QString& uri, const QStringList& colecciones, int rondas,
-                      const std::function<double()>& cargaCompleta, const std::function<double()>& lecturasStore) {
+                      const std::function<double()>& cargaCompleta, const std::function<double()>& lecturasStore,
+                      const std::function<double()>& lecturasJuntas) {
     static const NombreBase libpq{"against libpq binary reads of the same queries", "libpq, binary results", "libpq"};
     PGconn* c = PQconnectdb(uri.toUtf8().constData());
     if (PQstatus(c) != CONNECTION_OK) qFatal("libpq: %s", PQerrorMessage(c));
     const auto base = [&] { return lectura(c, colecciones); };
-    compararPorRondas(rondas, libpq, base, cargaCompleta, lecturasStore);
+    compararPorRondas(rondas, libpq, base, cargaCompleta, lecturasStore, lecturasJuntas);
     PQfinish(c);
 }

@@ -53,10 +53,11 @@ double lecturaPasosSqlite(const QString& archivo, const QStringList& colecciones
 }
 
 void compararConPasosSqlite(const QString& archivo, const QStringList& colecciones, int rondas,
-                            const std::function<double()>& cargaCompleta, const std::function<double()>& lecturasStore) {
+                            const std::function<double()>& cargaCompleta, const std::function<double()>& lecturasStore,
+                      const std::function<double()>& lecturasJuntas) {
     static const NombreBase pasos{"against a sqlite3_step loop over the same query and file",
                                   "sqlite3_step loop, copying each row's texts", "step loop"};
     const auto base = [&] { return lecturaPasosSqlite(archivo, colecciones); };
-    if (!compararPorRondas(rondas, pasos, base, cargaCompleta, lecturasStore))
+    if (!compararPorRondas(rondas, pasos, base, cargaCompleta, lecturasStore, lecturasJuntas))
         std::printf("  the step loop cannot read %s\n", qPrintable(archivo));
 }

@@ -12,4 +12,5 @@ double lecturaPasosSqlite(const QString& archivo, const QStringList& colecciones
 // Round by round, the full load and the store client's reads alternated with the step loop in
 // this process; prints each figure's median and range and the ratios to the step loop.
 void compararConPasosSqlite(const QString& archivo, const QStringList& colecciones, int rondas,
-                            const std::function<double()>& cargaCompleta, const std::function<double()>& lecturasStore);
+                            const std::function<double()>& cargaCompleta, const std::function<double()>& lecturasStore,
+                      const std::function<double()>& lecturasJuntas = {});

@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <ctime>
 #include <thread>
+#include <vector>
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -492,15 +493,29 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
         if (!nubeLista) qFatal("full load failed: %s", qPrintable(nubeError));
     }
     double lecturas = 1e18; // the store client's own reads of the same collections
-    QList<double> cpuLecturas;
+    QList<double> cpuLecturas, cpuJuntas, paredJuntas;
+    // Largest first, as the full load asks for them when it asks for all at once.
+    const char* const nueve[] = {"movimientos", "produccion", "eventosOperador", "ordenes", "edicionesProduccion",
+                                 "materiales", "usuarios", "moldes", "maquinas"};
+    const auto todasJuntas = [&] { // the nine asked for at once, then each awaited
+        std::vector<QCoro::Task<QueryResult>> pedidas;
+        for (const char* c : nueve) pedidas.push_back(aqui->get(Query(*Nube::col(QString::fromLatin1(c)))));
+        QList<QueryResult> leidas;
+        for (auto& p : pedidas) leidas.append(QCoro::waitFor(std::move(p)));
+        return leidas;
+    };
     for (int i = 0; i < 3; ++i) {
-        const double cpu0 = segundosCpu();
+        double cpu0 = segundosCpu();
         t.restart();
-        for (const char* c : {"usuarios", "materiales", "movimientos", "produccion", "edicionesProduccion", "moldes",
-                              "maquinas", "ordenes", "eventosOperador"})
+        for (const char* c : nueve)
             QCoro::waitFor(aqui->get(Query(*Nube::col(QString::fromLatin1(c)))));
         lecturas = std::min(lecturas, ms(t));
         cpuLecturas << segundosCpu() - cpu0;
+        cpu0 = segundosCpu();
+        t.restart();
+        todasJuntas();
+        paredJuntas << ms(t) / 1000;
+        cpuJuntas << segundosCpu() - cpu0;
     }
     auto rango = [](QList<double> v) {
         std::sort(v.begin(), v.end());
@@ -508,6 +523,8 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
     };
     std::printf("  CPU per full load (all threads, user+system): %s, wall %s; the store client's reads alone: CPU %s\n",
                 qPrintable(rango(cpuCarga)), qPrintable(rango(paredCarga)), qPrintable(rango(cpuLecturas)));
+    std::printf("  the store client's reads asked for all at once: CPU %s, wall %s\n", qPrintable(rango(cpuJuntas)),
+                qPrintable(rango(paredJuntas)));
     double motor = 1e18;
     for (int i = 0; i < 3; ++i) motor = std::min(motor, lecturaMotor(b, lugar));
     linea("full load (best of 3)", mejor, motor, b == Backend::Sqlite ? "sqlite3 reading the same rows" : "psql COPY of the same rows");
@@ -535,10 +552,16 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
             for (const QString& c : colecciones) leidos.append(QCoro::waitFor(aqui->get(Query(c))));
             return ms(t);
         };
+        const auto juntas = [&] { // the same reads asked for at once
+            t.restart();
+            const QList<QueryResult> leidos = todasJuntas();
+            const double m = ms(t);
+            return m;
+        };
         if (b == Backend::Sqlite)
-            compararConPasosSqlite(lugar, colecciones, rondasPasos, carga, leer);
+            compararConPasosSqlite(lugar, colecciones, rondasPasos, carga, leer, juntas);
         else
-            compararConLibpq(lugar, colecciones, rondasPasos, carga, leer);
+            compararConLibpq(lugar, colecciones, rondasPasos, carga, leer, juntas);
     }
     // Queries over the loaded plant.
     int avisos = 0;

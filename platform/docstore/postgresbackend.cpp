@@ -171,8 +171,9 @@ void endReadPipeline(const PgLib* lib, void* conn) {
 
 } // namespace
 
-PostgresBackend::PostgresBackend(QString uri)
+PostgresBackend::PostgresBackend(QString uri, bool reader)
     : m_uri(std::move(uri))
+    , m_reader(reader)
     , m_listenName(m_connectionName + QStringLiteral("-listen")) {}
 
 PostgresBackend::~PostgresBackend() {
@@ -230,7 +231,10 @@ SqlStatus PostgresBackend::connect(QSqlDatabase& db, const QString& name) {
     db.setUserName(p.user);
     db.setPassword(p.password);
     db.setDatabaseName(p.database);
-    db.setConnectOptions(p.options);
+    // Read connections name themselves, so that the server's activity list tells them apart.
+    db.setConnectOptions(m_reader && !p.options.contains(QLatin1String("application_name="))
+                             ? p.options + QStringLiteral(";application_name=docstore_reader")
+                             : p.options);
     if (!db.open()) {
         // The driver's text names the host; it never holds the password.
         const QString why = db.lastError().databaseText().trimmed();
@@ -249,6 +253,11 @@ SqlStatus PostgresBackend::open() {
     close();
     m_prepared = {}; // a new connection holds none
     if (SqlStatus s = connect(m_db, m_connectionName); !s.ok()) return s;
+    if (m_reader) { // the tables are the store connection's to set up
+        prepareStatements();
+        noteSockets();
+        return {};
+    }
     {
         QSqlQuery q(m_db);
         if (!q.exec(QLatin1String(kSetupLock)))
@@ -295,6 +304,10 @@ SqlStatus PostgresBackend::open() {
     prepareStatements();
     noteSockets();
     return {};
+}
+
+std::unique_ptr<SqlBackend> PostgresBackend::readConnection() const {
+    return std::make_unique<PostgresBackend>(m_uri, true);
 }
 
 void PostgresBackend::noteSockets() {

@@ -15,7 +15,8 @@ namespace docstore {
 class PostgresBackend final : public QObject, public SqlBackend {
     Q_OBJECT
 public:
-    explicit PostgresBackend(QString uri);
+    // A reader holds one connection for whole-collection reads, and nothing else.
+    explicit PostgresBackend(QString uri, bool reader = false);
     ~PostgresBackend() override;
     SqlStatus open() override;
     void close() override;
@@ -28,6 +29,7 @@ public:
     SqlStatus commit(const QList<WriteOp>& ops, const QString& writeId, const QStringList& forget) override;
     bool noticedChanges(qint64 since, QList<StoredRow>* rows, qint64* upTo) override;
     void interrupt() override;
+    std::unique_ptr<SqlBackend> readConnection() const override;
 
     // The connection settings of a URI, checked; an error text when it cannot be used.
     struct Params {
@@ -64,6 +66,7 @@ private:
     };
     Prepared m_prepared;
     QString m_uri;
+    bool m_reader = false;
     QString m_listenName;
     QSqlDatabase m_listen;
     bool m_noticed = false;

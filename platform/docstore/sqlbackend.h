@@ -98,6 +98,11 @@ public:
     SqlStatus maxRevision(qint64* rev);
     // The documents the last collection or change read left out because they cannot be read.
     const QStringList& lastUnreadable() const { return m_unreadable; }
+    // Another connection of the same database for whole-collection reads only, not yet opened
+    // (open() makes only the connection); null when the engine has none.
+    virtual std::unique_ptr<SqlBackend> readConnection() const { return nullptr; }
+    // Whether the database was found damaged (then nothing is read from it).
+    bool damaged() const { return !m_damage.ok(); }
 
 protected:
     SqlBackend();

@@ -60,6 +60,10 @@ QString notOurs(const QString& file) {
         .arg(file);
 }
 
+// Reads map the file instead of copying its pages, up to the engine's limit (2 GB): a file moved
+// from the rowid layout keeps its documents past the first 256 MB, which were read page by page.
+const char* const kMmapPragma = "PRAGMA mmap_size = 2147418112";
+
 // How long a statement waits for another process's write to end.
 constexpr int kBusyTimeoutMs = 15000;
 
@@ -86,8 +90,31 @@ void SqliteBackend::makeFolder(const QString& file) {
         if (!QDir().mkdir(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) return;
 }
 
-SqliteBackend::SqliteBackend(QString file)
-    : m_file(std::move(file)) {}
+SqliteBackend::SqliteBackend(QString file, bool reader)
+    : m_file(std::move(file))
+    , m_reader(reader) {}
+
+std::unique_ptr<SqlBackend> SqliteBackend::readConnection() const {
+    return std::make_unique<SqliteBackend>(m_file, true);
+}
+
+SqlStatus SqliteBackend::openReader() {
+    // In WAL mode readers block neither one another nor the writer; the file and its log
+    // exist already (the store's own connection made them).
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    m_db.setDatabaseName(m_file);
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    if (!m_db.open())
+        return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store file %1 cannot be opened: %2")
+                                                        .arg(m_file, m_db.lastError().text())),
+                false};
+    QSqlQuery q(m_db);
+    if (!q.exec(QLatin1String(kMmapPragma)))
+        return failure(QStringLiteral("The store file cannot be set up"), q);
+    prepareStatements();
+    if (SqliteLib::get()) m_rawDb = SqliteLib::handle(m_db);
+    return {};
+}
 
 SqliteBackend::~SqliteBackend() = default;
 
@@ -160,6 +187,7 @@ Error SqliteBackend::checkExistingFile() {
 }
 
 SqlStatus SqliteBackend::open() {
+    if (m_reader) return openReader();
     if (Error e = readOnly(m_file); !e.ok()) return {e, false};
     if (Error e = checkExistingFile(); !e.ok()) return {e, false};
     if (!QFileInfo::exists(m_file)) {
@@ -179,7 +207,7 @@ SqlStatus SqliteBackend::open() {
     if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
         !q.exec(QStringLiteral("PRAGMA synchronous = NORMAL")) ||
         // Reads map the file instead of copying pages: a full read of a large plant is much faster.
-        !q.exec(QStringLiteral("PRAGMA mmap_size = 268435456")))
+        !q.exec(QLatin1String(kMmapPragma)))
         return failure(QStringLiteral("The store file cannot be set up"), q);
     if (!m_damage) {
         if (SqlStatus s = clusterDocuments(); !s.ok())
@@ -243,10 +271,10 @@ SqlStatus SqliteBackend::clusterDocuments() {
 
 void SqliteBackend::close() {
     if (const SqliteLib* lib = SqliteLib::get()) {
-        for (void** st : {&m_rawCollection, &m_rawChanges})
+        for (void** st : {&m_rawCollection, &m_rawChanges, &m_rawBegin, &m_rawEnd})
             if (*st) lib->finalize(*st);
     }
-    m_rawCollection = m_rawChanges = m_rawDb = nullptr;
+    m_rawCollection = m_rawChanges = m_rawBegin = m_rawEnd = m_rawDb = nullptr;
     m_watch.reset();
     m_version.reset();
     SqlBackend::close();
@@ -309,6 +337,28 @@ SqlStatus SqliteBackend::readCollection(const QString& collection, QList<StoredR
     rawRows(st, false, rows, &s, storedText);
     for (StoredRow& r : *rows)
         r.collection = collection;
+    return s;
+}
+
+bool SqliteBackend::run(void*& slot, const char* sql) {
+    if (void* st = rawStatement(slot, sql)) {
+        const SqliteLib* lib = SqliteLib::get();
+        const int rc = lib->step(st);
+        lib->reset(st);
+        return rc == SqliteLib::kDone;
+    }
+    QSqlQuery q(m_db);
+    return q.exec(QLatin1String(sql));
+}
+
+SqlStatus SqliteBackend::readCollectionAfter(const QString& collection, QList<StoredRow>* rows, qint64* before,
+                                             bool storedText) {
+    // The revision and the rows from one read transaction: one snapshot of the file.
+    if (m_damage || !run(m_rawBegin, "BEGIN"))
+        return SqlBackend::readCollectionAfter(collection, rows, before, storedText);
+    SqlStatus s = maxRevision(before);
+    if (s.ok()) s = readCollection(collection, rows, storedText);
+    if (!run(m_rawEnd, "COMMIT")) QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
     return s;
 }
 

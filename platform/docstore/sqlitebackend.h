@@ -17,14 +17,18 @@ public:
     // (the file holds password hashes).
     static void makeFolder(const QString& file);
 
-    explicit SqliteBackend(QString file);
+    // A reader opens the file read-only for whole-collection reads, and nothing else.
+    explicit SqliteBackend(QString file, bool reader = false);
     ~SqliteBackend() override;
     SqlStatus open() override;
     void close() override;
     bool canReconnect() const override { return false; }
     bool othersCommitted() override;
     SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows, bool storedText = false) override;
+    SqlStatus readCollectionAfter(const QString& collection, QList<StoredRow>* rows, qint64* before,
+                                  bool storedText = false) override;
     SqlStatus changesSince(qint64 rev, QList<StoredRow>* rows) override;
+    std::unique_ptr<SqlBackend> readConnection() const override;
 
 private:
     bool beginWrite(QSqlQuery& q) override;
@@ -40,11 +44,17 @@ private:
     // Reads rows straight from the engine (see SqliteLib).
     void rawRows(void* stmt, bool withCollection, QList<StoredRow>* rows, SqlStatus* status, bool storedText = false);
     void* rawStatement(void*& slot, const char* sql);
+    // Runs a statement without rows (raw when the engine's library is at hand).
+    bool run(void*& slot, const char* sql);
+    SqlStatus openReader();
 
     QString m_file;
     void* m_rawDb = nullptr;
     void* m_rawCollection = nullptr;
     void* m_rawChanges = nullptr;
+    void* m_rawBegin = nullptr;
+    void* m_rawEnd = nullptr;
+    bool m_reader = false;
     qint64 m_dataVersion = -1;
     std::unique_ptr<QSqlQuery> m_version;
     std::unique_ptr<QFileSystemWatcher> m_watch;

@@ -185,7 +185,8 @@ Error cancelledError() {
                        QStringLiteral("The store was closed before the operation ended."));
 }
 
-// A read on the worker; its answer comes back on the owner thread. With `held`, a read that the
+// A read on the worker, which hands its answer to the reply it is given; the answer comes back on
+// the owner thread. With `held`, a read that the
 // worker has not answered within the store's cache wait is answered from it.
 template <typename Result, typename Read>
 QCoro::Task<Result> askWorker(StoreCore* raw, Read read, std::function<std::optional<Result>()> held = {}) {
@@ -194,10 +195,11 @@ QCoro::Task<Result> askWorker(StoreCore* raw, Read read, std::function<std::opti
     cancelled.error = cancelledError();
     if (raw->closed) co_return cancelled;
     const quint64 id = raw->track(c, cancelled);
-    // The worker keeps nothing of the operation once it has posted the answer.
+    // The worker (or a read connection) keeps nothing of the operation once it has posted the answer.
     raw->onWorker([raw, id, c, read = std::move(read)]() mutable {
-        Result r = read(*raw->worker);
-        raw->onOwner([raw, id, c = std::move(c), r = std::move(r)]() mutable { raw->answer(id, c, std::move(r)); });
+        read(*raw->worker, [raw, id, c](Result r) {
+            raw->onOwner([raw, id, c, r = std::move(r)]() mutable { raw->answer(id, c, std::move(r)); });
+        });
     });
     // Weakly: the timer outlives the answer, and the result must be let go of by its caller
     // alone (a large read freed on the owner thread holds it up).
@@ -368,15 +370,19 @@ QCoro::Task<DocumentResult> Store::get(DocumentRef ref, Source source) {
     std::function<std::optional<DocumentResult>()> held;
     if (source == Source::Default) held = [raw, ref] { return raw->heldDocument(ref); };
     return askWorker<DocumentResult>(
-        raw, [ref, source](Worker& w) { return w.readDocument(ref, source); }, std::move(held));
+        raw, [ref, source](Worker& w, auto reply) { reply(w.readDocument(ref, source)); }, std::move(held));
 }
 
 QCoro::Task<QueryResult> Store::get(Query query, Source source) {
     StoreCore* raw = m_core.get();
     std::function<std::optional<QueryResult>()> held;
     if (source == Source::Default) held = [raw, query] { return raw->heldQuery(query); };
+    // Whole-collection reads asked for together are answered side by side.
+    const bool counted = !raw->closed && readsWholeCollection(query);
+    if (counted) raw->worker->readWaiting();
     return askWorker<QueryResult>(
-        raw, [query, source](Worker& w) { return w.readQuery(query, source); }, std::move(held));
+        raw, [query, source, counted](Worker& w, Worker::QueryDone reply) { w.readQuery(query, source, counted, std::move(reply)); },
+        std::move(held));
 }
 
 Subscription Store::listen(const Query& query, QueryHandler handler, ErrorHandler onError) {

@@ -1,10 +1,12 @@
 #include "worker.h"
 #include "json.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QUuid>
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace docstore {
 
@@ -12,6 +14,9 @@ namespace {
 
 const int kRetryFirstMs = 200;
 const int kRetryMaxMs = 2000;
+// Read connections beside the worker's own, and how long one stays open unused.
+const int kReadConnections = 3;
+const int kReadConnectionIdleMs = 10000;
 
 qint64 monotonicMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -49,10 +54,14 @@ void toStoredText(QList<DocumentSnapshot>& docs) {
     }
 }
 
+bool readsWholeCollection(const Query& q) {
+    return q.filters().isEmpty() && q.orderField().isEmpty() && q.limitCount() <= 0;
+}
+
 namespace {
 
 bool isPlain(const Query& q) {
-    return q.filters().isEmpty() && q.orderField().isEmpty() && q.limitCount() <= 0;
+    return readsWholeCollection(q);
 }
 
 bool idBefore(const DocumentSnapshot& d, const QString& id) {
@@ -223,6 +232,14 @@ Worker::Worker(std::unique_ptr<SqlBackend> backend, int pollMs, SnapshotSink sin
     connect(&m_poll, &QTimer::timeout, this, &Worker::tick);
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &Worker::reconnect);
+    if (m_backend->readConnection()) {
+        // The full load reads its three large collections at once (the rest are small); each
+        // read decodes on threads of its own, so more connections would only contend for cores.
+        const int count = std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, kReadConnections);
+        SqlBackend* main = m_backend.get();
+        m_readers = std::make_unique<ReadConnections>([main] { return main->readConnection(); }, count,
+                                                      kReadConnectionIdleMs);
+    }
     m_recheck.setParent(this);
     m_recheck.setSingleShot(true);
     connect(&m_recheck, &QTimer::timeout, this, &Worker::lookAgain);
@@ -240,7 +257,20 @@ Worker::Worker(std::unique_ptr<SqlBackend> backend, int pollMs, SnapshotSink sin
     };
 }
 
-Worker::~Worker() = default;
+Worker::~Worker() {
+    if (m_readers) m_readers->stop(); // their reads may hand work back to this worker
+}
+
+qint64 Worker::busySince() const {
+    const qint64 own = m_busySince.load();
+    const qint64 readers = m_readers ? m_readers->busySince() : 0;
+    return own == 0 || (readers != 0 && readers < own) ? readers : own;
+}
+
+void Worker::interrupt() {
+    m_backend->interrupt();
+    if (m_readers) m_readers->interrupt();
+}
 
 Error Worker::start() {
     const Busy busy(this);
@@ -275,6 +305,7 @@ Error Worker::start() {
 }
 
 void Worker::stop() {
+    if (m_readers) m_readers->stop();
     m_stopped = true;
     m_poll.stop();
     m_retry.stop();
@@ -785,6 +816,56 @@ DocumentResult Worker::readDocument(const DocumentRef& ref, Source source) {
     return r;
 }
 
+namespace {
+// A query's answer from the rows of its collection read after revision `before`.
+QueryResult answerOf(const Query& query, QList<StoredRow>& rows, qint64 before, const QStringList& unreadable) {
+    QueryResult r;
+    r.rev = before;
+    r.unreadableIds = unreadable;
+    logUnreadable(query.collectionPath(), r.unreadableIds);
+    QList<DocumentSnapshot> docs;
+    docs.reserve(rows.size());
+    // A narrowed query looks at the documents' values: they are decoded for it.
+    const bool text = query.wantsStoredText();
+    const bool narrowed = text && !isPlain(query);
+    for (StoredRow& row : rows) {
+        if (narrowed) row.data = decodeJson(row.json).value_or(Map());
+        docs.append({std::move(row.id), std::move(row.data), true, row.rev, std::move(row.json)});
+    }
+    r.docs = selectDocuments(query, std::move(docs));
+    if (narrowed)
+        for (DocumentSnapshot& d : r.docs)
+            d.data = Map();
+    return r;
+}
+} // namespace
+
+void Worker::readQuery(const Query& query, Source source, bool counted, QueryDone done) {
+    if (counted) --m_readsWaiting;
+    // Writes go out as soon as they are asked for: with none queued, everything written before
+    // this read is committed, and a new read transaction on another connection sees it.
+    const bool aside = m_readers && isPlain(query) && !query.collectionPath().isEmpty() && m_connected &&
+                       !m_stopped && m_queue.empty() && !m_backend->damaged() && QCoreApplication::instance() &&
+                       (m_readsWaiting.load() > 0 || m_readers->busy());
+    if (!aside) return done(readQuery(query, source));
+    const bool handed = m_readers->run([this, query, source, done](SqlBackend* b) {
+        QList<StoredRow> rows;
+        qint64 before = 0;
+        const SqlStatus s = b ? b->readCollectionAfter(query.collectionPath(), &rows, &before, query.wantsStoredText())
+                              : SqlStatus{};
+        if (b && s.ok()) {
+            done(answerOf(query, rows, before, b->lastUnreadable()));
+            return true;
+        }
+        // A connection that could not be opened, was lost or refused the read: the worker's own
+        // connection answers as it would have (reconnecting, held answers, its own error).
+        QMetaObject::invokeMethod(this, [this, query, source, done] { done(readQuery(query, source)); },
+                                  Qt::QueuedConnection);
+        return false;
+    });
+    if (!handed) done(readQuery(query, source));
+}
+
 QueryResult Worker::readQuery(const Query& query, Source source) {
     const Busy busy(this);
     QueryResult r;
@@ -797,24 +878,7 @@ QueryResult Worker::readQuery(const Query& query, Source source) {
         qint64 before = 0;
         const bool text = query.wantsStoredText();
         SqlStatus s = m_backend->readCollectionAfter(query.collectionPath(), &rows, &before, text);
-        if (s.ok()) {
-            r.rev = before;
-            r.unreadableIds = m_backend->lastUnreadable();
-            logUnreadable(query.collectionPath(), r.unreadableIds);
-            QList<DocumentSnapshot> docs;
-            docs.reserve(rows.size());
-            // A narrowed query looks at the documents' values: they are decoded for it.
-            const bool narrowed = text && !isPlain(query);
-            for (StoredRow& row : rows) {
-                if (narrowed) row.data = decodeJson(row.json).value_or(Map());
-                docs.append({std::move(row.id), std::move(row.data), true, row.rev, std::move(row.json)});
-            }
-            r.docs = selectDocuments(query, std::move(docs));
-            if (narrowed)
-                for (DocumentSnapshot& d : r.docs)
-                    d.data = Map();
-            return r;
-        }
+        if (s.ok()) return answerOf(query, rows, before, m_backend->lastUnreadable());
         if (!s.connectionLost) {
             r.error = s.error;
             return r;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "outbox.h"
+#include "readers.h"
 #include "sqlbackend.h"
 
 #include <QHash>
@@ -21,6 +22,8 @@ QList<DocumentSnapshot> selectDocuments(const Query& q, QList<DocumentSnapshot> 
 // Documents answered from what the client holds, in the form of Query::storedText(): the text
 // the store writes for them.
 void toStoredText(QList<DocumentSnapshot>& docs);
+// A read of a whole collection: not filtered, ordered or limited.
+bool readsWholeCollection(const Query& q);
 
 // The store's worker: lives on the store's own thread and owns the database connection.
 // Writes go through one FIFO in call order; while the shared server is away they wait in
@@ -43,9 +46,9 @@ public:
 
     // Since when (monotonic milliseconds) the worker waits on the database; 0 when it does not.
     // Read from other threads.
-    qint64 busySince() const { return m_busySince.load(); }
-    // Cuts a connection that waits on a silent server (any thread).
-    void interrupt() { m_backend->interrupt(); }
+    qint64 busySince() const;
+    // Cuts the connections that wait on a silent server (any thread).
+    void interrupt();
     // The store is closing (any thread): no new connection is attempted.
     void beginClosing() { m_closing.store(true); }
     static qint64 nowMs(); // the clock of busySince
@@ -57,6 +60,13 @@ public:
     void write(QList<WriteOp> ops, WriteDone done);
     DocumentResult readDocument(const DocumentRef& ref, Source source);
     QueryResult readQuery(const Query& query, Source source);
+    // The same read, answered through `done` on the worker thread or a read connection's. A
+    // whole-collection read goes to a read connection when other reads wait or run (the writes
+    // asked for before it are committed by then); `counted` when readWaiting() told of it.
+    using QueryDone = std::function<void(QueryResult)>;
+    void readQuery(const Query& query, Source source, bool counted, QueryDone done);
+    // A whole-collection read was asked for and waits for the worker (any thread).
+    void readWaiting() { ++m_readsWaiting; }
     void listenQuery(quint64 id, const Query& query, const ListenOptions& options = {});
     void listenDocument(quint64 id, const DocumentRef& ref);
     void unlisten(quint64 id);
@@ -144,6 +154,8 @@ private:
     bool deliverQuery(Listener& l, const CollectionCache& c, QuerySnapshot* snap);
 
     std::unique_ptr<SqlBackend> m_backend;
+    std::unique_ptr<ReadConnections> m_readers; // null when the engine has no read connections
+    std::atomic<int> m_readsWaiting{0};
     SnapshotSink m_sink;
     ErrorSink m_errors;
     Error m_loadError; // why the last load failed, when the connection held

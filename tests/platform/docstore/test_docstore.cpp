@@ -24,12 +24,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <optional>
+#include <vector>
 #include <unistd.h>
 
 // The PostgreSQL cases share one server with the other test programs that ctest runs beside
@@ -90,6 +93,109 @@ QSqlDatabase rawServer(const QString& uri, const QString& name) {
     db.setDatabaseName(u.path().mid(1));
     if (!db.open()) qWarning().noquote() << db.lastError().text();
     return db;
+}
+
+// Whole-collection reads of three collections asked for at once (so that they are answered on
+// the store's read connections), each once as maps and once as stored text.
+std::vector<QCoro::Task<QueryResult>> askTogether(Store& s, const QList<CollectionRef>& cols, bool asText = true) {
+    std::vector<QCoro::Task<QueryResult>> reads;
+    for (const CollectionRef& c : cols) {
+        reads.push_back(s.get(Query(c), Source::Server));
+        if (asText) reads.push_back(s.get(Query(c).storedText(), Source::Server));
+    }
+    return reads;
+}
+
+// A field of a read document, from its map or from its stored text.
+Value fieldOf(const DocumentSnapshot& d, const QString& key) {
+    if (!d.json.isEmpty()) return decodeJson(QByteArrayView(d.json)).value_or(Map()).value(key);
+    return d.data.value(key);
+}
+
+// Writes, each followed at once by reads of whole collections asked for together: every read
+// holds every write asked for before it. `readConnections` tells how many read connections
+// the store opened, so that the case cannot pass on the worker's own connection alone.
+void readsAskedTogetherSeeEarlierWrites(Store& s, const QString& prefix, const std::function<int()>& readConnections) {
+    const QList<CollectionRef> cols = {Store::collection(prefix + QStringLiteral("a")),
+                                       Store::collection(prefix + QStringLiteral("b")),
+                                       Store::collection(prefix + QStringLiteral("c"))};
+    for (int round = 0; round < 25; ++round) {
+        QList<WriteHandle> written;
+        for (const CollectionRef& c : cols)
+            written << s.set(c.doc(QStringLiteral("d%1").arg(round, 2, 10, QLatin1Char('0'))),
+                             {{QStringLiteral("n"), Value(round)}});
+        written << s.update(cols.first().doc(QStringLiteral("d00")), {{QStringLiteral("last"), Value(round)}});
+        std::vector<QCoro::Task<QueryResult>> reads = askTogether(s, cols);
+        for (size_t i = 0; i < reads.size(); ++i) {
+            const QueryResult r = QCoro::waitFor(std::move(reads[i]));
+            QVERIFY2(r.error.ok(), qPrintable(r.error.message));
+            QCOMPARE(r.docs.size(), round + 1);
+            QCOMPARE(fieldOf(r.docs.last(), QStringLiteral("n")), Value(round));
+            if (i < 2) QCOMPARE(fieldOf(r.docs.first(), QStringLiteral("last")), Value(round));
+        }
+        for (const WriteHandle& h : std::as_const(written))
+            QVERIFY(waitWrite(h).ok());
+    }
+    QVERIFY(readConnections() > 0);
+}
+
+// Reads asked for together while another client writes: each names the revision read before
+// its own rows, so it holds every document stored up to that revision and a listener taking it
+// up misses nothing.
+void sideBySideReadsNameTheirOwnRevision(Store& s, Store& other, const QString& prefix) {
+    const QList<CollectionRef> cols = {Store::collection(prefix + QStringLiteral("x")),
+                                       Store::collection(prefix + QStringLiteral("y")),
+                                       Store::collection(prefix + QStringLiteral("z"))};
+    QueryResult last;
+    for (int round = 0; round < 20; ++round) {
+        QList<WriteHandle> written;
+        for (int k = 0; k < 24; ++k)
+            written << other.set(cols.at(k % 3).doc(QStringLiteral("r%1-%2").arg(round).arg(k)),
+                                 {{QStringLiteral("k"), Value(k)}});
+        std::vector<QCoro::Task<QueryResult>> reads = askTogether(s, cols, false);
+        QList<QueryResult> got;
+        for (auto& t : reads)
+            got << QCoro::waitFor(std::move(t));
+        for (const WriteHandle& h : std::as_const(written))
+            QVERIFY(waitWrite(h).ok());
+        for (qsizetype i = 0; i < cols.size(); ++i) {
+            const QueryResult& r = got.at(i);
+            QVERIFY2(r.error.ok(), qPrintable(r.error.message));
+            const QueryResult fresh = QCoro::waitFor(s.get(Query(cols.at(i)), Source::Server));
+            QVERIFY(fresh.error.ok());
+            QHash<QString, qint64> read;
+            for (const DocumentSnapshot& d : r.docs)
+                read.insert(d.id, d.rev);
+            for (const DocumentSnapshot& d : fresh.docs) {
+                if (d.rev <= r.rev)
+                    QVERIFY2(read.value(d.id, -1) == d.rev,
+                             qPrintable(QStringLiteral("%1 (rev %2) missing from a read at rev %3")
+                                            .arg(d.id).arg(d.rev).arg(r.rev)));
+                read.remove(d.id);
+            }
+            QVERIFY(read.isEmpty()); // only documents that are stored
+        }
+        last = got.first();
+    }
+    // The last round's read taken up by a listener: it ends with every document, none twice.
+    QVERIFY(waitWrite(other.set(cols.first().doc(QStringLiteral("after")), {})).ok());
+    Recorder rec;
+    ListenOptions o;
+    o.after = last;
+    Subscription sub = s.listen(Query(cols.first()), rec.handler(), {}, o);
+    const QueryResult fresh = QCoro::waitFor(s.get(Query(cols.first()), Source::Server));
+    QTRY_COMPARE(rec.lastIds(), ids(fresh.docs));
+    sub.cancel();
+}
+
+// How many descriptors of this process are open on the file.
+int openOn(const QString& file) {
+    const std::filesystem::path target = QFile::encodeName(QFileInfo(file).canonicalFilePath()).toStdString();
+    int n = 0;
+    std::error_code e;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", e))
+        n += std::filesystem::read_symlink(fd.path(), e) == target;
+    return n;
 }
 
 // One listener of a change-sequence case: what it must show is worked out from fresh reads.
@@ -1214,6 +1320,19 @@ private Q_SLOTS:
         QSqlDatabase::removeDatabase(other);
     }
 
+    // Reads asked for together are answered on read-only connections of the file beside the
+    // store's own: they see the store's writes before them, and each names its own revision.
+    void readsAskedTogetherOnReadConnections() {
+        const QString file = m_dir.filePath(QStringLiteral("together.sqlite"));
+        std::shared_ptr<Store> s = openStore(Backend::Sqlite, file);
+        std::shared_ptr<Store> other = openStore(Backend::Sqlite, file);
+        QVERIFY(s && other);
+        const int own = openOn(file);
+        readsAskedTogetherSeeEarlierWrites(*s, QStringLiteral("empresas/juntas/"), [&] { return openOn(file) - own; });
+        if (QTest::currentTestFailed()) return;
+        sideBySideReadsNameTheirOwnRevision(*s, *other, QStringLiteral("empresas/juntas/"));
+    }
+
     // A row that other software wrote and that is no document is left out of reads.
     void unreadableRowIsLeftOut() {
         const QString path = m_dir.filePath(QStringLiteral("rows.sqlite"));
@@ -1944,6 +2063,83 @@ private Q_SLOTS:
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
+    }
+
+    // Reads asked for together are answered on the store's read connections (named so on the
+    // server): they see the store's writes before them, and each names its own revision.
+    void readsAskedTogetherOnReadConnections() {
+        QVERIFY(m_servidor.enMarcha()); // the server of serverRestartLosesNothing
+        std::shared_ptr<Store> s = openStore(Backend::Postgres, privateUri());
+        std::shared_ptr<Store> other = openStore(Backend::Postgres, privateUri());
+        QVERIFY(s && other);
+        QSqlDatabase db = rawServer(privateUri(), QStringLiteral("together"));
+        {
+            QSqlQuery q(db);
+            readsAskedTogetherSeeEarlierWrites(*s, QStringLiteral("empresas/juntas/"), [&] {
+                return q.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = "
+                                             "'docstore_reader'")) && q.next()
+                           ? q.value(0).toInt()
+                           : -1;
+            });
+            if (!QTest::currentTestFailed()) sideBySideReadsNameTheirOwnRevision(*s, *other, QStringLiteral("empresas/juntas/"));
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("together"));
+    }
+
+    // A read connection cut by the server, idle or in the middle of a read: the read is
+    // answered whole all the same (read again on the store's own connection).
+    void lostReadConnectionIsReadAgain() {
+        QVERIFY(m_servidor.enMarcha());
+        std::shared_ptr<Store> s = openStore(Backend::Postgres, privateUri());
+        QVERIFY(s);
+        const QList<CollectionRef> cols = {CollectionRef(QStringLiteral("empresas/corte/a")),
+                                           CollectionRef(QStringLiteral("empresas/corte/b")),
+                                           CollectionRef(QStringLiteral("empresas/corte/c"))};
+        const int perCollection = 4000;
+        for (const CollectionRef& c : cols) {
+            WriteBatch b = s->batch();
+            for (int i = 0; i < perCollection; ++i)
+                b.set(c.doc(QStringLiteral("d%1").arg(i, 5, 10, QLatin1Char('0'))),
+                      {{QStringLiteral("n"), Value(i)}, {QStringLiteral("t"), Value(QString(200, QLatin1Char('x')))}});
+            QVERIFY(waitWrite(b.commit()).ok());
+        }
+        QSqlDatabase db = rawServer(privateUri(), QStringLiteral("cut"));
+        {
+            QSqlQuery q(db);
+            auto cut = [&](const char* state) {
+                if (!q.exec(QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
+                                           "application_name = 'docstore_reader' AND state %1")
+                                .arg(QLatin1String(state))) ||
+                    !q.next())
+                    return -1;
+                return q.value(0).toInt();
+            };
+            int cutIdle = 0, cutReading = 0;
+            for (int round = 0; round < 6; ++round) {
+                // Every other round, readers are cut while they read.
+                QTimer cutter;
+                if (round % 2) {
+                    cutter.setInterval(0);
+                    QObject::connect(&cutter, &QTimer::timeout, [&] { cutReading += std::max(0, cut("= 'active'")); });
+                    cutter.start();
+                }
+                std::vector<QCoro::Task<QueryResult>> reads = askTogether(*s, cols);
+                for (auto& t : reads) {
+                    const QueryResult r = QCoro::waitFor(std::move(t));
+                    QVERIFY2(r.error.ok(), qPrintable(r.error.message));
+                    QCOMPARE(r.docs.size(), perCollection);
+                }
+                cutter.stop();
+                cutIdle += std::max(0, cut("IS NOT NULL"));
+            }
+            QVERIFY(cutIdle > 0);
+            QVERIFY(cutReading > 0);
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("cut"));
     }
 
     // Both ways of reading (straight from the driver's library, and through the driver's
