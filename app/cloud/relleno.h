@@ -260,21 +260,29 @@ public:
         m_e = std::move(e);
         m_porRegistro.reservar(size_t(n), hashRegistro());
         m_porId.reservar(size_t(n), hashId());
-        for (qint32 k = 0; k < qint32(n); ++k) {
-            const Hashes& hk = h[size_t(k)];
-            const bool nuevo =
-                m_porRegistro.ponerSiFalta(
-                    hk.registro, k,
-                    [&](qint32 j) { return h[size_t(j)].registro == hk.registro && m_e[j].direccion == m_e[k].direccion; },
-                    hashRegistro()) &&
-                m_porId.ponerSiFalta(
-                    hk.id, k, [&](qint32 j) { return h[size_t(j)].id == hk.id && m_e[j].idEs(d.at(k).id); }, hashId());
-            if (!nuevo) {
-                std::vector<Entrada>().swap(m_e);
-                m_porRegistro.vaciar();
-                m_porId.vaciar();
-                return unoAUno();
+        // The two tables side by side, each on a thread.
+        bool repetido[2] = {false, false};
+        detalle::aLaVez(2, [&](qsizetype t) {
+            for (qint32 k = 0; k < qint32(n) && !repetido[t]; ++k) {
+                const Hashes& hk = h[size_t(k)];
+                repetido[t] = t == 0 ? !m_porRegistro.ponerSiFalta(
+                                           hk.registro, k,
+                                           [&](qint32 j) {
+                                               return h[size_t(j)].registro == hk.registro &&
+                                                      m_e[j].direccion == m_e[k].direccion;
+                                           },
+                                           hashRegistro())
+                                     : !m_porId.ponerSiFalta(
+                                           hk.id, k,
+                                           [&](qint32 j) { return h[size_t(j)].id == hk.id && m_e[j].idEs(d.at(k).id); },
+                                           hashId());
             }
+        });
+        if (repetido[0] || repetido[1]) {
+            std::vector<Entrada>().swap(m_e);
+            m_porRegistro.vaciar();
+            m_porId.vaciar();
+            return unoAUno();
         }
         for (const qint32 k : otros) m_naturales.insert(m_e[k].direccion, natural(*d.at(k).registro));
         m_veces += n;
