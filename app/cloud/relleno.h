@@ -960,6 +960,7 @@ struct Colocada {
 template <typename R>
 Colocada<R> colocarAparte(QList<Decodificado<R>> decodificados, const Reglas<R>& reglas) {
     Colocada<R> c;
+    c.lista.reserve(decodificados.size()); // exactly: resizing alone would leave room to grow
     c.lista.resize(decodificados.size());
     std::shared_ptr<R>* l = c.lista.data();
     detalle::enHilos(decodificados.size(), 16384, [&](qsizetype desde, qsizetype hasta) {

@@ -260,6 +260,52 @@ bool medir(const std::vector<int>& tamanos, int vueltas) {
 
 } // namespace
 
+// What the index's answers in QString cost for ids kept in place (20 characters) against ids
+// kept as texts (24 characters, one too many), over the same 300,000 records (alternating rounds):
+// every id listed, every record's id asked, every id looked up.
+void medirIds(int n, int rondas) {
+    struct Forma {
+        relleno::Indice<Movimiento> idx;
+        QList<std::shared_ptr<Movimiento>> registros;
+        QStringList ids;
+        Cifras lista, idDe, busca;
+    };
+    Forma formas[2];
+    for (int f = 0; f < 2; ++f) {
+        QList<relleno::Decodificado<Movimiento>> d;
+        for (int i = 0; i < n; ++i) {
+            const QString id = QStringLiteral("%1").arg(i, f == 0 ? 20 : 24, 10, QChar(u'k'));
+            auto r = std::make_shared<Movimiento>();
+            d.append({id, i + 1, r});
+            formas[f].registros.append(r);
+            formas[f].ids.append(id);
+        }
+        formas[f].idx.llenar(d, reglasMovimiento().natural);
+    }
+    qsizetype total = 0;
+    for (int ronda = 0; ronda < rondas; ++ronda)
+        for (Forma& f : formas) {
+            auto t0 = std::chrono::steady_clock::now();
+            total += f.idx.ids().size();
+            auto t1 = std::chrono::steady_clock::now();
+            for (const auto& r : std::as_const(f.registros)) total += f.idx.idDe(r, QString()).size();
+            auto t2 = std::chrono::steady_clock::now();
+            for (const QString& id : std::as_const(f.ids)) total += f.idx.revisionDe(id) > 0;
+            auto t3 = std::chrono::steady_clock::now();
+            f.lista.poner(ms(t1 - t0));
+            f.idDe.poner(ms(t2 - t1));
+            f.busca.poner(ms(t3 - t2));
+        }
+    std::printf("ids kept in place (20 characters) against kept as texts (24), %d records (%d rounds, alternating; %lld)\n",
+                n, rondas, qlonglong(total));
+    std::printf("  ids()                 %7.1f ms median | as texts %7.1f ms\n", formas[0].lista.mediana(),
+                formas[1].lista.mediana());
+    std::printf("  idDe of every record  %7.1f ms median | as texts %7.1f ms\n", formas[0].idDe.mediana(),
+                formas[1].idDe.mediana());
+    std::printf("  revisionDe of every id %6.1f ms median | as texts %7.1f ms\n", formas[0].busca.mediana(),
+                formas[1].busca.mediana());
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int carga = 300000, rondas = 11;
@@ -269,6 +315,7 @@ int main(int argc, char** argv) {
         if (args.at(i) == QLatin1String("--rondas")) rondas = args.at(i + 1).toInt();
     }
     if (carga > 0 && !medirCarga(carga, rondas)) return 1;
+    if (carga > 0) medirIds(carga, rondas);
     if (!medir<Ordenes>({200, 20000}, 200)) return 1;
     if (!medir<Materiales>({30, 20000, 100000}, 100)) return 1;
     return 0;
