@@ -354,6 +354,31 @@ private Q_SLOTS:
         mismasRespuestas(todos, uno, ids, registros, uno.marca() - 100, QStringLiteral("after changes"));
     }
 
+    // Newest first, equal instants in their order as they came: lists long enough to be sorted
+    // on several threads give what one stable sort gives, with many instants shared.
+    void ordenPorClavesComoEstable_data() {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("instantes");
+        QTest::newRow("short") << 100 << 7;
+        QTest::newRow("on threads, few instants") << 70001 << 40;
+        QTest::newRow("on threads, many") << 140000 << 1000000;
+    }
+    void ordenPorClavesComoEstable() {
+        QFETCH(int, n);
+        QFETCH(int, instantes);
+        QRandomGenerator azar(static_cast<quint32>(n));
+        QList<std::pair<qint64, int>> l;
+        std::vector<qint64> claves;
+        for (int i = 0; i < n; ++i) {
+            l.append({azar.bounded(instantes), i});
+            claves.push_back(l.last().first);
+        }
+        QList<std::pair<qint64, int>> esperado = l;
+        std::stable_sort(esperado.begin(), esperado.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        relleno::ordenarPorClaves(l, claves);
+        QVERIFY(l == esperado);
+    }
+
     // After each step the list must match the store.
     void cambiosSucesivos_data() {
         QTest::addColumn<Pasos>("pasos");
