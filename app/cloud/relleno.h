@@ -3,6 +3,7 @@
 #include "almacen.h"
 #include "lectura.h"
 #include "nube.h"
+#include "idcompacto.h"
 #include "tablaposiciones.h"
 
 #include <model/registros.h>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -25,6 +27,64 @@
 // ids get new records, records of deleted documents leave the list. Only documents that changed
 // are decoded again.
 namespace relleno {
+
+// A record decoded ahead of its refill, with its document's id and revision.
+template <typename R>
+struct Decodificado {
+    QString id;
+    qint64 rev = 0;
+    std::shared_ptr<R> registro;
+};
+
+namespace detalle {
+
+// f(0), ..., f(k - 1), each on a thread of its own (this one runs f(0)).
+template <typename F>
+void aLaVez(qsizetype k, F f) {
+    std::vector<std::thread> otros;
+    for (qsizetype t = 1; t < k; ++t) otros.emplace_back(f, t);
+    if (k > 0) f(qsizetype(0));
+    for (std::thread& h : otros) h.join();
+}
+
+// [0, n) cut into slices of at least `porHilo` elements, one for each of up to eight threads:
+// the bounds, 0 first and n last.
+inline std::vector<qsizetype> tramosDe(qsizetype n, qsizetype porHilo) {
+    const qsizetype hilos = std::max<qsizetype>(
+        1, std::min<qsizetype>(std::clamp(int(std::thread::hardware_concurrency()), 1, 8), (n + porHilo - 1) / porHilo));
+    const qsizetype parte = (n + hilos - 1) / hilos;
+    std::vector<qsizetype> b;
+    for (qsizetype t = 0; t < hilos; ++t) b.push_back(std::min(n, t * parte));
+    b.push_back(n);
+    return b;
+}
+
+// f(desde, hasta) over [0, n) in slices on up to eight threads (this one among them), at least
+// `porHilo` elements a thread.
+template <typename F>
+void enHilos(qsizetype n, qsizetype porHilo, F f) {
+    const std::vector<qsizetype> b = tramosDe(n, porHilo);
+    aLaVez(qsizetype(b.size()) - 1, [&](qsizetype t) { f(b[t], b[t + 1]); });
+}
+
+// Sorts slices on several threads, then merges them pairwise, also side by side.
+template <typename T, typename Menor>
+void ordenarEnHilos(std::vector<T>& v, Menor menor) {
+    const std::vector<qsizetype> b = tramosDe(qsizetype(v.size()), 16384);
+    const qsizetype k = qsizetype(b.size()) - 1;
+    aLaVez(k, [&](qsizetype t) { std::sort(v.begin() + b[t], v.begin() + b[t + 1], menor); });
+    for (qsizetype ancho = 1; ancho < k; ancho *= 2) {
+        const qsizetype pares = (k + 2 * ancho - 1) / (2 * ancho);
+        aLaVez(pares, [&](qsizetype p) {
+            const qsizetype t = 2 * p * ancho;
+            if (t + ancho >= k) return;
+            std::inplace_merge(v.begin() + b[t], v.begin() + b[t + ancho], v.begin() + b[std::min(k, t + 2 * ancho)],
+                               menor);
+        });
+    }
+}
+
+} // namespace detalle
 
 // The document id of every record that a refill placed in a list. A record whose key was changed
 // on this device (a rename) is known by the id its key now gives. It also knows the record a
@@ -35,7 +95,7 @@ class Indice {
 public:
     QString idDe(const std::shared_ptr<R>& r, const QString& natural) const {
         const Entrada* e = vivaDe(r.get());
-        return e && mismoNatural(*e, natural) ? e->id : natural;
+        return e && mismoNatural(*e, natural) ? e->idTexto() : natural;
     }
     // The record came from the store (so its disappearance there is a deletion).
     bool conocido(const R* r) const { return vivaDe(r) != nullptr; }
@@ -70,7 +130,7 @@ public:
     // The document id a refill placed the record under ("" when none did).
     QString idColocado(const R* r) const {
         const qint32 k = posicionDe(r);
-        return k < 0 ? QString() : m_e[k].id;
+        return k < 0 ? QString() : m_e[k].idTexto();
     }
     // The stored revision the record placed under an id was decoded from (0 when unknown, -1
     // when no record is placed under it).
@@ -100,7 +160,7 @@ public:
         QStringList l;
         l.reserve(cuantosIds());
         for (const Entrada& e : m_e)
-            if (e.enIds) l.append(e.id);
+            if (e.enIds) l.append(e.idTexto());
         return l;
     }
     void anotar(const std::shared_ptr<R>& r, const QString& id, const QString& natural, qint64 rev) {
@@ -109,7 +169,7 @@ public:
             sacarDeRegistros(k);
             k = -1;
         }
-        if (k >= 0 && m_e[k].enIds && m_e[k].id != id) sacarDeIds(k);
+        if (k >= 0 && m_e[k].enIds && !m_e[k].idEs(id)) sacarDeIds(k);
         if (const qint32 f = posicionDeId(id); f >= 0 && f != k) {
             const qint32 ultima = qint32(m_e.size()) - 1;
             sacarDeIds(f);
@@ -118,18 +178,18 @@ public:
         }
         if (k < 0) {
             k = qint32(m_e.size());
-            m_e.push_back(Entrada{id, r.get(), r, 0, 0, false, false, kSinNatural});
+            m_e.emplace_back(id, r);
             m_porRegistro.poner(hashDe(r.get()), k, hashRegistro());
             m_e[k].enRegistros = true;
-        } else if (m_e[k].id != id) {
-            m_e[k].id = id;
+        } else if (!m_e[k].idEs(id)) {
+            m_e[k].fijarId(id);
         }
         Entrada& e = m_e[k];
         fijarNatural(e, natural);
         e.rev = rev;
         e.vez = quint64(++m_veces);
         if (!e.enIds) {
-            m_porId.poner(qHash(id), k, hashId());
+            m_porId.poner(IdCompacto::hashDe(id), k, hashId());
             e.enIds = true;
         }
         ++m_cambios;
@@ -170,6 +230,80 @@ public:
         m_e.reserve(size_t(n));
         m_porRegistro.reservar(size_t(n), hashRegistro());
         m_porId.reservar(size_t(n), hashId());
+    }
+    // The records placed in turn, as anotar of each would place them (`natural` gives a record's
+    // natural key). Into an empty index the entries are made on several threads and each table
+    // takes its positions without a look-up, a repeated id or record found on the way (then
+    // the records are placed one by one).
+    template <typename Natural>
+    void llenar(const QList<Decodificado<R>>& d, const Natural& natural) {
+        auto unoAUno = [&] {
+            reservar(d.size());
+            for (const auto& x : d) anotar(x.registro, x.id, natural(*x.registro), x.rev);
+        };
+        if (!vacio()) return unoAUno();
+        const qsizetype n = d.size();
+        struct Hashes {
+            size_t id, registro;
+        };
+        std::vector<Entrada> e(static_cast<size_t>(n));
+        std::vector<Hashes> h(static_cast<size_t>(n));
+        std::vector<qint32> otros; // entries whose natural key is another text
+        std::mutex otrosCerrojo;
+        detalle::enHilos(n, 16384, [&](qsizetype desde, qsizetype hasta) {
+            for (qsizetype k = desde; k < hasta; ++k) {
+                const Decodificado<R>& x = d.at(k);
+                Entrada& en = e[size_t(k)];
+                en.fijarId(x.id);
+                en.direccion = x.registro.get();
+                en.registro = x.registro;
+                en.rev = x.rev;
+                en.vez = quint64(m_veces + k + 1);
+                en.enRegistros = 1;
+                en.enIds = 1;
+                const QString nat = natural(*x.registro);
+                if (nat.isEmpty()) {
+                    en.natural = kSinNatural;
+                } else if (en.idEs(nat)) {
+                    en.natural = kNaturalEsId;
+                } else {
+                    en.natural = kOtroNatural;
+                    const std::lock_guard<std::mutex> g(otrosCerrojo);
+                    otros.push_back(qint32(k));
+                }
+                h[size_t(k)] = {IdCompacto::hashDe(x.id), hashDe(en.direccion)};
+            }
+        });
+        m_e = std::move(e);
+        m_porRegistro.reservar(size_t(n), hashRegistro());
+        m_porId.reservar(size_t(n), hashId());
+        // The two tables side by side, each on a thread.
+        bool repetido[2] = {false, false};
+        detalle::aLaVez(2, [&](qsizetype t) {
+            for (qint32 k = 0; k < qint32(n) && !repetido[t]; ++k) {
+                const Hashes& hk = h[size_t(k)];
+                repetido[t] = t == 0 ? !m_porRegistro.ponerSiFalta(
+                                           hk.registro, k,
+                                           [&](qint32 j) {
+                                               return h[size_t(j)].registro == hk.registro &&
+                                                      m_e[j].direccion == m_e[k].direccion;
+                                           },
+                                           hashRegistro())
+                                     : !m_porId.ponerSiFalta(
+                                           hk.id, k,
+                                           [&](qint32 j) { return h[size_t(j)].id == hk.id && m_e[j].idEs(d.at(k).id); },
+                                           hashId());
+            }
+        });
+        if (repetido[0] || repetido[1]) {
+            std::vector<Entrada>().swap(m_e);
+            m_porRegistro.vaciar();
+            m_porId.vaciar();
+            return unoAUno();
+        }
+        for (const qint32 k : otros) m_naturales.insert(m_e[k].direccion, natural(*d.at(k).registro));
+        m_veces += n;
+        m_cambios += n;
     }
 
     // The members of a list, whatever their order: their count and two sums of their addresses.
@@ -212,15 +346,44 @@ private:
     // took keeps its entry by address only; an id whose record left by address keeps its entry
     // by id only.
     struct Entrada {
-        QString id;
-        const R* direccion;
+        IdCompacto id;
+        const R* direccion = nullptr;
         std::weak_ptr<R> registro; // also keeps the address from being reused while listed here
-        qint64 rev;
-        quint64 vez : 60;          // the marca() that placing it gave
-        quint64 enRegistros : 1;
-        quint64 enIds : 1;
-        quint64 natural : 2;
+        qint64 rev = 0;
+        quint64 vez : 59 = 0;      // the marca() that placing it gave
+        quint64 enRegistros : 1 = 0;
+        quint64 enIds : 1 = 0;
+        quint64 natural : 2 = kSinNatural;
+        quint64 corto : 1 = 1;     // `id` kept in place (also when it holds nothing)
+
+        Entrada() = default;
+        Entrada(const QString& i, const std::shared_ptr<R>& r) : direccion(r.get()), registro(r) { fijarId(i); }
+        Entrada(Entrada&& o) noexcept { *this = std::move(o); }
+        Entrada& operator=(Entrada&& o) noexcept {
+            if (this == &o) return *this;
+            id.soltar(corto);
+            id.tomar(o.id, o.corto);
+            corto = o.corto;
+            o.corto = 1;
+            direccion = o.direccion;
+            registro = std::move(o.registro);
+            rev = o.rev;
+            vez = o.vez;
+            enRegistros = o.enRegistros;
+            enIds = o.enIds;
+            natural = o.natural;
+            return *this;
+        }
+        ~Entrada() { id.soltar(corto); }
+        void fijarId(const QString& i) {
+            id.soltar(corto);
+            corto = id.poner(i);
+        }
+        QString idTexto() const { return id.texto(corto); }
+        bool idEs(QStringView i) const { return id.igual(i, corto); }
+        size_t hashId() const { return id.hash(corto); }
     };
+    static_assert(sizeof(Entrada) == 64);
 
     static size_t hashDe(const R* r) {
         const quint64 h = quint64(quintptr(r)) * 0x9E3779B97F4A7C15ull;
@@ -230,13 +393,13 @@ private:
         return [this](qint32 k) { return hashDe(m_e[k].direccion); };
     }
     auto hashId() const {
-        return [this](qint32 k) { return size_t(qHash(m_e[k].id)); };
+        return [this](qint32 k) { return m_e[k].hashId(); };
     }
     qint32 posicionDe(const R* r) const {
         return m_porRegistro.buscar(hashDe(r), [&](qint32 k) { return m_e[k].direccion == r; });
     }
     qint32 posicionDeId(const QString& id) const {
-        return m_porId.buscar(qHash(id), [&](qint32 k) { return m_e[k].id == id; });
+        return m_porId.buscar(IdCompacto::hashDe(id), [&](qint32 k) { return m_e[k].idEs(id); });
     }
     // The entry of a record still held.
     const Entrada* vivaDe(const R* r) const {
@@ -246,7 +409,7 @@ private:
     bool mismoNatural(const Entrada& e, const QString& natural) const {
         switch (e.natural) {
         case kSinNatural: return natural.isEmpty();
-        case kNaturalEsId: return natural == e.id;
+        case kNaturalEsId: return e.idEs(natural);
         default: return m_naturales.value(e.direccion) == natural;
         }
     }
@@ -254,7 +417,7 @@ private:
         if (e.natural == kOtroNatural) m_naturales.remove(e.direccion);
         if (natural.isEmpty()) {
             e.natural = kSinNatural;
-        } else if (natural == e.id) {
+        } else if (e.idEs(natural)) {
             e.natural = kNaturalEsId;
         } else {
             e.natural = kOtroNatural;
@@ -262,7 +425,7 @@ private:
         }
     }
     void sacarDeIds(qint32 k) {
-        m_porId.quitar(qHash(m_e[k].id), k, hashId());
+        m_porId.quitar(m_e[k].hashId(), k, hashId());
         m_e[k].enIds = false;
     }
     void sacarDeRegistros(qint32 k) {
@@ -280,7 +443,7 @@ private:
         if (k != ultima) {
             Entrada& u = m_e[ultima];
             if (u.enRegistros) m_porRegistro.renumerar(hashDe(u.direccion), ultima, k);
-            if (u.enIds) m_porId.renumerar(qHash(u.id), ultima, k);
+            if (u.enIds) m_porId.renumerar(u.hashId(), ultima, k);
             m_e[k] = std::move(u);
         }
         m_e.pop_back();
@@ -319,19 +482,32 @@ bool precede(const Reglas<R>& reglas, const R& a, const R& b) {
     return reglas.instante ? reglas.instante(a) > reglas.instante(b) : reglas.antes(a, b);
 }
 
+// A stable sort newest first on the instants in `claves` (one per element, in its order); large
+// lists on several threads.
+template <typename T>
+void ordenarPorClaves(QList<T>& l, const std::vector<qint64>& claves) {
+    const qsizetype n = l.size();
+    std::vector<std::pair<qint64, qsizetype>> c(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) c[size_t(i)] = {claves[size_t(i)], i};
+    // Equal instants keep their order: the position decides.
+    detalle::ordenarEnHilos(c, [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+    QList<T> orden(n);
+    T* o = orden.data();
+    T* de = l.data();
+    detalle::enHilos(n, 16384, [&](qsizetype desde, qsizetype hasta) {
+        for (qsizetype j = desde; j < hasta; ++j) o[j] = std::move(de[c[size_t(j)].second]);
+    });
+    l = std::move(orden);
+}
+
 // A stable sort into the list's order; `registro` gives the record of an element. Newest-first
 // lists are sorted on their instants, each read once.
 template <typename R, typename T, typename F>
 void ordenarPor(QList<T>& l, const Reglas<R>& reglas, F registro) {
     if (reglas.instante) {
-        std::vector<std::pair<qint64, qsizetype>> claves;
-        claves.reserve(l.size());
-        for (qsizetype i = 0; i < l.size(); ++i) claves.emplace_back(reglas.instante(registro(l.at(i))).micros, i);
-        std::stable_sort(claves.begin(), claves.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        QList<T> orden;
-        orden.reserve(l.size());
-        for (const auto& c : claves) orden.append(std::move(l[c.second]));
-        l = std::move(orden);
+        std::vector<qint64> claves(size_t(l.size()));
+        for (qsizetype i = 0; i < l.size(); ++i) claves[size_t(i)] = reglas.instante(registro(l.at(i))).micros;
+        ordenarPorClaves(l, claves);
     } else if (reglas.antes) {
         std::stable_sort(l.begin(), l.end(), [&](const T& a, const T& b) { return reglas.antes(registro(a), registro(b)); });
     }
@@ -643,14 +819,6 @@ void rellenarPorId(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, const QL
     indice.fijarHuella(huella);
 }
 
-// A record decoded ahead of its refill, with its document's id and revision.
-template <typename R>
-struct Decodificado {
-    QString id;
-    qint64 rev = 0;
-    std::shared_ptr<R> registro;
-};
-
 // The records read straight from a document's stored text (the long lists' full load): the
 // same decoder as from the map.
 inline void leerDoc(Movimiento& r, const QString&, const lectura::Doc& d) { r = Nube::_movDeDoc(d); }
@@ -684,26 +852,20 @@ template <typename R>
 QList<Decodificado<R>> decodificarTodos(const QList<docstore::DocumentSnapshot>& docs, const Reglas<R>& reglas) {
     const qsizetype n = docs.size();
     QList<Decodificado<R>> out(n);
+    Decodificado<R>* o = out.data();
+    // Newest-first lists: each record's instant taken while it is at hand, for the sort.
+    std::vector<qint64> claves(reglas.instante ? size_t(n) : 0);
     auto tramo = [&](qsizetype desde, qsizetype hasta) {
         for (qsizetype i = desde; i < hasta; ++i) {
             auto r = std::make_shared<R>();
             decodificarUno(*r, docs.at(i), reglas);
-            out[i] = {docs.at(i).id, docs.at(i).rev, std::move(r)};
+            if (reglas.instante) claves[size_t(i)] = reglas.instante(*r).micros;
+            o[i] = {docs.at(i).id, docs.at(i).rev, std::move(r)};
         }
     };
-    const qsizetype kPorHilo = 4096;
-    const qsizetype hilos = std::min<qsizetype>(std::clamp(int(std::thread::hardware_concurrency()), 1, 8),
-                                                (n + kPorHilo - 1) / kPorHilo);
-    if (hilos <= 1) {
-        tramo(0, n);
-    } else {
-        const qsizetype parte = (n + hilos - 1) / hilos;
-        std::vector<std::thread> otros;
-        for (qsizetype t = 1; t < hilos; ++t) otros.emplace_back(tramo, std::min(n, t * parte), std::min(n, (t + 1) * parte));
-        tramo(0, std::min(n, parte));
-        for (std::thread& h : otros) h.join();
-    }
-    ordenarPor(out, reglas, [](const Decodificado<R>& d) -> const R& { return *d.registro; });
+    detalle::enHilos(n, 4096, tramo);
+    if (reglas.instante) ordenarPorClaves(out, claves);
+    else ordenarPor(out, reglas, [](const Decodificado<R>& d) -> const R& { return *d.registro; });
     return out;
 }
 
@@ -820,12 +982,13 @@ struct Colocada {
 template <typename R>
 Colocada<R> colocarAparte(QList<Decodificado<R>> decodificados, const Reglas<R>& reglas) {
     Colocada<R> c;
-    c.lista.reserve(decodificados.size());
-    c.indice.reservar(decodificados.size());
-    for (const auto& [id, rev, r] : decodificados) {
-        c.indice.anotar(r, id, reglas.natural(*r), rev);
-        c.lista.append(r);
-    }
+    c.lista.reserve(decodificados.size()); // exactly: resizing alone would leave room to grow
+    c.lista.resize(decodificados.size());
+    std::shared_ptr<R>* l = c.lista.data();
+    detalle::enHilos(decodificados.size(), 16384, [&](qsizetype desde, qsizetype hasta) {
+        for (qsizetype i = desde; i < hasta; ++i) l[i] = decodificados.at(i).registro;
+    });
+    c.indice.llenar(decodificados, reglas.natural);
     c.indice.fijarHuella(Indice<R>::huellaDe(c.lista));
     c.decodificados = std::move(decodificados);
     return c;

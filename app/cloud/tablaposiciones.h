@@ -30,6 +30,19 @@ public:
         m_huecos[i] = quint32(pos) + 1;
         ++m_cuantos;
     }
+    // Puts a position under its hash unless a position that `mismo` accepts is in its way (then
+    // answers false and puts nothing): an insert that also tells a repeated key, comparing only
+    // the positions that share the probe.
+    template <typename Mismo, typename HashDe>
+    bool ponerSiFalta(size_t hash, qint32 pos, Mismo mismo, HashDe hashDe) {
+        if ((m_cuantos + 1) * 4 > m_huecos.size() * 3) crecer(std::max<size_t>(16, m_huecos.size() * 2), hashDe);
+        size_t i = hash & m_mascara;
+        for (; m_huecos[i] != 0; i = (i + 1) & m_mascara)
+            if (mismo(qint32(m_huecos[i] - 1))) return false;
+        m_huecos[i] = quint32(pos) + 1;
+        ++m_cuantos;
+        return true;
+    }
     // Takes out a position that is in the table under `hash`; those after it move up.
     template <typename HashDe>
     void quitar(size_t hash, qint32 pos, HashDe hashDe) {

@@ -69,9 +69,9 @@ void linea(const char* que, double nuestro, double motor, const char* motorQue) 
     std::fflush(stdout);
 }
 
-// Kilobytes of a /proc/self/status line (VmRSS, VmHWM).
-long memoriaKb(const char* clave) {
-    QFile f(QStringLiteral("/proc/self/status"));
+// Kilobytes of a line of /proc/self/status (VmRSS, RssAnon) or of another such file.
+long memoriaKb(const char* clave, const char* archivo = "/proc/self/status") {
+    QFile f(QString::fromLatin1(archivo));
     if (!f.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& l : f.readAll().split('\n'))
         if (l.startsWith(clave)) return l.mid(qstrlen(clave) + 1).trimmed().split(' ').value(0).toLong();
@@ -100,6 +100,12 @@ void sosegar(Store& s) {
     QThreadPool::globalInstance()->waitForDone();
 }
 
+// Anonymous memory given back lazily (MADV_FREE, as mimalloc frees pages): still counted in
+// RssAnon until the kernel needs it, though free.
+long libreLazyKb() { return memoriaKb("LazyFree:", "/proc/self/smaps_rollup"); }
+// The process's own resident memory: anonymous, without what was given back lazily.
+long residenteKb() { return memoriaKb("RssAnon:") - libreLazyKb(); }
+
 // The highest anonymous resident memory (the process's own, without the store file's mapped
 // pages) seen by a thread that looks every 2 ms while it lives.
 class PicoAnonimo {
@@ -107,7 +113,7 @@ public:
     PicoAnonimo()
         : m_hilo([this] {
             while (!m_fin.load()) {
-                m_pico.store(std::max(m_pico.load(), memoriaKb("RssAnon:")));
+                m_pico.store(std::max(m_pico.load(), residenteKb()));
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         }) {}
@@ -439,7 +445,7 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
     reiniciarModelo();
     sosegar(*aqui);
     malloc_trim(0);
-    const double rssVacia = memoriaKb("RssAnon:") / 1024.0;
+    const double rssVacia = residenteKb() / 1024.0;
     const double usoVacioAntes = enUsoMb();
     auto pico = std::make_unique<PicoAnonimo>();
     empresaIdActual = estaEmpresa;
@@ -448,7 +454,7 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
     if (!nubeLista) qFatal("full load failed: %s", qPrintable(nubeError));
     const double carga = ms(t);
     sosegar(*aqui);
-    const double rssCargada = memoriaKb("RssAnon:") / 1024.0;
+    const double rssCargada = residenteKb() / 1024.0;
     const double usoCargada = enUsoMb();
     {
         int vistos = 0;
@@ -461,17 +467,19 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
                     carga, ms(t), vigia->peor);
     }
     sosegar(*aqui);
-    const double rssEscucha = memoriaKb("RssAnon:") / 1024.0;
+    const double rssEscucha = residenteKb() / 1024.0;
+    const double lazyEscucha = libreLazyKb() / 1024.0;
     const double picoMb = pico->mb();
     const double archivo = memoriaKb("RssFile:") / 1024.0;
     malloc_trim(0);
-    const double rssRecortada = memoriaKb("RssAnon:") / 1024.0;
-    std::printf("  stored JSON %.1f MB; resident (anonymous) after the load %.1f MB (%.2fx the JSON), after the "
-                "listeners' first snapshots %.1f MB (%.2fx; %.1f MB once the allocator gives back what is free), peak "
-                "%.1f MB (%.2fx the JSON, %.2fx the resident after the listeners); before the load %.1f MB; the store "
-                "files' mapped pages besides: %.1f MB\n",
+    const double rssRecortada = residenteKb() / 1024.0;
+    std::printf("  stored JSON %.1f MB; resident (anonymous, less what was freed lazily) after the load %.1f MB (%.2fx "
+                "the JSON), after the listeners' first snapshots %.1f MB (%.2fx; %.1f MB once the allocator gives back "
+                "what is free), peak %.1f MB (%.2fx the JSON, %.2fx the resident after the listeners); before the load "
+                "%.1f MB; freed lazily but still counted in RssAnon: %.1f MB; the store files' mapped pages besides: "
+                "%.1f MB\n",
                 json, rssCargada, rssCargada / json, rssEscucha, rssEscucha / json, rssRecortada, picoMb,
-                picoMb / json, picoMb / rssEscucha, rssVacia, archivo);
+                picoMb / json, picoMb / rssEscucha, rssVacia, lazyEscucha, archivo);
     if (heapContado())
         desglose(*aqui, usoVacioAntes, usoCargada);
     else

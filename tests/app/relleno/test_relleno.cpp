@@ -193,6 +193,46 @@ private:
     qint64 m_veces = 0;
 };
 
+// Ids of every form the index keeps: short ASCII and Latin-1 (kept in place, up to the longest
+// that fits), longer ones and ones beyond Latin-1 (kept as texts).
+QString idDeForma(int i) {
+    switch (i % 5) {
+    case 0: return QStringLiteral("id%1").arg(i);
+    case 1: return QStringLiteral("%1").arg(i, 23, 10, QChar(u'x')); // the longest kept in place
+    case 2: return QStringLiteral("%1").arg(i, 24, 10, QChar(u'y'));
+    case 3: return QStringLiteral("ñandú-ÿ%1").arg(i);
+    default: return QStringLiteral("€-%1").arg(i);
+    }
+}
+
+// Two indexes (or an index and its model) give the same answers: ids held, records by id,
+// revisions, placing marks after `marca`, and for each record asked about whether it is known,
+// its id and whether it counts as renamed under a few natural keys.
+template <typename A, typename B>
+void mismasRespuestas(const A& a, const B& b, const QStringList& ids,
+                      const std::vector<std::pair<const Ev*, std::weak_ptr<Ev>>>& registros, qint64 marca,
+                      const QString& donde) {
+    QCOMPARE(a.cuantosIds(), b.cuantosIds());
+    QCOMPARE(a.vacio(), b.vacio());
+    QStringList x = a.ids(), y = b.ids();
+    x.sort();
+    y.sort();
+    QVERIFY2(x == y, qPrintable(donde));
+    for (const QString& id : ids) {
+        QVERIFY2(a.registroDe(id) == b.registroDe(id), qPrintable(donde + u' ' + id));
+        QCOMPARE(a.revisionDe(id), b.revisionDe(id));
+        QCOMPARE(a.colocadoDespues(id, marca), b.colocadoDespues(id, marca));
+    }
+    for (const auto& [r, w] : registros) {
+        QVERIFY2(a.conocido(r) == b.conocido(r), qPrintable(donde));
+        QCOMPARE(a.idColocado(r), b.idColocado(r));
+        const QStringList naturales{QString(), QStringLiteral("otro1"), b.idColocado(r)};
+        for (const QString& natural : naturales) QCOMPARE(a.renombrado(r, natural), b.renombrado(r, natural));
+        if (const std::shared_ptr<Ev> vivo = w.lock())
+            for (const QString& natural : naturales) QCOMPARE(a.idDe(vivo, natural), b.idDe(vivo, natural));
+    }
+}
+
 } // namespace
 
 class TestRelleno : public QObject {
@@ -212,7 +252,9 @@ private Q_SLOTS:
             vistos.emplace_back(vivos[i].get(), vivos[i]);
         };
         for (size_t i = 0; i < vivos.size(); ++i) nuevo(i);
-        auto idAlAzar = [&] { return QStringLiteral("id%1").arg(azar.bounded(60)); };
+        QStringList todos;
+        for (int n = 0; n < 60; ++n) todos.append(idDeForma(n));
+        auto idAlAzar = [&] { return todos.at(azar.bounded(60)); };
         auto naturalAlAzar = [&](const QString& id) {
             const int k = azar.bounded(4);
             return k == 0 ? QString() : k == 1 ? QStringLiteral("otro%1").arg(azar.bounded(3)) : id;
@@ -246,31 +288,111 @@ private Q_SLOTS:
                 modelo.vaciar();
                 if (azar.bounded(2)) idx.reservar(azar.bounded(200));
             }
-            const QString paso_ = QStringLiteral("step %1").arg(paso);
-            QCOMPARE(idx.cuantosIds(), modelo.cuantosIds());
-            QCOMPARE(idx.vacio(), modelo.vacio());
-            QStringList a = idx.ids(), b = modelo.ids();
-            a.sort();
-            b.sort();
-            QVERIFY2(a == b, qPrintable(paso_));
-            for (int n = 0; n < 60; ++n) {
-                const QString id = QStringLiteral("id%1").arg(n);
-                QVERIFY2(idx.registroDe(id) == modelo.registroDe(id), qPrintable(paso_ + u' ' + id));
-                QCOMPARE(idx.revisionDe(id), modelo.revisionDe(id));
-                const qint64 m = std::max<qint64>(0, modelo.marca() - 30);
-                QCOMPARE(idx.colocadoDespues(id, m), modelo.colocadoDespues(id, m));
+            const std::vector<std::pair<const Ev*, std::weak_ptr<Ev>>> ultimos(
+                vistos.end() - std::ptrdiff_t(std::min<size_t>(100, vistos.size())), vistos.end());
+            mismasRespuestas(idx, modelo, todos, ultimos, std::max<qint64>(0, modelo.marca() - 30),
+                             QStringLiteral("step %1").arg(paso));
+            if (QTest::currentTestFailed()) return;
+        }
+    }
+
+    // An index filled at once from a load's records answers as one that placed them one by one,
+    // then goes on alike through further placings, removals and prunings: lists large enough to
+    // be filled on several threads, ids of every form, natural keys empty, the id or another
+    // text, an index emptied before, and repeated ids or records (placed one by one).
+    void llenarComoAnotar_data() {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<bool>("repetidos");
+        QTest::addColumn<bool>("usado");
+        QTest::newRow("empty") << 0 << false << false;
+        QTest::newRow("small") << 300 << false << false;
+        QTest::newRow("on threads") << 40000 << false << false;
+        QTest::newRow("on threads, emptied before") << 40000 << false << true;
+        QTest::newRow("repeated ids and records") << 2000 << true << false;
+    }
+    void llenarComoAnotar() {
+        QFETCH(int, n);
+        QFETCH(bool, repetidos);
+        QFETCH(bool, usado);
+        QRandomGenerator azar(quint32(n) * 7 + repetidos);
+        QList<relleno::Decodificado<Ev>> d;
+        std::vector<std::pair<const Ev*, std::weak_ptr<Ev>>> registros;
+        QStringList ids;
+        for (int i = 0; i < n; ++i) {
+            ids.append(idDeForma(i));
+            auto r = std::make_shared<Ev>();
+            const int k = azar.bounded(4);
+            r->id = k == 0 ? QString() : k == 1 ? QStringLiteral("otro%1").arg(azar.bounded(3)) : ids.last();
+            d.append({ids.last(), azar.bounded(1000) + 1, r});
+            registros.emplace_back(r.get(), r);
+        }
+        if (repetidos)
+            for (int i = 0; i < 20; ++i) {
+                const int j = azar.bounded(n);
+                if (i % 2) d.append({d.at(j).id, 7, std::make_shared<Ev>()}); // the id again
+                else d.append({QStringLiteral("again%1").arg(i), 9, d.at(j).registro}); // the record again
+                registros.emplace_back(d.last().registro.get(), d.last().registro);
             }
-            for (size_t v = vistos.size() > 100 ? vistos.size() - 100 : 0; v < vistos.size(); ++v) {
-                const auto& [r, w] = vistos.at(v);
-                QVERIFY2(idx.conocido(r) == modelo.conocido(r), qPrintable(paso_));
-                QCOMPARE(idx.idColocado(r), modelo.idColocado(r));
-                for (const QString& natural : {QString(), QStringLiteral("otro1"), modelo.idColocado(r)})
-                    QCOMPARE(idx.renombrado(r, natural), modelo.renombrado(r, natural));
-                if (const std::shared_ptr<Ev> vivo = w.lock())
-                    for (const QString& natural : {QString(), QStringLiteral("otro1"), modelo.idColocado(r)})
-                        QCOMPARE(idx.idDe(vivo, natural), modelo.idDe(vivo, natural));
+        ids.append(QStringLiteral("not-there"));
+        const auto natural = [](const Ev& e) { return e.id; };
+        relleno::Indice<Ev> uno, todos;
+        if (usado) { // marks and counts go on from an index used and emptied before
+            for (auto* idx : {&uno, &todos}) {
+                auto r = std::make_shared<Ev>();
+                idx->anotar(r, QStringLiteral("before"), QString(), 1);
+                idx->vaciar();
             }
         }
+        for (const auto& x : d) uno.anotar(x.registro, x.id, natural(*x.registro), x.rev);
+        todos.llenar(d, natural);
+        QCOMPARE(todos.marca(), uno.marca());
+        QCOMPARE(todos.cambios(), uno.cambios());
+        mismasRespuestas(todos, uno, ids, registros, uno.marca() - n / 2, QStringLiteral("filled"));
+        if (QTest::currentTestFailed()) return;
+        // Going on alike: records let go of, placed again under other ids, taken out, pruned.
+        for (int paso = 0; paso < 200 && n > 0; ++paso) {
+            const int que = azar.bounded(4);
+            const int j = azar.bounded(int(d.size()));
+            if (que == 0) {
+                d[j].registro.reset();
+            } else if (que == 1 && d.at(j).registro) {
+                const QString id = ids.at(azar.bounded(int(ids.size())));
+                uno.anotar(d.at(j).registro, id, id, 5);
+                todos.anotar(d.at(j).registro, id, id, 5);
+            } else if (que == 2) {
+                uno.quitar(registros.at(size_t(j)).first);
+                todos.quitar(registros.at(size_t(j)).first);
+            } else {
+                uno.podar();
+                todos.podar();
+            }
+        }
+        mismasRespuestas(todos, uno, ids, registros, uno.marca() - 100, QStringLiteral("after changes"));
+    }
+
+    // Newest first, equal instants in their order as they came: lists long enough to be sorted
+    // on several threads give what one stable sort gives, with many instants shared.
+    void ordenPorClavesComoEstable_data() {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("instantes");
+        QTest::newRow("short") << 100 << 7;
+        QTest::newRow("on threads, few instants") << 70001 << 40;
+        QTest::newRow("on threads, many") << 140000 << 1000000;
+    }
+    void ordenPorClavesComoEstable() {
+        QFETCH(int, n);
+        QFETCH(int, instantes);
+        QRandomGenerator azar(static_cast<quint32>(n));
+        QList<std::pair<qint64, int>> l;
+        std::vector<qint64> claves;
+        for (int i = 0; i < n; ++i) {
+            l.append({azar.bounded(instantes), i});
+            claves.push_back(l.last().first);
+        }
+        QList<std::pair<qint64, int>> esperado = l;
+        std::stable_sort(esperado.begin(), esperado.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        relleno::ordenarPorClaves(l, claves);
+        QVERIFY(l == esperado);
     }
 
     // After each step the list must match the store.
