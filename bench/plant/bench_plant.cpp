@@ -107,13 +107,15 @@ long libreLazyKb() { return memoriaKb("LazyFree:", "/proc/self/smaps_rollup"); }
 long residenteKb() { return memoriaKb("RssAnon:") - libreLazyKb(); }
 
 // The highest anonymous resident memory (the process's own, without the store file's mapped
-// pages) seen by a thread that looks every 2 ms while it lives.
+// pages) seen by a thread that looks every 2 ms while it lives. It reads RssAnon alone: walking
+// smaps_rollup that often holds up the page faults and mappings of the load it measures (what is
+// freed lazily is looked at once, where the figures are taken).
 class PicoAnonimo {
 public:
     PicoAnonimo()
         : m_hilo([this] {
             while (!m_fin.load()) {
-                m_pico.store(std::max(m_pico.load(), residenteKb()));
+                m_pico.store(std::max(m_pico.load(), memoriaKb("RssAnon:")));
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         }) {}
