@@ -469,6 +469,13 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
                     carga, ms(t), vigia->peor);
     }
     sosegar(*aqui);
+    {
+        // What the store's read threads took is given back to the allocator within a second or
+        // so of the last read (they run no more): the resident memory that stays is looked at then.
+        QElapsedTimer pausa;
+        pausa.start();
+        while (pausa.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     const double rssEscucha = residenteKb() / 1024.0;
     const double lazyEscucha = libreLazyKb() / 1024.0;
     const double picoMb = pico->mb();
@@ -476,7 +483,7 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
     malloc_trim(0);
     const double rssRecortada = residenteKb() / 1024.0;
     std::printf("  stored JSON %.1f MB; resident (anonymous, less what was freed lazily) after the load %.1f MB (%.2fx "
-                "the JSON), after the listeners' first snapshots %.1f MB (%.2fx; %.1f MB once the allocator gives back "
+                "the JSON), after the listeners' first snapshots and a pause of 1.5 s %.1f MB (%.2fx; %.1f MB once the allocator gives back "
                 "what is free), peak %.1f MB (%.2fx the JSON, %.2fx the resident after the listeners); before the load "
                 "%.1f MB; freed lazily but still counted in RssAnon: %.1f MB; the store files' mapped pages besides: "
                 "%.1f MB\n",

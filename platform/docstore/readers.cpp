@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <chrono>
+#include <dlfcn.h>
 
 namespace docstore {
 
@@ -18,6 +19,19 @@ void stopAllAtExit() {
     for (ReadConnections* r : g_live)
         r->stop();
 }
+
+// A reader's answer is let go of on other threads once the caller has taken what it needs. An
+// allocator with heaps per thread (mimalloc, in release builds) keeps such memory for the thread
+// that took it until that thread allocates again, and an idle reader does not: so for a few
+// seconds after each read, the reader asks the allocator to take back what was freed (when the
+// process has such an allocator; nothing otherwise).
+using Collect = void (*)(bool force);
+Collect allocatorCollect() {
+    static const Collect c = reinterpret_cast<Collect>(dlsym(RTLD_DEFAULT, "mi_collect"));
+    return c;
+}
+const int kCollectEveryMs = 250;
+const int kCollectTimes = 12;
 
 qint64 nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -104,15 +118,27 @@ void ReadConnections::loop(Reader* r) {
         b.reset();
         lock.lock();
     };
+    int collects = 0; // still to make since the last read
     while (!m_stopping) {
         if (m_jobs.empty()) {
             ++m_idle;
-            const bool woken = m_wake.wait_for(lock, std::chrono::milliseconds(m_idleMs),
-                                               [this] { return m_stopping || !m_jobs.empty(); });
+            const bool collecting = collects > 0 && allocatorCollect();
+            const bool woken =
+                m_wake.wait_for(lock, std::chrono::milliseconds(collecting ? kCollectEveryMs : m_idleMs),
+                                [this] { return m_stopping || !m_jobs.empty(); });
             --m_idle;
-            if (!woken && r->backend) letGo(); // idle: the server's connection is given back
+            if (woken) continue;
+            if (collecting) {
+                --collects;
+                lock.unlock();
+                allocatorCollect()(false);
+                lock.lock();
+            } else if (r->backend) {
+                letGo(); // idle: the server's connection is given back
+            }
             continue;
         }
+        collects = kCollectTimes;
         Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
         ++m_running;
