@@ -246,7 +246,12 @@ public:
         struct Hashes {
             size_t id, registro;
         };
-        std::vector<Entrada> e(static_cast<size_t>(n));
+        // Room for the records that changes bring in after the load: the first of them would
+        // otherwise move every entry on the UI thread.
+        const size_t holgura = size_t(n) / 8 + 64;
+        std::vector<Entrada> e;
+        e.reserve(size_t(n) + holgura);
+        e.resize(static_cast<size_t>(n));
         std::vector<Hashes> h(static_cast<size_t>(n));
         std::vector<qint32> otros; // entries whose natural key is another text
         std::mutex otrosCerrojo;
@@ -275,8 +280,8 @@ public:
             }
         });
         m_e = std::move(e);
-        m_porRegistro.reservar(size_t(n), hashRegistro());
-        m_porId.reservar(size_t(n), hashId());
+        m_porRegistro.reservar(size_t(n) + holgura, hashRegistro());
+        m_porId.reservar(size_t(n) + holgura, hashId());
         // The two tables side by side, each on a thread.
         bool repetido[2] = {false, false};
         detalle::aLaVez(2, [&](qsizetype t) {
