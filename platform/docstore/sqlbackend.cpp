@@ -3,6 +3,7 @@
 #include "json.h"
 
 #include <QSqlError>
+#include <QThreadPool>
 #include <QUuid>
 #include <QVariant>
 #include <algorithm>
@@ -118,6 +119,18 @@ size_t streamDecodeThreads() {
     static const size_t n = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, 6);
     return n;
 }
+// The decoding runs on threads that outlive a read: a new thread per chunk starts each on fresh
+// memory, and the kernel's work of handing it out and taking it back came to a good part of a read.
+QThreadPool& decodingThreads() {
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(std::max(2, int(std::thread::hardware_concurrency())));
+        pool.setExpiryTimeout(60000);
+        return true;
+    }();
+    Q_UNUSED(sized);
+    return pool;
+}
 } // namespace
 
 struct RowStream::Chunk {
@@ -154,7 +167,9 @@ RowStream::~RowStream() {
 
 void RowStream::launch() {
     Chunk* c = m_chunks.back().get();
-    m_decoding.push_back(std::async(std::launch::async, [c, t = m_storedText] { c->decode(t); }));
+    auto task = std::make_shared<std::packaged_task<void()>>([c, t = m_storedText] { c->decode(t); });
+    m_decoding.push_back(task->get_future());
+    decodingThreads().start([task] { (*task)(); });
     if (m_decoding.size() >= streamDecodeThreads()) {
         m_decoding.front().get();
         m_decoding.pop_front();
