@@ -3,6 +3,7 @@
 #include "json.h"
 
 #include <QSqlError>
+#include <QThreadPool>
 #include <QUuid>
 #include <QVariant>
 #include <algorithm>
@@ -118,13 +119,26 @@ size_t streamDecodeThreads() {
     static const size_t n = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, 6);
     return n;
 }
+// The decoding runs on threads that outlive a read: a new thread per chunk starts each on fresh
+// memory, and the kernel's work of handing it out and taking it back came to a good part of a read.
+QThreadPool& decodingThreads() {
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(std::max(2, int(std::thread::hardware_concurrency())));
+        pool.setExpiryTimeout(60000);
+        return true;
+    }();
+    Q_UNUSED(sized);
+    return pool;
+}
 } // namespace
 
 struct RowStream::Chunk {
     QList<StoredRow> rows;
-    QByteArray texts;
-    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    QByteArray texts;                                   // the texts to decode, one after another
+    std::vector<std::pair<qsizetype, qsizetype>> spans; // each row's text in `texts`
     std::vector<char> bad;
+    qsizetype badCount = 0;
 
     void decode(bool storedText) {
         bad.assign(rows.size(), 0);
@@ -132,14 +146,13 @@ struct RowStream::Chunk {
             if (rows[i].deleted) continue;
             if (storedText) {
                 bad[i] = !isDocumentJson(rows[i].json);
-                continue;
-            }
-            std::optional<Map> m =
-                decodeJson(QByteArrayView(texts.constData() + spans[i].first, spans[i].second));
-            if (m)
+            } else if (std::optional<Map> m =
+                           decodeJson(QByteArrayView(texts.constData() + spans[i].first, spans[i].second))) {
                 rows[i].data = std::move(*m);
-            else
+            } else {
                 bad[i] = 1;
+            }
+            badCount += bad[i];
         }
     }
 };
@@ -154,7 +167,9 @@ RowStream::~RowStream() {
 
 void RowStream::launch() {
     Chunk* c = m_chunks.back().get();
-    m_decoding.push_back(std::async(std::launch::async, [c, t = m_storedText] { c->decode(t); }));
+    auto task = std::make_shared<std::packaged_task<void()>>([c, t = m_storedText] { c->decode(t); });
+    m_decoding.push_back(task->get_future());
+    decodingThreads().start([task] { (*task)(); });
     if (m_decoding.size() >= streamDecodeThreads()) {
         m_decoding.front().get();
         m_decoding.pop_front();
@@ -163,14 +178,20 @@ void RowStream::launch() {
 
 void RowStream::append(StoredRow row, QByteArrayView json) {
     if (m_chunks.empty() || m_chunks.back()->rows.size() == kStreamChunkRows) {
+        // The texts of a chunk take about as much room as the last one's.
+        const qsizetype lastTexts = m_chunks.empty() ? 0 : m_chunks.back()->texts.size();
         if (!m_chunks.empty()) launch();
-        m_chunks.push_back(std::make_unique<Chunk>());
-        m_chunks.back()->rows.reserve(kStreamChunkRows);
+        auto c = std::make_unique<Chunk>();
+        c->rows.reserve(kStreamChunkRows);
+        if (!m_storedText) {
+            c->spans.reserve(kStreamChunkRows);
+            c->texts.reserve(lastTexts + lastTexts / 8);
+        }
+        m_chunks.push_back(std::move(c));
     }
     Chunk& c = *m_chunks.back();
     if (m_storedText) {
         if (!row.deleted) row.json = json.toByteArray();
-        c.spans.emplace_back(0, 0);
         c.rows.append(std::move(row));
         return;
     }
@@ -188,15 +209,27 @@ void RowStream::finish(QList<StoredRow>* rows, QStringList* unreadable) {
     m_decoding.clear();
     qsizetype total = 0;
     for (const auto& c : m_chunks)
-        total += c->rows.size();
+        total += c->rows.size() - c->badCount;
+    if (rows->isEmpty() && m_chunks.size() == 1 && m_chunks.front()->badCount == 0) {
+        *rows = std::move(m_chunks.front()->rows); // one chunk read whole: its list is the answer
+        m_chunks.clear();
+        return;
+    }
     rows->reserve(rows->size() + total);
-    for (const auto& c : m_chunks)
-        for (qsizetype i = 0; i < c->rows.size(); ++i)
-            if (!c->bad[i])
-                rows->append(std::move(c->rows[i]));
-            else
-                unreadable->append(c->rows[i].collection.isEmpty() ? c->rows[i].id
-                                                                   : c->rows[i].collection + QLatin1Char('/') + c->rows[i].id);
+    for (auto& c : m_chunks) {
+        if (c->badCount == 0) {
+            rows->append(std::move(c->rows));
+        } else {
+            for (qsizetype i = 0; i < c->rows.size(); ++i)
+                if (!c->bad[i])
+                    rows->append(std::move(c->rows[i]));
+                else
+                    unreadable->append(c->rows[i].collection.isEmpty()
+                                           ? c->rows[i].id
+                                           : c->rows[i].collection + QLatin1Char('/') + c->rows[i].id);
+        }
+        c.reset(); // its memory is free for what follows
+    }
     m_chunks.clear();
 }
 

@@ -832,6 +832,7 @@ QueryResult answerOf(const Query& query, QList<StoredRow>& rows, qint64 before, 
         if (narrowed) row.data = decodeJson(row.json).value_or(Map());
         docs.append({std::move(row.id), std::move(row.data), true, row.rev, std::move(row.json)});
     }
+    rows = {}; // what is left of the rows goes before the answer is handed on
     r.docs = selectDocuments(query, std::move(docs));
     if (narrowed)
         for (DocumentSnapshot& d : r.docs)

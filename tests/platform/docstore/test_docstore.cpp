@@ -1362,6 +1362,41 @@ private Q_SLOTS:
         QCOMPARE(t.unreadableIds, QStringList{QStringLiteral("bad")});
     }
 
+    // A long read, made in parts, leaves out the unreadable rows of the parts that hold them and
+    // keeps every other row in order.
+    void unreadableRowsOfALongReadAreLeftOut() {
+        const QString path = m_dir.filePath(QStringLiteral("longrows.sqlite"));
+        std::shared_ptr<Store> s = openStore(Backend::Sqlite, path);
+        QVERIFY(s);
+        const CollectionRef c(QStringLiteral("empresas/x/movimientos"));
+        WriteBatch b = s->batch();
+        QStringList good;
+        for (int i = 0; i < 6000; ++i) {
+            good << QStringLiteral("d%1").arg(i, 4, 10, QLatin1Char('0'));
+            b.set(c.doc(good.last()), {{QStringLiteral("i"), Value(i)}});
+        }
+        QVERIFY(waitWrite(b.commit()).ok());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            for (const char* id : {"a-bad", "d2500x"})
+                QVERIFY(q.exec(QStringLiteral("INSERT INTO docstore_documents VALUES ('empresas/x/movimientos', '%1', "
+                                              "'{\"i\":', 9999, 0)")
+                                   .arg(QLatin1String(id))));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        const QStringList bad = {QStringLiteral("a-bad"), QStringLiteral("d2500x")};
+        for (const Query& query : {Query(c), Query(c).storedText()}) {
+            const QueryResult r = QCoro::waitFor(s->get(query, Source::Server));
+            QVERIFY(r.error.ok());
+            QCOMPARE(ids(r.docs), good);
+            QCOMPARE(r.unreadableIds, bad);
+        }
+    }
+
     // A file whose pages are damaged past its header: reads and writes say so, and nothing is
     // written into it (not even the tables' set-up).
     void damagedFileIsReportedAndLeftAlone_data() {
