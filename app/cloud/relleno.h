@@ -266,13 +266,8 @@ public:
                 en.vez = quint64(m_veces + k + 1);
                 en.enRegistros = 1;
                 en.enIds = 1;
-                const QString nat = natural(*x.registro);
-                if (nat.isEmpty()) {
-                    en.natural = kSinNatural;
-                } else if (en.idEs(nat)) {
-                    en.natural = kNaturalEsId;
-                } else {
-                    en.natural = kOtroNatural;
+                en.natural = claseDeNatural(en, natural(*x.registro));
+                if (en.natural == kOtroNatural) {
                     const std::lock_guard<std::mutex> g(otrosCerrojo);
                     otros.push_back(qint32(k));
                 }
@@ -418,16 +413,15 @@ private:
         default: return m_naturales.value(e.direccion) == natural;
         }
     }
+    // How an entry keeps a record's natural key: none, the id itself, or another text (kept in
+    // m_naturales).
+    static Natural claseDeNatural(const Entrada& e, const QString& natural) {
+        return natural.isEmpty() ? kSinNatural : e.idEs(natural) ? kNaturalEsId : kOtroNatural;
+    }
     void fijarNatural(Entrada& e, const QString& natural) {
         if (e.natural == kOtroNatural) m_naturales.remove(e.direccion);
-        if (natural.isEmpty()) {
-            e.natural = kSinNatural;
-        } else if (e.idEs(natural)) {
-            e.natural = kNaturalEsId;
-        } else {
-            e.natural = kOtroNatural;
-            m_naturales.insert(e.direccion, natural);
-        }
+        e.natural = claseDeNatural(e, natural);
+        if (e.natural == kOtroNatural) m_naturales.insert(e.direccion, natural);
     }
     void sacarDeIds(qint32 k) {
         m_porId.quitar(m_e[k].hashId(), k, hashId());

@@ -98,16 +98,21 @@ std::unique_ptr<SqlBackend> SqliteBackend::readConnection() const {
     return std::make_unique<SqliteBackend>(m_file, true);
 }
 
-SqlStatus SqliteBackend::openReader() {
-    // In WAL mode readers block neither one another nor the writer; the file and its log
-    // exist already (the store's own connection made them).
+SqlStatus SqliteBackend::openConnection(const QString& options) {
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(m_file);
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    m_db.setConnectOptions(options + QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     if (!m_db.open())
         return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store file %1 cannot be opened: %2")
                                                         .arg(m_file, m_db.lastError().text())),
                 false};
+    return {};
+}
+
+SqlStatus SqliteBackend::openReader() {
+    // In WAL mode readers block neither one another nor the writer; the file and its log
+    // exist already (the store's own connection made them).
+    if (SqlStatus s = openConnection(QStringLiteral("QSQLITE_OPEN_READONLY;")); !s.ok()) return s;
     QSqlQuery q(m_db);
     if (!q.exec(QLatin1String(kMmapPragma)))
         return failure(QStringLiteral("The store file cannot be set up"), q);
@@ -196,13 +201,7 @@ SqlStatus SqliteBackend::open() {
         if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly)) f.close();
     }
     keepToOwner(m_file);
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    m_db.setDatabaseName(m_file);
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
-    if (!m_db.open())
-        return {Error::make(ErrorCode::Unavailable, QStringLiteral("The store file %1 cannot be opened: %2")
-                                                        .arg(m_file, m_db.lastError().text())),
-                false};
+    if (SqlStatus s = openConnection(); !s.ok()) return s;
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
         !q.exec(QStringLiteral("PRAGMA synchronous = NORMAL")) ||

@@ -46,6 +46,8 @@ private:
     void* rawStatement(void*& slot, const char* sql);
     // Runs a statement without rows (raw when the engine's library is at hand).
     bool run(void*& slot, const char* sql);
+    // The file opened on this connection with the given connect options besides the busy timeout.
+    SqlStatus openConnection(const QString& options = {});
     SqlStatus openReader();
 
     QString m_file;

@@ -60,10 +60,6 @@ bool readsWholeCollection(const Query& q) {
 
 namespace {
 
-bool isPlain(const Query& q) {
-    return readsWholeCollection(q);
-}
-
 bool idBefore(const DocumentSnapshot& d, const QString& id) {
     return d.id < id;
 }
@@ -586,7 +582,7 @@ void Worker::listenQuery(quint64 id, const Query& query, const ListenOptions& op
     const Busy busy(this);
     const bool feedReady = !m_connected || startTracking();
     const QString& path = query.collectionPath();
-    const bool plain = isPlain(query);
+    const bool plain = readsWholeCollection(query);
     const bool takesUp = plain && options.after && options.after->error.ok() && options.after->rev >= 0;
     Listener l;
     l.query = query;
@@ -686,7 +682,7 @@ void Worker::deliver(quint64 id, Listener& l) {
 bool Worker::deliverQuery(Listener& l, const CollectionCache& c, QuerySnapshot* snap) {
     const Query& q = l.query;
     if (l.delivered && l.pending.isEmpty()) return false;
-    if (isPlain(q)) { // the collection as held, shared; the changed ids as collected
+    if (readsWholeCollection(q)) { // the collection as held, shared; the changed ids as collected
         snap->docs = c.docs;
         if (!l.delivered) {
             snap->changedIds = allIds(c.docs);
@@ -827,7 +823,7 @@ QueryResult answerOf(const Query& query, QList<StoredRow>& rows, qint64 before, 
     docs.reserve(rows.size());
     // A narrowed query looks at the documents' values: they are decoded for it.
     const bool text = query.wantsStoredText();
-    const bool narrowed = text && !isPlain(query);
+    const bool narrowed = text && !readsWholeCollection(query);
     for (StoredRow& row : rows) {
         if (narrowed) row.data = decodeJson(row.json).value_or(Map());
         docs.append({std::move(row.id), std::move(row.data), true, row.rev, std::move(row.json)});
@@ -845,7 +841,7 @@ void Worker::readQuery(const Query& query, Source source, bool counted, QueryDon
     if (counted) --m_readsWaiting;
     // Writes go out as soon as they are asked for: with none queued, everything written before
     // this read is committed, and a new read transaction on another connection sees it.
-    const bool aside = m_readers && isPlain(query) && !query.collectionPath().isEmpty() && m_connected &&
+    const bool aside = m_readers && readsWholeCollection(query) && !query.collectionPath().isEmpty() && m_connected &&
                        !m_stopped && m_queue.empty() && !m_backend->damaged() && QCoreApplication::instance() &&
                        (m_readsWaiting.load() > 0 || m_readers->busy());
     if (!aside) return done(readQuery(query, source));
