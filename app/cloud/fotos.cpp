@@ -144,6 +144,8 @@ QCoro::Task<> Nube::_cargarFotosEnFondo() {
     cargandoFotos = true;
     QCoro::Task<docstore::QueryResult> lectura = d->store->get(docstore::Query(d->coleccion));
     const docstore::QueryResult r = co_await std::move(lectura);
+    // Another company meanwhile (the sync started over): these photos and this end are not its.
+    if (Nube::col(QStringLiteral("fotos")) != d->coleccion) co_return;
     if (!r.error && !fotosRecibidas) _recibirFotos(r.docs);
     if (!r.error && alCambiar) {
         const std::function<void()> f = alCambiar;

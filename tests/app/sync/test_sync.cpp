@@ -466,6 +466,21 @@ private Q_SLOTS:
         QTRY_COMPARE(llamadas, 10);
     }
 
+    // A photo load begun for one company and answered after the sync started over for another
+    // leaves nothing: no photos, no call of the new callback.
+    void fotosDeOtraEmpresaNoLlegan() {
+        QCoro::Task<> fotos = Nube::_cargarFotosEnFondo(); // reads, then waits
+        reiniciarNube();
+        empresaIdActual = QUuid::createUuid().toString(QUuid::Id128);
+        int llamadas = 0;
+        alCambiar = [&] { ++llamadas; };
+        QCoro::waitFor(std::move(fotos));
+        alCambiar = nullptr;
+        QCOMPARE(llamadas, 0);
+        QVERIFY(!fotosRecibidas);
+        QVERIFY(!cargandoFotos);
+    }
+
     void escucharDosVecesYDejar() {
         int primero = 0, segundo = 0;
         Nube::escuchar([&] { ++primero; });
