@@ -28,12 +28,23 @@
 // are decoded again.
 namespace relleno {
 
-// A record decoded ahead of its refill, with its document's id and revision.
+// A record decoded ahead of its refill, with its document's id and revision. A load into a held
+// list leaves the documents it finds held at their read's revision undecoded: no record, their
+// document instead (see decodificarTodos).
 template <typename R>
 struct Decodificado {
     QString id;
     qint64 rev = 0;
     std::shared_ptr<R> registro;
+    const docstore::DocumentSnapshot* doc = nullptr; // while undecoded
+};
+
+// A record a loaded list holds, as a load finds it before its read is decoded: the hash of its
+// document id, the revision it was placed from and (lists kept newest first) its instant.
+struct Tenido {
+    size_t hash = 0;
+    qint64 rev = 0;
+    qint64 instante = 0;
 };
 
 namespace detalle {
@@ -139,6 +150,24 @@ public:
         return k < 0 || m_e[k].registro.expired() ? -1 : m_e[k].rev;
     }
     qsizetype cuantosIds() const { return qsizetype(m_porId.size()); }
+    // The records still held that were placed from a known revision, added to `t` in no order:
+    // those of up to `cuantos` entries from `desde` on. Answers where to go on (entradas():
+    // done). `instante` gives a record's instant (null: none). Entries may move between calls
+    // (the index changed): what is missed then is decoded again by the load.
+    template <typename Instante>
+    qsizetype tenidos(std::vector<Tenido>& t, qsizetype desde, qsizetype cuantos, const Instante& instante) const {
+        const qsizetype n = entradas(), hasta = std::min(n, desde + cuantos);
+        for (qsizetype i = desde; i < hasta; ++i) {
+            // The records lie all over the heap: asked for a few entries ahead.
+            if (i + 16 < n) __builtin_prefetch(m_e[size_t(i) + 16].direccion);
+            const Entrada& e = m_e[size_t(i)];
+            if (!e.enIds || e.rev <= 0) continue;
+            const std::shared_ptr<R> r = e.registro.lock();
+            if (r) t.push_back({e.hashId(), e.rev, instante ? instante(*r).micros : 0});
+        }
+        return hasta;
+    }
+    qsizetype entradas() const { return qsizetype(m_e.size()); }
     // A mark of the refills so far: colocadoDespues tells the ids placed after it.
     qint64 marca() const { return m_veces; }
     // How many times the index was changed: every change goes through its members.
@@ -847,25 +876,57 @@ void decodificarUno(R& r, const docstore::DocumentSnapshot& d, const Reglas<R>& 
 // Every document decoded into a new record, then put in the list's order exactly as
 // rellenarTodo orders them (documents' order, then the stable sort). Reads no list, so it may
 // run away from the UI thread; large reads are decoded in slices on several threads.
+// A load into a held list gives what the list held when the read arrived (`tenidos`): a
+// document held at its read's revision is left undecoded, in its place by the held record's
+// instant, for placing to take the held record (or to decode it then, should it find otherwise:
+// decodificarSiFalta). `docs` must then outlive the answer. Lists in an order of their own
+// (`antes`) are decoded whole.
 template <typename R>
-QList<Decodificado<R>> decodificarTodos(const QList<docstore::DocumentSnapshot>& docs, const Reglas<R>& reglas) {
+QList<Decodificado<R>> decodificarTodos(const QList<docstore::DocumentSnapshot>& docs, const Reglas<R>& reglas,
+                                        std::vector<Tenido> tenidos = {}) {
     const qsizetype n = docs.size();
     QList<Decodificado<R>> out(n);
     Decodificado<R>* o = out.data();
+    const bool saltar = !tenidos.empty() && !reglas.antes;
+    if (saltar) detalle::ordenarEnHilos(tenidos, [](const Tenido& a, const Tenido& b) { return a.hash < b.hash; });
+    auto tenido = [&](const docstore::DocumentSnapshot& d) -> const Tenido* {
+        if (!saltar || d.rev <= 0) return nullptr;
+        const size_t h = IdCompacto::hashDe(d.id);
+        auto it = std::lower_bound(tenidos.cbegin(), tenidos.cend(), h, [](const Tenido& t, size_t v) { return t.hash < v; });
+        for (; it != tenidos.cend() && it->hash == h; ++it)
+            if (it->rev == d.rev) return &*it;
+        return nullptr;
+    };
     // Newest-first lists: each record's instant taken while it is at hand, for the sort.
     std::vector<qint64> claves(reglas.instante ? size_t(n) : 0);
     auto tramo = [&](qsizetype desde, qsizetype hasta) {
         for (qsizetype i = desde; i < hasta; ++i) {
+            const docstore::DocumentSnapshot& d = docs.at(i);
+            if (const Tenido* t = tenido(d)) {
+                if (reglas.instante) claves[size_t(i)] = t->instante;
+                o[i] = {d.id, d.rev, nullptr, &d};
+                continue;
+            }
             auto r = std::make_shared<R>();
-            decodificarUno(*r, docs.at(i), reglas);
+            decodificarUno(*r, d, reglas);
             if (reglas.instante) claves[size_t(i)] = reglas.instante(*r).micros;
-            o[i] = {docs.at(i).id, docs.at(i).rev, std::move(r)};
+            o[i] = {d.id, d.rev, std::move(r)};
         }
     };
     detalle::enHilos(n, 4096, tramo);
     if (reglas.instante) ordenarPorClaves(out, claves);
-    else ordenarPor(out, reglas, [](const Decodificado<R>& d) -> const R& { return *d.registro; });
+    else if (!saltar) ordenarPor(out, reglas, [](const Decodificado<R>& d) -> const R& { return *d.registro; });
     return out;
+}
+
+// Decodes a document that decodificarTodos left undecoded; answers whether it had to.
+template <typename R>
+bool decodificarSiFalta(Decodificado<R>& d, const Reglas<R>& reglas) {
+    if (d.registro) return false;
+    d.registro = std::make_shared<R>();
+    decodificarUno(*d.registro, *d.doc, reglas);
+    d.doc = nullptr;
+    return true;
 }
 
 namespace detalle {
@@ -925,7 +986,8 @@ QList<std::shared_ptr<R>> colocarTodo(QList<std::shared_ptr<R>>& lista, Indice<R
     QSet<QString> presentes;
     presentes.reserve(decodificados.size());
     bool reordenar = false;
-    for (auto& [id, rev, nuevo] : decodificados) {
+    for (Decodificado<R>& x : decodificados) {
+        auto& [id, rev, nuevo, doc] = x;
         std::shared_ptr<R> r = porId.take(id);
         if (r && masNuevo(id, r, rev)) {
             reordenar = true; // changed since the read: kept as the snapshot left it
@@ -933,9 +995,12 @@ QList<std::shared_ptr<R>> colocarTodo(QList<std::shared_ptr<R>>& lista, Indice<R
             // took its fields already (Colocador), or was placed from that revision
             indice.anotar(r, id, reglas.natural(*r), rev);
         } else if (r) {
+            // (one left undecoded may stand where the held record's instant put it)
+            if (decodificarSiFalta(x, reglas)) reordenar = true;
             detalle::tomarCampos(*r, std::move(*nuevo), reglas);
             indice.anotar(r, id, reglas.natural(*r), rev);
         } else {
+            if (decodificarSiFalta(x, reglas)) reordenar = true;
             r = std::move(nuevo);
             indice.anotar(r, id, reglas.natural(*r), rev);
         }
@@ -975,7 +1040,10 @@ struct Colocada {
     QList<Decodificado<R>> decodificados;
     QList<std::shared_ptr<R>> lista;
     Indice<R> indice;
+    bool aparte = false; // the list and index were made (else only the records, colocarSobre)
     QList<std::shared_ptr<R>> anterior; // the list it replaced, when the records were placed into it
+    // The read, while records of it are left undecoded.
+    std::shared_ptr<const QList<docstore::DocumentSnapshot>> documentos;
 };
 
 template <typename R>
@@ -990,6 +1058,18 @@ Colocada<R> colocarAparte(QList<Decodificado<R>> decodificados, const Reglas<R>&
     c.indice.llenar(decodificados, reglas.natural);
     c.indice.fijarHuella(Indice<R>::huellaDe(c.lista));
     c.decodificados = std::move(decodificados);
+    c.aparte = true;
+    return c;
+}
+
+// A full load's records for a held list, which it is placed into: what `tenidos` names at its
+// read's revision is left undecoded (decodificarTodos), and no list or index is made aside.
+template <typename R>
+Colocada<R> colocarSobre(std::shared_ptr<const QList<docstore::DocumentSnapshot>> docs, std::vector<Tenido> tenidos,
+                         const Reglas<R>& reglas) {
+    Colocada<R> c;
+    c.decodificados = decodificarTodos(*docs, reglas, std::move(tenidos));
+    c.documentos = std::move(docs);
     return c;
 }
 
@@ -998,7 +1078,7 @@ Colocada<R> colocarAparte(QList<Decodificado<R>> decodificados, const Reglas<R>&
 // caller's to let go of.
 template <typename R>
 bool intercambiar(QList<std::shared_ptr<R>>& lista, Indice<R>& indice, Colocada<R>& c) {
-    if (!lista.isEmpty() || !indice.vacio()) return false;
+    if (!c.aparte || !lista.isEmpty() || !indice.vacio()) return false;
     c.indice.seguirDe(indice);
     lista.swap(c.lista);
     std::swap(indice, c.indice);
@@ -1032,7 +1112,7 @@ public:
         auto& d = m_c.decodificados;
         if (!sinCambiosAjenos()) return true;
         for (const qsizetype hasta = std::min(d.size(), m_i + cuantos); m_i < hasta && !m_fallo; ++m_i) {
-            auto& [id, rev, nuevo] = d[m_i];
+            auto& [id, rev, nuevo, doc] = d[m_i];
             typename Indice<R>::Colocado c = m_indice.colocadoEn(id, m_reglas.natural);
             std::shared_ptr<R> r = std::move(c.registro);
             if (r && c.renombrado) {
@@ -1046,13 +1126,16 @@ public:
             } else if (conocida && tiene == rev) {
                 nuevo = r; // placed from that revision already: nothing to take
             } else if (r) {
+                // (one left undecoded may stand where the held record's instant put it)
+                if (decodificarSiFalta(d[m_i], m_reglas)) m_reordenar = true;
                 detalle::tomarCampos(*r, std::move(*nuevo), m_reglas);
                 nuevo = r; // for colocarTodo, should it finish the load
                 m_indice.anotar(r, id, m_reglas.natural(*r), rev);
                 ++m_propios;
             }
             if (r) ++m_tomados;
-            else m_nuevos.append(m_elegidos.size());
+            else if (decodificarSiFalta(d[m_i], m_reglas)) m_reordenar = true;
+            if (!r) m_nuevos.append(m_elegidos.size());
             m_elegidos.append(r ? r : nuevo);
         }
         return m_fallo || m_i >= d.size();

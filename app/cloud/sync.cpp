@@ -231,15 +231,33 @@ template <typename R>
 QCoro::Task<> cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, QList<DocumentSnapshot> docs,
                           const Reglas<R>& reglas, qint64 desde) {
     const qint64 vaciados = idx.vaciados();
-    auto entrada = std::make_shared<QList<DocumentSnapshot>>(std::move(docs));
-    // The documents go with the task, once its result is handed over: the task holds the only
-    // reference, so they are freed on the thread pool, never here.
+    auto entrada = std::make_shared<const QList<DocumentSnapshot>>(std::move(docs));
+    // A held list is placed into: what it holds at the read's revision is not decoded again.
+    // What it holds is taken a few milliseconds at a time (the event loop runs in between).
+    std::vector<relleno::Tenido> tenidos;
+    if (!lista.isEmpty()) {
+        tenidos.reserve(std::size_t(idx.entradas()));
+        for (qsizetype k = 0;;) {
+            QElapsedTimer t;
+            t.start();
+            while (k < idx.entradas() && t.elapsed() < 2) k = idx.tenidos(tenidos, k, 1024, reglas.instante);
+            if (k >= idx.entradas() || idx.vaciados() != vaciados) break;
+            QCoro::Task<> respiro = respirar();
+            co_await std::move(respiro);
+        }
+    }
+    // The documents go with the task, once its result is handed over (or with the result, while
+    // some are left undecoded): they are freed on the thread pool, never here.
     // Handed over behind a pointer: the future keeps a copy of its result, which must not share
     // the lists (they would be copied on the first write, and maybe freed here).
-    QFuture<std::shared_ptr<relleno::Colocada<R>>> aparte = enFondo([entrada = std::move(entrada), &reglas] {
-        return std::make_shared<relleno::Colocada<R>>(
-            relleno::colocarAparte(relleno::decodificarTodos(*entrada, reglas), reglas));
-    });
+    QFuture<std::shared_ptr<relleno::Colocada<R>>> aparte =
+        enFondo([entrada = std::move(entrada), tenidos = std::move(tenidos), &reglas]() mutable {
+            if (!tenidos.empty())
+                return std::make_shared<relleno::Colocada<R>>(
+                    relleno::colocarSobre(std::move(entrada), std::move(tenidos), reglas));
+            return std::make_shared<relleno::Colocada<R>>(
+                relleno::colocarAparte(relleno::decodificarTodos(*entrada, reglas), reglas));
+        });
     const std::shared_ptr<relleno::Colocada<R>> colocada = co_await std::move(aparte);
     if (idx.vaciados() != vaciados) {
         // The sync started over while this was read (another company, say): nothing is placed.

@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #ifndef Q_MOC_RUN
+#include <atomic>
 #include <map>
 #endif
 
@@ -25,7 +26,10 @@ struct Ev {
     ListaFotos fotos = nuevaListaFotos();
 };
 
+std::atomic<int> decodificados{0}; // documents decoded into records so far
+
 void decodificarEv(Ev& e, const QString& id, const Map& d) {
+    ++decodificados;
     e.t = d.value(QStringLiteral("t")).toInt();
     e.texto = d.value(QStringLiteral("texto")).toString();
     e.id = id;
@@ -782,6 +786,120 @@ private Q_SLOTS:
         QCOMPARE(b->texto, QStringLiteral("stored elsewhere"));
         QCOMPARE(idx.revisionDe(cambiado), revs.at(cambiado));
         for (const auto& r : lista) QCOMPARE(idx.registroDe(r->id).get(), r.get());
+    }
+
+    // A load into a held list decodes only the documents that list does not hold at the read's
+    // revision, and places exactly what a load decoding every document places, whatever the
+    // listeners and screens change between taking what is held, the read and the placing (held
+    // records gone, changed, renamed, taken out, new ones put in): the same records in the same
+    // order, the same objects kept.
+    void cargaSobreLoTenido_data() {
+        QTest::addColumn<int>("reglasDe"); // 0 ids the store makes, 1 ids in the record, 2 store order by key
+        QTest::addColumn<bool>("tramos");
+        for (int r = 0; r < 3; ++r)
+            for (bool t : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("rules %1%2").arg(r).arg(t ? ", by slices" : ", at once")))
+                    << r << t;
+    }
+    void cargaSobreLoTenido() {
+        QFETCH(int, reglasDe);
+        QFETCH(bool, tramos);
+        const relleno::Reglas<Ev>& reglas =
+            reglasDe == 0 ? reglasGeneradas() : reglasDe == 1 ? reglasConId() : reglasPorClave();
+        struct Mundo {
+            QList<std::shared_ptr<Ev>> l;
+            relleno::Indice<Ev> idx;
+        };
+        int sinCambiosEnMedio = 0;
+        for (int ronda = 0; ronda < 120; ++ronda) {
+            QRandomGenerator azar(quint32(ronda * 31 + reglasDe * 7 + tramos));
+            ConRevisiones st;
+            auto idAlAzar = [&] { return QStringLiteral("id%1").arg(azar.bounded(240), 3, 10, QChar(u'0')); };
+            for (int i = 0; i < 200; ++i) st.poner(idAlAzar(), azar.bounded(40), QStringLiteral("x"));
+            Mundo con, sin; // the load that leaves what is held undecoded, and the one that decodes all
+            for (Mundo* m : {&con, &sin}) relleno::rellenarTodo(m->l, m->idx, st.docs(), nullptr, reglas, false);
+            // Changes not delivered to the lists: the load's read brings them.
+            const int callados = azar.bounded(12);
+            for (int k = 0; k < callados; ++k) {
+                if (azar.bounded(3) == 0) st.almacen.erase(idAlAzar());
+                else st.poner(idAlAzar(), azar.bounded(40), QStringLiteral("elsewhere %1").arg(k));
+            }
+            QStringList cambiados; // ids stored elsewhere since the lists were loaded
+            for (const auto& d : st.docs())
+                if (con.idx.revisionDe(d.id) != d.rev) cambiados << d.id;
+            // Delivered changes and a screen's own, the same in both worlds.
+            const bool enMedio = azar.bounded(3) != 0;
+            auto cambiar = [&](int cuantos) {
+                QStringList ids;
+                for (int k = 0; k < cuantos; ++k) {
+                    const QString id = idAlAzar();
+                    ids << id;
+                    if (azar.bounded(3) == 0) st.almacen.erase(id);
+                    else st.poner(id, azar.bounded(40), QStringLiteral("delivered %1").arg(k));
+                }
+                const int pantalla = azar.bounded(4);
+                const qsizetype en = con.l.isEmpty() ? 0 : azar.bounded(int(con.l.size()));
+                for (Mundo* m : {&con, &sin}) {
+                    if (reglasDe == 2) relleno::rellenarPorId(m->l, m->idx, st.docs(), ids, reglas, true);
+                    else relleno::rellenarCambios(m->l, m->idx, st.docs(), ids, reglas);
+                    if (pantalla == 0 && en < m->l.size()) m->l.removeAt(en); // a screen takes a record out
+                    if (pantalla == 1) m->l.prepend(std::make_shared<Ev>(Ev{99, QStringLiteral("local"), QStringLiteral("id999")}));
+                }
+            };
+            std::vector<relleno::Tenido> tenidos;
+            for (qsizetype k = 0; k < con.idx.entradas();) {
+                k = con.idx.tenidos(tenidos, k, 64, reglas.instante);
+                if (enMedio && azar.bounded(4) == 0) cambiar(1 + azar.bounded(3)); // between the slices
+            }
+            if (enMedio) cambiar(azar.bounded(4));
+            const qint64 desdeCon = con.idx.marca(), desdeSin = sin.idx.marca();
+            const auto leida = std::make_shared<const QList<DocumentSnapshot>>(st.docs());
+            decodificados = 0;
+            relleno::Colocada<Ev> aparteCon = relleno::colocarSobre(leida, std::move(tenidos), reglas);
+            const int decodificadosCon = decodificados;
+            relleno::Colocada<Ev> aparteSin = relleno::colocarAparte(relleno::decodificarTodos(*leida, reglas), reglas);
+            if (!enMedio) {
+                QCOMPARE(decodificadosCon, int(cambiados.size()));
+                ++sinCambiosEnMedio;
+            }
+            const bool despues = enMedio && azar.bounded(2);
+            const int cuantosDespues = despues ? 1 + azar.bounded(3) : 0;
+            const quint32 semilla = azar.generate();
+            std::map<QString, Ev*> antesCon, antesSin; // the held records, by id
+            for (const auto& r : std::as_const(con.l)) antesCon[r->id] = r.get();
+            for (const auto& r : std::as_const(sin.l)) antesSin[r->id] = r.get();
+            auto poner = [&](Mundo& m, relleno::Colocada<Ev>& c, qint64 desde) {
+                if (!tramos) {
+                    relleno::ponerColocada(m.l, m.idx, c, reglas, desde);
+                    return;
+                }
+                relleno::Colocador<Ev> colocador(m.l, m.idx, c, reglas, desde);
+                while (!colocador.tramo(16)) {
+                }
+                colocador.terminar();
+            };
+            if (despues) { // delivered while the read was decoded: the same in both worlds
+                QRandomGenerator otro(semilla);
+                std::swap(azar, otro);
+                cambiar(cuantosDespues);
+                std::swap(azar, otro);
+            }
+            poner(con, aparteCon, desdeCon);
+            poner(sin, aparteSin, desdeSin);
+            QCOMPARE(con.l.size(), sin.l.size());
+            for (qsizetype i = 0; i < con.l.size(); ++i) {
+                const Ev &a = *con.l.at(i), &b = *sin.l.at(i);
+                QCOMPARE(a.id, b.id);
+                QCOMPARE(a.t, b.t);
+                QCOMPARE(a.texto, b.texto);
+                // A held record stays the same object in both worlds, or in neither.
+                QCOMPARE(antesCon.count(a.id) && antesCon.at(a.id) == &a, antesSin.count(b.id) && antesSin.at(b.id) == &b);
+                // Placed under its id in both worlds, or in neither (a screen's record not stored
+                // yet may stay until the last step of a load by slices).
+                QCOMPARE(con.idx.registroDe(a.id).get() == &a, sin.idx.registroDe(b.id).get() == &b);
+            }
+        }
+        QVERIFY(sinCambiosEnMedio > 20);
     }
 
     // A load by slices overtaken by the sync starting over (lists and index emptied) puts
