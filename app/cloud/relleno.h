@@ -286,6 +286,12 @@ public:
         std::mutex otrosCerrojo;
         detalle::enHilos(n, 16384, [&](qsizetype desde, qsizetype hasta) {
             for (qsizetype k = desde; k < hasta; ++k) {
+                if (k + 8 < hasta) { // the ids and the records' shared counts lie all over the heap
+                    const Decodificado<R>& y = d.at(k + 8);
+                    __builtin_prefetch(y.id.constData());
+                    // (the count is made with the record, just before it)
+                    __builtin_prefetch(reinterpret_cast<const void*>(quintptr(y.registro.get()) - 16), 1);
+                }
                 const Decodificado<R>& x = d.at(k);
                 Entrada& en = e[size_t(k)];
                 en.fijarId(x.id);
