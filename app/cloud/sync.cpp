@@ -233,9 +233,13 @@ QCoro::Task<> cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, QLis
     const qint64 vaciados = idx.vaciados();
     auto entrada = std::make_shared<const QList<DocumentSnapshot>>(std::move(docs));
     // A held list is placed into: what it holds at the read's revision is not decoded again.
-    // What it holds is taken a few milliseconds at a time (the event loop runs in between).
+    // What it holds is taken a few milliseconds at a time (the event loop runs in between), in
+    // turn with the other lists (the reads of a load arrive together).
     std::vector<relleno::Tenido> tenidos;
     if (!lista.isEmpty()) {
+        TurnoDeColocar::Turno turno = TurnoDeColocar::pedir();
+        QFuture<void> antes = std::move(turno.antes);
+        co_await std::move(antes);
         tenidos.reserve(std::size_t(idx.entradas()));
         for (qsizetype k = 0;;) {
             QElapsedTimer t;

@@ -489,10 +489,15 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
                 "%.1f MB\n",
                 json, rssCargada, rssCargada / json, rssEscucha, rssEscucha / json, rssRecortada, picoMb,
                 picoMb / json, picoMb / rssEscucha, rssVacia, lazyEscucha, archivo);
-    if (heapContado())
+    if (heapContado()) {
         desglose(*aqui, usoVacioAntes, usoCargada);
-    else
+    } else {
         std::printf("  (the heap in use by holder needs glibc's allocator: build with -DDRAVONT_MIMALLOC=OFF)\n");
+        // The first of the loads below goes into empty lists, as after the breakdown.
+        Nube::dejarDeEscuchar();
+        reiniciarNube();
+        reiniciarModelo();
+    }
     empresaIdActual = estaEmpresa;
 
     double mejor = 1e18;
