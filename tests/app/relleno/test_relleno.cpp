@@ -791,8 +791,8 @@ private Q_SLOTS:
     // A load into a held list decodes only the documents that list does not hold at the read's
     // revision, and places exactly what a load decoding every document places, whatever the
     // listeners and screens change between taking what is held, the read and the placing (held
-    // records gone, changed, renamed, taken out, new ones put in): the same records in the same
-    // order, the same objects kept.
+    // records gone or changed in the store, renamed here, taken out, new ones put in): the same
+    // records in the same order, the same objects kept.
     void cargaSobreLoTenido_data() {
         QTest::addColumn<int>("reglasDe"); // 0 ids the store makes, 1 ids in the record, 2 store order by key
         QTest::addColumn<bool>("tramos");
@@ -844,6 +844,7 @@ private Q_SLOTS:
                     else relleno::rellenarCambios(m->l, m->idx, st.docs(), ids, reglas);
                     if (pantalla == 0 && en < m->l.size()) m->l.removeAt(en); // a screen takes a record out
                     if (pantalla == 1) m->l.prepend(std::make_shared<Ev>(Ev{99, QStringLiteral("local"), QStringLiteral("id999")}));
+                    if (pantalla == 2 && en < m->l.size()) m->l.at(en)->id += u'r'; // renamed here, not stored yet
                 }
             };
             std::vector<relleno::Tenido> tenidos;
