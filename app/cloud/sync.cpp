@@ -259,8 +259,9 @@ QCoro::Task<> cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, QLis
             if (!tenidos.empty())
                 return std::make_shared<relleno::Colocada<R>>(
                     relleno::colocarSobre(std::move(entrada), std::move(tenidos), reglas));
-            return std::make_shared<relleno::Colocada<R>>(
-                relleno::colocarAparte(relleno::decodificarTodos(*entrada, reglas), reglas));
+            QList<relleno::Decodificado<R>> decodificados = relleno::decodificarTodos(*entrada, reglas);
+            entrada.reset(); // the read's documents are not needed to make the list and index
+            return std::make_shared<relleno::Colocada<R>>(relleno::colocarAparte(std::move(decodificados), reglas));
         });
     const std::shared_ptr<relleno::Colocada<R>> colocada = co_await std::move(aparte);
     if (idx.vaciados() != vaciados) {
