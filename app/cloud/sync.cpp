@@ -250,8 +250,8 @@ QCoro::Task<> cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, QLis
             co_await std::move(respiro);
         }
     }
-    // The documents go with the task, once its result is handed over (or with the result, while
-    // some are left undecoded): they are freed on the thread pool, never here.
+    // The documents are freed on the thread pool, never here: by the task once they are decoded,
+    // or with its result while some are left undecoded.
     // Handed over behind a pointer: the future keeps a copy of its result, which must not share
     // the lists (they would be copied on the first write, and maybe freed here).
     QFuture<std::shared_ptr<relleno::Colocada<R>>> aparte =
