@@ -879,6 +879,13 @@ void decodificarUno(R& r, const docstore::DocumentSnapshot& d, const Reglas<R>& 
     reglas.decodificar(r, d.id, docstore::decodeJson(QByteArrayView(d.json)).value_or(docstore::Map()));
 }
 
+// Whether a load into a held list may leave documents undecoded: not in an order of the
+// records' own fields, which needs every record to sort.
+template <typename R>
+bool dejaSinDecodificar(const Reglas<R>& reglas) {
+    return !reglas.antes;
+}
+
 // Every document decoded into a new record, then put in the list's order exactly as
 // rellenarTodo orders them (documents' order, then the stable sort). Reads no list, so it may
 // run away from the UI thread; large reads are decoded in slices on several threads.
@@ -893,7 +900,7 @@ QList<Decodificado<R>> decodificarTodos(const QList<docstore::DocumentSnapshot>&
     const qsizetype n = docs.size();
     QList<Decodificado<R>> out(n);
     Decodificado<R>* o = out.data();
-    const bool saltar = !tenidos.empty() && !reglas.antes;
+    const bool saltar = !tenidos.empty() && dejaSinDecodificar(reglas);
     if (saltar) detalle::ordenarEnHilos(tenidos, [](const Tenido& a, const Tenido& b) { return a.hash < b.hash; });
     auto tenido = [&](const docstore::DocumentSnapshot& d) -> const Tenido* {
         if (!saltar || d.rev <= 0) return nullptr;
@@ -970,8 +977,8 @@ void juntar(QList<std::shared_ptr<R>>& lista, QList<std::shared_ptr<R>> despues,
 
 // The whole list from records that decodificarTodos made: as rellenarTodo without `cambiados`
 // and without carrying photos. A record of an id still there stays the same object and takes
-// the new fields (unless it was placed from the read's revision). What a snapshot placed after `desde` (the index's marca() when the read
-// began) is not undone by the older read: a record at a later revision than the read's stays as
+// the new fields (unless it was placed from the read's revision). What a snapshot placed after
+// `desde` (the index's marca() when the read began) is not undone by the older read: a record at a later revision than the read's stays as
 // it is, one whose document the read does not hold stays in the list (its listener tells of its
 // deletion, if it was deleted). Answers the previous list, for the caller to let go of.
 template <typename R>
@@ -1000,14 +1007,11 @@ QList<std::shared_ptr<R>> colocarTodo(QList<std::shared_ptr<R>>& lista, Indice<R
         } else if (r && (r == nuevo || deEsaRevision(id, r, rev))) {
             // took its fields already (Colocador), or was placed from that revision
             indice.anotar(r, id, reglas.natural(*r), rev);
-        } else if (r) {
+        } else {
             // (one left undecoded may stand where the held record's instant put it)
             if (decodificarSiFalta(x, reglas)) reordenar = true;
-            detalle::tomarCampos(*r, std::move(*nuevo), reglas);
-            indice.anotar(r, id, reglas.natural(*r), rev);
-        } else {
-            if (decodificarSiFalta(x, reglas)) reordenar = true;
-            r = std::move(nuevo);
+            if (r) detalle::tomarCampos(*r, std::move(*nuevo), reglas);
+            else r = std::move(nuevo);
             indice.anotar(r, id, reglas.natural(*r), rev);
         }
         presentes.insert(id);
@@ -1069,7 +1073,8 @@ Colocada<R> colocarAparte(QList<Decodificado<R>> decodificados, const Reglas<R>&
 }
 
 // A full load's records for a held list, which it is placed into: what `tenidos` names at its
-// read's revision is left undecoded (decodificarTodos), and no list or index is made aside.
+// read's revision is left undecoded (decodificarTodos), and no list or index is made aside. The
+// read is kept for what is left undecoded.
 template <typename R>
 Colocada<R> colocarSobre(std::shared_ptr<const QList<docstore::DocumentSnapshot>> docs, std::vector<Tenido> tenidos,
                          const Reglas<R>& reglas) {
@@ -1139,9 +1144,12 @@ public:
                 m_indice.anotar(r, id, m_reglas.natural(*r), rev);
                 ++m_propios;
             }
-            if (r) ++m_tomados;
-            else if (decodificarSiFalta(d[m_i], m_reglas)) m_reordenar = true;
-            if (!r) m_nuevos.append(m_elegidos.size());
+            if (r) {
+                ++m_tomados;
+            } else {
+                if (decodificarSiFalta(d[m_i], m_reglas)) m_reordenar = true;
+                m_nuevos.append(m_elegidos.size());
+            }
             m_elegidos.append(r ? r : nuevo);
         }
         return m_fallo || m_i >= d.size();

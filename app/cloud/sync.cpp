@@ -188,11 +188,35 @@ QCoro::Task<> respirar() {
     co_await std::move(respiro);
 }
 
+// Runs `paso` until it answers true, up to `ms` milliseconds at a time; the event loop turns in
+// between.
+template <typename F>
+QCoro::Task<> aRatos(int ms, F paso) {
+    for (;;) {
+        QElapsedTimer t;
+        t.start();
+        bool hecho = false;
+        while (!hecho && t.elapsed() < ms) hecho = paso();
+        if (hecho) co_return;
+        QCoro::Task<> respiro = respirar();
+        co_await std::move(respiro);
+    }
+}
+
 // Held lists take a load's records one at a time: slices of several lists in one turn of the
 // event loop would hold the UI thread up together. Each placing waits for the one before.
 class TurnoDeColocar {
 public:
-    // The placing that comes next waits for this one's end (when the answer is let go of).
+    // Waits for the placing before; the answer ends this one's turn when it is let go of.
+    static QCoro::Task<std::shared_ptr<void>> esperar() {
+        Turno t = pedir();
+        QFuture<void> antes = std::move(t.antes);
+        co_await std::move(antes);
+        co_return t.fin;
+    }
+
+private:
+    // The placing that comes next waits for this one's end (when `fin` is let go of).
     struct Turno {
         QFuture<void> antes;
         std::shared_ptr<void> fin;
@@ -203,8 +227,6 @@ public:
         QFuture<void> antes = std::exchange(ultimo(), promesa->future());
         return {std::move(antes), std::shared_ptr<void>(nullptr, [promesa](void*) { promesa->finish(); })};
     }
-
-private:
     static QFuture<void>& ultimo() {
         static QFuture<void> f = QtFuture::makeReadyFuture();
         return f;
@@ -235,28 +257,27 @@ QCoro::Task<> cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, QLis
     // A held list is placed into: what it holds at the read's revision is not decoded again.
     // What it holds is taken a few milliseconds at a time (the event loop runs in between), in
     // turn with the other lists (the reads of a load arrive together).
+    const bool sobre = !lista.isEmpty();
     std::vector<relleno::Tenido> tenidos;
-    if (!lista.isEmpty()) {
-        TurnoDeColocar::Turno turno = TurnoDeColocar::pedir();
-        QFuture<void> antes = std::move(turno.antes);
-        co_await std::move(antes);
+    if (sobre && relleno::dejaSinDecodificar(reglas)) {
+        QCoro::Task<std::shared_ptr<void>> espera = TurnoDeColocar::esperar();
+        const std::shared_ptr<void> turno = co_await std::move(espera);
         tenidos.reserve(std::size_t(idx.entradas()));
-        for (qsizetype k = 0;;) {
-            QElapsedTimer t;
-            t.start();
-            while (k < idx.entradas() && t.elapsed() < 2) k = idx.tenidos(tenidos, k, 1024, reglas.instante);
-            if (k >= idx.entradas() || idx.vaciados() != vaciados) break;
-            QCoro::Task<> respiro = respirar();
-            co_await std::move(respiro);
-        }
+        qsizetype k = 0;
+        QCoro::Task<> pasada = aRatos(2, [&] {
+            if (idx.vaciados() != vaciados) return true;
+            k = idx.tenidos(tenidos, k, 1024, reglas.instante);
+            return k >= idx.entradas();
+        });
+        co_await std::move(pasada);
     }
     // The documents are freed on the thread pool, never here: by the task once they are decoded,
     // or with its result while some are left undecoded.
     // Handed over behind a pointer: the future keeps a copy of its result, which must not share
     // the lists (they would be copied on the first write, and maybe freed here).
     QFuture<std::shared_ptr<relleno::Colocada<R>>> aparte =
-        enFondo([entrada = std::move(entrada), tenidos = std::move(tenidos), &reglas]() mutable {
-            if (!tenidos.empty())
+        enFondo([entrada = std::move(entrada), tenidos = std::move(tenidos), sobre, &reglas]() mutable {
+            if (sobre)
                 return std::make_shared<relleno::Colocada<R>>(
                     relleno::colocarSobre(std::move(entrada), std::move(tenidos), reglas));
             QList<relleno::Decodificado<R>> decodificados = relleno::decodificarTodos(*entrada, reglas);
@@ -268,20 +289,12 @@ QCoro::Task<> cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, QLis
         // The sync started over while this was read (another company, say): nothing is placed.
     } else if (!relleno::intercambiar(lista, idx, *colocada)) {
         // Into the held records a few milliseconds at a time; the event loop runs in between.
-        TurnoDeColocar::Turno turno = TurnoDeColocar::pedir();
-        QFuture<void> antes = std::move(turno.antes);
-        co_await std::move(antes);
+        QCoro::Task<std::shared_ptr<void>> espera = TurnoDeColocar::esperar();
+        const std::shared_ptr<void> turno = co_await std::move(espera);
         if (idx.vaciados() == vaciados && !relleno::intercambiar(lista, idx, *colocada)) {
             relleno::Colocador<R> colocador(lista, idx, *colocada, reglas, desde);
-            for (;;) {
-                QElapsedTimer t;
-                t.start();
-                bool hecho = false;
-                while (!hecho && t.elapsed() < 4) hecho = colocador.tramo(256);
-                if (hecho) break;
-                QCoro::Task<> respiro = respirar();
-                co_await std::move(respiro);
-            }
+            QCoro::Task<> tramos = aRatos(4, [&] { return colocador.tramo(256); });
+            co_await std::move(tramos);
             colocador.terminar();
         }
     }
