@@ -15,8 +15,9 @@ build-run: deps
 	cmake -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(RUN_DIR) -j$(JOBS)
 
+# The benchmarks are built (not run) with the tests, so a change that breaks one is seen at once.
 build-test: deps
-	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DDRAVONT_SANITIZE=ON
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DDRAVONT_SANITIZE=ON -DDRAVONT_BENCH=ON
 	cmake --build $(TEST_DIR) -j$(JOBS)
 
 run: build-run

@@ -170,9 +170,9 @@ relleno::Colocada<Movimiento> colocarUnoAUno(QList<relleno::Decodificado<Movimie
     relleno::Colocada<Movimiento> c;
     c.lista.reserve(d.size());
     c.indice.reservar(d.size());
-    for (const auto& [id, rev, r] : d) {
-        c.indice.anotar(r, id, reglasMovimiento().natural(*r), rev);
-        c.lista.append(r);
+    for (const auto& e : d) {
+        c.indice.anotar(e.registro, e.id, reglasMovimiento().natural(*e.registro), e.rev);
+        c.lista.append(e.registro);
     }
     c.indice.fijarHuella(relleno::Indice<Movimiento>::huellaDe(c.lista));
     c.decodificados = std::move(d);
