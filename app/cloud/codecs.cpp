@@ -15,7 +15,7 @@ using lectura::Doc;
 namespace {
 
 template <class R>
-using Miembro = std::variant<QString R::*, double R::*, qint64 R::*, bool R::*, std::optional<double> R::*,
+using Miembro = std::variant<QString R::*, TextoCompartido R::*, double R::*, qint64 R::*, bool R::*, std::optional<double> R::*,
                              FechaHora R::*, std::optional<FechaHora> R::*>;
 
 // One key of a document: its name, the record field it holds, and (texts) the value when absent.
@@ -30,6 +30,9 @@ template <class R>
 using Campos = QList<Campo<R>>;
 
 void leerUno(const Doc& d, const QString& k, const QString& def, QString& v) { v = d.texto(k, def); }
+void leerUno(const Doc& d, const QString& k, const QString& def, TextoCompartido& v) {
+    v = TextoCompartido::compartir(d.texto(k, def));
+}
 void leerUno(const Doc& d, const QString& k, const QString&, double& v) { v = d.real(k); }
 void leerUno(const Doc& d, const QString& k, const QString&, qint64& v) { v = d.entero(k); }
 void leerUno(const Doc& d, const QString& k, const QString&, bool& v) { v = d.verdad(k); }
@@ -40,6 +43,7 @@ void leerUno(const Doc& d, const QString& k, const QString&, std::optional<Fecha
 // Texts as strings, integers as integers, reals as reals (also when whole), truths as booleans,
 // date-times as ISO text; a none real is null and a none date-time the empty text.
 Value valor(const QString& v) { return Value(v); }
+Value valor(const TextoCompartido& v) { return Value(v.texto()); }
 Value valor(double v) { return Value(v); }
 Value valor(qint64 v) { return Value(v); }
 Value valor(bool v) { return Value(v); }

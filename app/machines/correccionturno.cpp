@@ -57,7 +57,7 @@ EntradaCorreccion entradaDeRegistro(const RegistroProduccion& r) {
     e.turno = (t == u"1st" || t == u"2nd" || t == u"3rd") ? t : QStringLiteral("1st");
     const CamposFecha f = camposDe(r.fechaHora);
     e.fecha = QString::number(f.anio) + u'-' + dosCifras(f.mes) + u'-' + dosCifras(f.dia);
-    e.inicio = r.horaInicio.isEmpty() ? dosCifras(f.hora) + u':' + dosCifras(f.minuto) : r.horaInicio;
+    e.inicio = r.horaInicio.isEmpty() ? dosCifras(f.hora) + u':' + dosCifras(f.minuto) : r.horaInicio.texto();
     e.fin = r.horaFin;
     e.operador = r.operador;
     e.shots = QString::number(r.shots);

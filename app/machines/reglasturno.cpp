@@ -82,7 +82,7 @@ QString materialDeCorrida(const Maquina& maquina) {
         if (m->maquinaId != maquina.nombre && m->maquina != maquina.nombre) continue;
         if (!nuevo || m->fechaHora > nuevo->fechaHora) nuevo = m.get();
     }
-    return nuevo ? nuevo->codigo : QString();
+    return nuevo ? nuevo->codigo.texto() : QString();
 }
 
 RegistroProduccion registroDeTurno(const Maquina& maquina, const TurnoDeProduccion& turno, const CifrasTurno& c,

@@ -128,7 +128,7 @@ QVariant ModeloTarjetasMovimiento::data(const QModelIndex& i, int rol) const {
         return plano;
     }
     if (rol == rolMovimiento) return forma == Forma::Movimiento;
-    if (rol == Qt::DisplayRole) return m.tipo;
+    if (rol == Qt::DisplayRole) return m.tipo.texto();
     return {};
 }
 

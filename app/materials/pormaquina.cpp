@@ -64,7 +64,7 @@ int ModeloSalidasMaquina::columnCount(const QModelIndex&) const {
 
 QVariant ModeloSalidasMaquina::data(const QModelIndex& i, int rol) const {
     if (rol != Qt::DisplayRole) return {};
-    if (const auto mv = movimiento(i)) return mv->material;
+    if (const auto mv = movimiento(i)) return mv->material.texto();
     const GrupoMaquina* g = grupo(i);
     return g ? QVariant(g->nombre) : QVariant();
 }

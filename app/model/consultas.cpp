@@ -347,9 +347,9 @@ QList<CorridaHistorial> _agruparCorridas(const Registros& registros) {
     QHash<ClaveCorrida, qsizetype> lugar;
     QList<Registros> grupos;
     for (const auto& p : registros) {
-        auto it = lugar.constFind(ClaveCorrida{p->maquina, p->orden, p->moldeCodigo});
+        auto it = lugar.constFind(ClaveCorrida{p->maquina.vista(), p->orden.vista(), p->moldeCodigo.vista()});
         if (it == lugar.constEnd()) {
-            it = lugar.insert(ClaveCorrida{p->maquina, p->orden, p->moldeCodigo}, grupos.size());
+            it = lugar.insert(ClaveCorrida{p->maquina.vista(), p->orden.vista(), p->moldeCodigo.vista()}, grupos.size());
             grupos.append(Registros());
         }
         grupos[*it].append(p);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fechahora.h"
+#include "textocompartido.h"
 
 #include <QByteArray>
 #include <QList>
@@ -142,50 +143,50 @@ struct OrdenProduccion {
 
 struct RegistroProduccion {
     FechaHora fechaHora;
-    QString maquina;
-    QString orden;
-    QString moldeCodigo;
-    QString materialCodigo;
+    TextoCompartido maquina;
+    TextoCompartido orden;
+    TextoCompartido moldeCodigo;
+    TextoCompartido materialCodigo;
     qint64 shots = 0;
     double disparoGramos = 0;
     qint64 cavidades = 0;
     double piezas = 0;
     double scrap = 0;
     double consumidoLb = 0;
-    QString usuario;
-    QString turno; // "1st", "2nd" or "3rd"
+    TextoCompartido usuario;
+    TextoCompartido turno; // "1st", "2nd" or "3rd"
     std::optional<FechaHora> registradoEn;
-    QString operador;
-    QString razonScrap;
-    QString horaInicio;
-    QString horaFin;
+    TextoCompartido operador;
+    TextoCompartido razonScrap;
+    TextoCompartido horaInicio;
+    TextoCompartido horaFin;
     QString docId; // empty until its first save
 };
 
 struct Movimiento {
     FechaHora fechaHora;
-    QString codigo;
-    QString material;
-    QString tipo; // "IN", "OUT" or "TRANSFER"
+    TextoCompartido codigo;
+    TextoCompartido material;
+    TextoCompartido tipo; // "IN", "OUT" or "TRANSFER"
     double cantidad = 0;
-    QString usuario;
-    QString maquina;
-    QString destino;
-    QString orden;
+    TextoCompartido usuario;
+    TextoCompartido maquina;
+    TextoCompartido destino;
+    TextoCompartido orden;
     std::optional<double> ordenRequiere;
-    QString maquinaId;
-    QString maquinaModelo;
+    TextoCompartido maquinaId;
+    TextoCompartido maquinaModelo;
     double maquinaCapacidad = 0;
-    QString moldeCodigo;
-    QString nota;
+    TextoCompartido moldeCodigo;
+    TextoCompartido nota;
 };
 
 struct EventoOperador {
-    QString maquina;
-    QString operador;
-    QString evento; // "registro", "continuacion", "cambio", "retiro", "autorizacion", "fin"
+    TextoCompartido maquina;
+    TextoCompartido operador;
+    TextoCompartido evento; // "registro", "continuacion", "cambio", "retiro", "autorizacion", "fin"
     FechaHora fechaHora;
-    QString hechoPor;
+    TextoCompartido hechoPor;
 };
 
 struct EdicionTurno {

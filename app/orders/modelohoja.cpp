@@ -111,14 +111,14 @@ ModeloHoja modeloHoja(const Maquina& m, const OrdenProduccion* o) {
             inicio = dosDigitos(c.hora) + QLatin1Char(':') + dosDigitos(c.minuto);
         }
         f.celdas = {fFecha(r->fechaHora),
-                    r->turno,
+                    r->turno.texto(),
                     inicio,
-                    r->horaFin.isEmpty() ? QStringLiteral("-") : r->horaFin,
+                    r->horaFin.isEmpty() ? QStringLiteral("-") : r->horaFin.texto(),
                     QString::number(r->shots),
                     r->scrap > 0 ? fmtNum(r->scrap) : QStringLiteral("0"),
                     fmtNum(r->piezas),
                     fmtNum(h.balance),
-                    r->operador};
+                    r->operador.texto()};
         f.razon = r->razonScrap;
         f.noCuadra = produccionNoCuadra(*r);
         h.filas.append(f);

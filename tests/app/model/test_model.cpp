@@ -10,6 +10,7 @@
 #include <model/registros.h>
 #include <model/reloj.h>
 #include <model/sumaexacta.h>
+#include <model/textocompartido.h>
 
 #include <services/registry.h>
 
@@ -420,6 +421,46 @@ private Q_SLOTS:
         QVERIFY(!MaterialDravont().tempSecado.has_value());
         QVERIFY(!Movimiento().ordenRequiere.has_value());
         QVERIFY(!RegistroProduccion().registradoEn.has_value());
+    }
+
+    // Decoded texts share one block per text met on a thread; a block found for a text must
+    // hold that very text, also when the strings it was found by are gone and their memory is
+    // taken by other texts of the same length.
+    void textosCompartidos() {
+        const QString a = QStringLiteral("MAT-00157");
+        const QString b = QString(a).replace(0, 1, u'M'); // the same text in a buffer of its own
+        QVERIFY(a.constData() != b.constData());
+        const TextoCompartido ta = TextoCompartido::compartir(a), tb = TextoCompartido::compartir(b);
+        QVERIFY(ta.comparteCon(tb));
+        QCOMPARE(tb.texto(), a);
+        QVERIFY(TextoCompartido::compartir(QString()).isEmpty());
+        QVERIFY(TextoCompartido::compartir(QStringLiteral("")).isEmpty());
+
+        std::vector<TextoCompartido> guardados;
+        for (int ronda = 0; ronda < 20; ++ronda) {
+            for (int i = 0; i < 5000; ++i) {
+                // Lengths 1 to 40 (long texts are not looked for), texts differing round by round.
+                const int largo = 1 + (i * 7 + ronda) % 40;
+                QString t = QString::number(i * 31 + ronda).rightJustified(largo, u'x', true);
+                const TextoCompartido c = TextoCompartido::compartir(t);
+                QCOMPARE(c.texto(), t);
+                if (i % 97 == 0) guardados.push_back(c);
+            }
+        }
+        for (const TextoCompartido& g : guardados) QVERIFY(!g.isEmpty());
+
+        // Copies and their ends on several threads at once count every holder.
+        std::vector<std::thread> hilos;
+        for (int h = 0; h < 4; ++h)
+            hilos.emplace_back([&guardados] {
+                for (int n = 0; n < 200; ++n) {
+                    std::vector<TextoCompartido> copia = guardados;
+                    TextoCompartido otro = TextoCompartido::compartir(copia.front().texto());
+                    (void)otro;
+                }
+            });
+        for (std::thread& t : hilos) t.join();
+        QCOMPARE(guardados.front().texto(), QString::number(0).rightJustified(1, u'x', true));
     }
 
     void nombreCompleto_data() {
