@@ -11,9 +11,10 @@
 #include <optional>
 
 // What this device last read of each document of the keyed collections (materials, machines,
-// moulds, orders, users, production records), from the full load and the listeners. A write
-// of a keyed record sends only what differs from it, so a field another device changed in
-// between is kept; a record the store does not hold yet is written whole.
+// moulds, orders, users), from the full load and the listeners. A write of a keyed record
+// sends only what differs from it, so a field another device changed in between is kept; a
+// record the store does not hold yet is written whole. (Production records are written the
+// same way against the record placed from their document: produccionLeida, sync.h.)
 namespace nube {
 
 // What was read of one document: its map, or its stored text (json) until a write needs the map.

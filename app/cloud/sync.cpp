@@ -417,10 +417,13 @@ QList<std::pair<QString, Manejador>> manejadores() {
     };
 }
 
-// The collections of records kept under a key: their writes send what differs from what was read.
+// The collections of records kept under a key whose writes send what differs from a copy of
+// what was read. Production records are also written so, but what was read of one is the
+// record placed from it (produccionLeida): a copy of 150,000 documents is not kept for the
+// few a shift corrects.
 bool conClave(const QString& nombre) {
     static const QStringList claves{QStringLiteral("materiales"), QStringLiteral("maquinas"), QStringLiteral("moldes"),
-                                    QStringLiteral("ordenes"),    QStringLiteral("usuarios"), QStringLiteral("produccion")};
+                                    QStringLiteral("ordenes"), QStringLiteral("usuarios")};
     return claves.contains(nombre);
 }
 
@@ -759,6 +762,10 @@ void reiniciarNube() {
     idxUsuarios.vaciar();
     nube::olvidarRetirados();
     cambiosDesconocidos();
+}
+
+std::shared_ptr<const RegistroProduccion> produccionLeida(const QString& docId) {
+    return docId.isEmpty() ? nullptr : idxProduccion.registroDe(docId);
 }
 
 void soltarIndiceDe(const QString& coleccion) {

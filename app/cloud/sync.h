@@ -1,7 +1,10 @@
 #pragma once
 
+#include <model/registros.h>
+
 #include <QString>
 #include <functional>
+#include <memory>
 
 // State of the cloud sync, one value each for the whole run.
 
@@ -24,6 +27,11 @@ extern std::function<void(const QString& motivo)> alFallarEscritura;
 
 // Writes kept on this device from an earlier run that fail once sent are told the same way.
 void atenderEscriturasGuardadas();
+
+// The production record placed from the store under a document id: what this device last read
+// of it (the list's records are replaced, never changed, so the record holds what was read).
+// Null when none is placed there.
+std::shared_ptr<const RegistroProduccion> produccionLeida(const QString& docId);
 
 // Back to the start: listeners cancelled, callbacks dropped, flags cleared, photo queue emptied.
 void reiniciarNube();

@@ -100,6 +100,15 @@ QCoro::Task<bool> confirmar(const std::shared_ptr<docstore::Store>& store, const
     }
 }
 
+// The write of a production record: what differs from the record this device read under its
+// id (an update, which fails when the document was deleted meanwhile), or the whole record when
+// none was read.
+nube::EscrituraRegistro escrituraProduccion(const nube::Destino& d, const QString& docId, const Map& escrito) {
+    if (const std::shared_ptr<const RegistroProduccion> leido = produccionLeida(docId))
+        return {d.doc(docId), nube::diferencia(Nube::_prodMap(*leido), escrito, {}), false};
+    return {d.doc(docId), escrito, true};
+}
+
 } // namespace
 
 QCoro::Task<bool> Nube::guardarProduccionVerificado(std::shared_ptr<RegistroProduccion> registro) {
@@ -113,8 +122,10 @@ QCoro::Task<bool> Nube::guardarProduccionVerificado(std::shared_ptr<RegistroProd
     // std::function, ternaries, copies of arguments): build each task and its arguments in a
     // named local first, then co_await the local.
     const qint64 limite = reloj::monotonicoMs() + _plazosVerificado.escrituraMs;
-    QCoro::Task<std::optional<docstore::Error>> escritura =
-        hasta(nube::escribirRegistro(*d, registro->docId, _prodMap(*registro)), limite);
+    const nube::EscrituraRegistro w = escrituraProduccion(*d, registro->docId, _prodMap(*registro));
+    const docstore::WriteHandle enviada = w.entera || !w.datos.isEmpty() ? nube::enviarRegistro(*store, w)
+                                                                          : docstore::WriteHandle::ready(docstore::Error());
+    QCoro::Task<std::optional<docstore::Error>> escritura = hasta(enviada, limite);
     const std::optional<docstore::Error> e = co_await std::move(escritura);
     if (!e || *e) co_return false;
     const Confirma existe = [](const docstore::DocumentSnapshot&) { return true; };
@@ -130,10 +141,9 @@ QCoro::Task<bool> Nube::actualizarProduccionVerificado(std::shared_ptr<RegistroP
     const docstore::DocumentRef ref = d->doc(registro->docId);
     // What is compared is what was written, whatever happens to the record meanwhile.
     const Map escrito = _prodMap(*registro);
-    // What differs from what was read; an update in every case, so a record deleted meanwhile
-    // is not written back (with nothing to change, the update still tells it is gone).
-    nube::EscrituraRegistro cambio =
-        nube::prepararRegistro(*d, registro->docId, escrito).value_or(nube::EscrituraRegistro{ref, {}, false});
+    // An update in every case, so a record deleted meanwhile is not written back (with nothing
+    // to change, the update still tells it is gone).
+    nube::EscrituraRegistro cambio = escrituraProduccion(*d, registro->docId, escrito);
     cambio.entera = false;
     QCoro::Task<std::optional<docstore::Error>> escritura =
         hasta(nube::enviarRegistro(*store, cambio), reloj::monotonicoMs() + _plazosVerificado.escrituraMs);

@@ -1102,6 +1102,28 @@ private Q_SLOTS:
         QVERIFY(leer("produccion").isEmpty());
     }
 
+    // A correction sends what differs from the record as this device read it: a field another
+    // device changed meanwhile (not yet told here) stays.
+    void correccionGuardaLoDeOtroDispositivo() {
+        RegistroProduccion leido;
+        leido.maquina = S("M1");
+        leido.materialCodigo = S("MAT-1");
+        leido.scrap = 1;
+        leido.fechaHora = FechaHora::local(2025, 1, 1, 8);
+        QVERIFY(poner(*m_otro, "produccion", S("P1"), Nube::_prodMap(leido)).ok());
+        cargar(); // no listeners: nothing of the other device reaches this one
+        QCOMPARE(produccion.size(), 1);
+        QVERIFY(!QCoro::waitFor(
+            m_otro->update(Store::doc(col("produccion"), S("P1")), {{S("materialCodigo"), S("MAT-9")}})));
+        auto corregido = std::make_shared<RegistroProduccion>(*produccion[0]);
+        corregido->scrap = 3;
+        QVERIFY(QCoro::waitFor(Nube::actualizarProduccionVerificado(corregido)));
+        const Map guardado = leer("produccion").at(0).data;
+        QCOMPARE(guardado.value(S("materialCodigo")).toString(), S("MAT-9"));
+        QCOMPARE(guardado.value(S("scrap")).toDouble(), 3.0);
+        QCOMPARE(m_grab.escrituras.last().data.keys(), QStringList{S("scrap")}); // only what changed
+    }
+
     void escrituraQueNoConfirmaYLecturaQueNoResponde() {
         if (m_backend != Backend::Sqlite) return; // the file lock is a SQLite matter
         nubeLista = true;
