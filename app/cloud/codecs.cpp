@@ -241,7 +241,10 @@ const Campos<Usuario>& camposUsuario() {
 
 RegistroProduccion prodDesde(const Doc& d, const QString& docId) {
     RegistroProduccion r = leer(camposProduccion(), d);
-    r.docId = docId;
+    // A copy of its own: the read's ids lie together in the store's memory, which is given
+    // back once the read is let go of only if no record keeps one (production records outlive
+    // their read by far, and each kept id held a page of the others).
+    r.docId = QString(docId.constData(), docId.size());
     return r;
 }
 
