@@ -170,7 +170,7 @@ QCoro::Task<std::optional<DecisionMontaje>> decidirMontaje(std::shared_ptr<Maqui
         co_await std::move(aviso);
         co_return std::nullopt;
     }
-    const QString numero = decision.orden ? decision.orden->numeroOrden : recortar(numeroOrden);
+    const QString numero = decision.orden ? decision.orden->numeroOrden.texto() : recortar(numeroOrden);
 
     // 3. An order that runs on another machine needs an administrator's consent.
     if (const std::optional<QString> otra = ordenEnOtraMaquina(numero, maquina->nombre)) {

@@ -27,7 +27,7 @@ bool positivo(double v) {
     return std::isfinite(v) && v > 0;
 }
 
-void siNoVacio(QString& campo, const QString& valor) {
+void siNoVacio(TextoCompartido& campo, const QString& valor) {
     if (!valor.isEmpty()) campo = valor;
 }
 

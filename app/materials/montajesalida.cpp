@@ -68,7 +68,7 @@ std::optional<QString> llenarDesdeOrden(FormularioMarcarEnUso& f, const OrdenPro
 void aplicarMontaje(Maquina& maquina, const Usuario& usuario, const MaterialDravont& material,
                     std::shared_ptr<Molde> molde, const QString& moldeNuevo, const DatosMarcarEnUso& d,
                     const DecisionMontaje& decision) {
-    const QString numeroOrden = decision.orden ? decision.orden->numeroOrden : d.orden;
+    const QString numeroOrden = decision.orden ? decision.orden->numeroOrden.texto() : d.orden;
     // Another device may load the machine at the same moment: only one set-up is stored.
     nube::Grupo grupo(textoIdioma("machine ", "la máquina ") + maquina.nombre +
                       textoIdioma(" was put in use on another device at the same time; this set-up was not kept.",

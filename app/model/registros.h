@@ -113,32 +113,32 @@ struct MaterialDravont {
 
 struct OrdenProduccion {
     QString id; // "ORD-" and the milliseconds since the epoch at creation
-    QString numeroOrden;
-    QString cliente;
-    QString parteNumero;
-    QString parteNombre;
-    QString po;
-    QString lote;
+    TextoCompartido numeroOrden;
+    TextoCompartido cliente;
+    TextoCompartido parteNumero;
+    TextoCompartido parteNombre;
+    TextoCompartido po;
+    TextoCompartido lote;
     qint64 cantidadPiezas = 0;
-    QString maquina;
-    QString moldeCodigo;
-    QString materialCodigo;
-    QString materialNombre;
-    QString ciclo;
+    TextoCompartido maquina;
+    TextoCompartido moldeCodigo;
+    TextoCompartido materialCodigo;
+    TextoCompartido materialNombre;
+    TextoCompartido ciclo;
     qint64 cavidades = 0;
     double disparoGramos = 0;
     double requeridoLb = 0;
-    QString estado = QStringLiteral("Pending");
-    QString creadaPor;
-    QString fechaCreacion; // ISO text
-    QString cargadaEn;
-    QString cargadaPor;
-    QString completadaEn;
-    QString completadaPor;
-    QString completadaMotivo;
-    QString liberadaMotivo;
-    QString liberadaPor;
-    QString liberadaEn;
+    TextoCompartido estado = QStringLiteral("Pending");
+    TextoCompartido creadaPor;
+    TextoCompartido fechaCreacion; // ISO text
+    TextoCompartido cargadaEn;
+    TextoCompartido cargadaPor;
+    TextoCompartido completadaEn;
+    TextoCompartido completadaPor;
+    TextoCompartido completadaMotivo;
+    TextoCompartido liberadaMotivo;
+    TextoCompartido liberadaPor;
+    TextoCompartido liberadaEn;
 };
 
 struct RegistroProduccion {

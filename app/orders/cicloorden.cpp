@@ -78,7 +78,7 @@ QList<FilaOrden> filasOrden(const OrdenProduccion& o) {
     fila(r, QStringLiteral("Lot"), textoIdioma("Lot", "Lote"), o.lote);
     fila(r, QStringLiteral("Pieces"), o.cantidadPiezas >= 1 ? fmtNum(double(o.cantidadPiezas)) : QString());
     fila(r, QStringLiteral("Machine"), textoIdioma("Machine", "Máquina"),
-         o.maquina.isEmpty() ? QStringLiteral("Not assigned") : o.maquina);
+         o.maquina.isEmpty() ? QStringLiteral("Not assigned") : o.maquina.texto());
     const QStringList corriendo = maquinasConOrden(o.numeroOrden);
     if (corriendo.size() > 1)
         fila(r, QStringLiteral("Running on"), textoIdioma("Running on", "Corriendo en"),
@@ -234,11 +234,11 @@ bool completarOrden(OrdenProduccion& o, const Usuario& usuario, double sobrante,
     if (sobrante > 0) {
         if (const std::shared_ptr<MaterialDravont> mat = materialDelSobrante(o, maquina.get())) {
             OrigenSobrante origen;
-            origen.maquina = maquina ? maquina->nombre : o.maquina;
+            origen.maquina = maquina ? maquina->nombre : o.maquina.texto();
             origen.modelo = maquina ? maquina->modelo : QString();
             origen.capacidad = maquina ? maquina->capacidadToneladas : 0;
             origen.orden = o.numeroOrden;
-            origen.moldeCodigo = enSuMaquina ? maquina->usoMoldeCodigo : o.moldeCodigo;
+            origen.moldeCodigo = enSuMaquina ? maquina->usoMoldeCodigo : o.moldeCodigo.texto();
             devolverSobrante(*mat, origen, usuario, sobrante, ubicacion,
                              QStringLiteral("Leftover returned - order completed. Location: ") + ubicacion);
         } else {

@@ -72,10 +72,10 @@ const QStringList& estadosAzar() {
 
 // An order of the given id whose listed fields are random texts shorter than `largo`, in a random state.
 std::shared_ptr<OrdenProduccion> ordenAzar(QRandomGenerator& azar, const QString& letras, int id,
-                                           std::initializer_list<QString OrdenProduccion::*> campos, int largo) {
+                                           std::initializer_list<TextoCompartido OrdenProduccion::*> campos, int largo) {
     auto o = std::make_shared<OrdenProduccion>();
     o->id = QString::number(id);
-    for (QString OrdenProduccion::*c : campos) (*o).*c = prueba::textoAzar(azar, letras, azar.bounded(largo));
+    for (TextoCompartido OrdenProduccion::*c : campos) (*o).*c = prueba::textoAzar(azar, letras, azar.bounded(largo));
     o->estado = estadosAzar().at(azar.bounded(int(estadosAzar().size())));
     return o;
 }
@@ -236,15 +236,15 @@ private Q_SLOTS:
                 busqueda.clear();
             else if (que < 84) {
                 OrdenProduccion& o = *listaOrdenes.at(azar.bounded(int(listaOrdenes.size())));
-                QString* campos[] = {&o.numeroOrden, &o.cliente, &o.parteNumero, &o.parteNombre,
-                                     &o.po,          &o.maquina, &o.lote,        &o.estado};
-                QString& campo = *campos[azar.bounded(8)];
+                TextoCompartido* campos[] = {&o.numeroOrden, &o.cliente, &o.parteNumero, &o.parteNombre,
+                                             &o.po,          &o.maquina, &o.lote,        &o.estado};
+                TextoCompartido& campo = *campos[azar.bounded(8)];
                 if (&campo == &o.estado)
                     campo = estados.at(azar.bounded(int(estados.size())));
                 else if (que % 2)
                     campo = texto(azar.bounded(4));
                 else
-                    campo.append(texto(1)); // written in place
+                    campo = campo + texto(1); // written in place
             } else if (que < 92)
                 listaOrdenes.insert(azar.bounded(int(listaOrdenes.size()) + 1), nueva());
             else if (listaOrdenes.size() > 1)
@@ -260,9 +260,9 @@ private Q_SLOTS:
                 if (const qsizetype e = filtrosOrdenes().indexOf(o->estado); e > 0) ++conteos[e];
                 if (filtro != S("All") && o->estado != filtro) continue;
                 bool hallada = q.isEmpty();
-                for (const QString* c :
+                for (const TextoCompartido* c :
                      {&o->numeroOrden, &o->cliente, &o->parteNumero, &o->parteNombre, &o->po, &o->maquina})
-                    hallada = hallada || c->toLower().contains(q);
+                    hallada = hallada || c->texto().toLower().contains(q);
                 if (hallada) esperadas << o->id;
             }
             const VistaOrdenes v = vistaOrdenes(busqueda, filtro);
@@ -299,7 +299,7 @@ private Q_SLOTS:
             const qsizetype n = listaOrdenes.size();
             if (que < 60) {
                 const auto& o = listaOrdenes.at(azar.bounded(int(n)));
-                QString* campos[] = {&o->numeroOrden, &o->cliente, &o->parteNumero, &o->maquina, &o->estado};
+                TextoCompartido* campos[] = {&o->numeroOrden, &o->cliente, &o->parteNumero, &o->maquina, &o->estado};
                 const int cual = azar.bounded(6);
                 if (cual == 5)
                     o->cantidadPiezas = azar.bounded(2) * 100;
@@ -529,7 +529,7 @@ private Q_SLOTS:
         QCOMPARE(g.requeridoLb, 200.0);
         QCOMPARE(g.estado, S("Pending"));
         QCOMPARE(g.creadaPor, S("ana"));
-        QCOMPARE(g.fechaCreacion.left(16), S("2024-03-05T10:00"));
+        QCOMPARE(g.fechaCreacion.texto().left(16), S("2024-03-05T10:00"));
         QVERIFY(g.cargadaEn.isEmpty() && g.completadaPor.isEmpty() && g.liberadaEn.isEmpty());
     }
 

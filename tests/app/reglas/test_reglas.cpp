@@ -705,7 +705,7 @@ private Q_SLOTS:
         QCOMPARE(o->estado, S("Running"));
         QCOMPARE(o->cargadaEn, escribirIso(FechaHora::ahora()));
         QCOMPARE(o->cargadaPor, S("ana"));
-        for (const QString* s : {&o->completadaEn, &o->completadaPor, &o->completadaMotivo, &o->liberadaEn,
+        for (const TextoCompartido* s : {&o->completadaEn, &o->completadaPor, &o->completadaMotivo, &o->liberadaEn,
                                  &o->liberadaPor, &o->liberadaMotivo})
             QVERIFY(s->isEmpty());
         QCOMPARE(o->id, S("ORD-77"));
