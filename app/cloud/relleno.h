@@ -978,9 +978,10 @@ void juntar(QList<std::shared_ptr<R>>& lista, QList<std::shared_ptr<R>> despues,
 // The whole list from records that decodificarTodos made: as rellenarTodo without `cambiados`
 // and without carrying photos. A record of an id still there stays the same object and takes
 // the new fields (unless it was placed from the read's revision). What a snapshot placed after
-// `desde` (the index's marca() when the read began) is not undone by the older read: a record at a later revision than the read's stays as
-// it is, one whose document the read does not hold stays in the list (its listener tells of its
-// deletion, if it was deleted). Answers the previous list, for the caller to let go of.
+// `desde` (the index's marca() when the read began) is not undone by the older read: a record
+// at a later revision than the read's stays as it is, one whose document the read does not hold
+// stays in the list (its listener tells of its deletion, if it was deleted). Answers the
+// previous list, for the caller to let go of.
 template <typename R>
 QList<std::shared_ptr<R>> colocarTodo(QList<std::shared_ptr<R>>& lista, Indice<R>& indice,
                                       QList<Decodificado<R>>& decodificados, const Reglas<R>& reglas,

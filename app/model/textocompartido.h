@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHashFunctions>
 #include <QString>
 #include <QStringView>
 #include <atomic>
@@ -17,8 +16,6 @@ public:
     TextoCompartido() noexcept = default;
     TextoCompartido(const QString& s) : n_(s.isEmpty() ? nullptr : new Nodo{{1}, s}) {}
     TextoCompartido(QString&& s) : n_(s.isEmpty() ? nullptr : new Nodo{{1}, std::move(s)}) {}
-    explicit TextoCompartido(QStringView s) : TextoCompartido(s.toString()) {}
-    explicit TextoCompartido(QLatin1StringView s) : TextoCompartido(QString(s)) {}
     TextoCompartido(const TextoCompartido& o) noexcept : n_(o.n_) { tomar(); }
     TextoCompartido(TextoCompartido&& o) noexcept : n_(o.n_) { o.n_ = nullptr; }
     TextoCompartido& operator=(const TextoCompartido& o) noexcept {
@@ -43,23 +40,16 @@ public:
     bool isEmpty() const noexcept { return !n_; }
     void clear() noexcept { TextoCompartido().swap(*this); }
     qsizetype size() const noexcept { return texto().size(); }
-    QChar at(qsizetype i) const { return texto().at(i); }
     bool comparteCon(const TextoCompartido& o) const noexcept { return n_ == o.n_; }
 
     friend bool operator==(const TextoCompartido& a, const TextoCompartido& b) noexcept {
         return a.n_ == b.n_ || a.texto() == b.texto();
     }
     friend bool operator==(const TextoCompartido& a, const QString& b) noexcept { return a.texto() == b; }
-    friend bool operator==(const TextoCompartido& a, QStringView b) noexcept { return a.texto() == b; }
-    friend bool operator==(const TextoCompartido& a, QLatin1StringView b) noexcept { return a.texto() == b; }
     friend bool operator==(const TextoCompartido& a, const char16_t* b) noexcept { return a.texto() == QStringView(b); }
     friend std::strong_ordering operator<=>(const TextoCompartido& a, const TextoCompartido& b) noexcept {
         return QString::compare(a.texto(), b.texto()) <=> 0;
     }
-    friend std::strong_ordering operator<=>(const TextoCompartido& a, const QString& b) noexcept {
-        return QString::compare(a.texto(), b) <=> 0;
-    }
-    friend size_t qHash(const TextoCompartido& t, size_t seed = 0) noexcept { return qHash(t.texto(), seed); }
 
 private:
     struct Nodo {
@@ -79,6 +69,3 @@ private:
 // Texts joined as QStrings (the string builders take no conversions).
 inline QString operator+(const TextoCompartido& a, const QString& b) { return a.texto() + b; }
 inline QString operator+(const QString& a, const TextoCompartido& b) { return a + b.texto(); }
-inline QString operator+(const TextoCompartido& a, QChar b) { return a.texto() + b; }
-inline QString operator+(QChar a, const TextoCompartido& b) { return a + b.texto(); }
-inline QString operator+(const TextoCompartido& a, const TextoCompartido& b) { return a.texto() + b.texto(); }
