@@ -861,23 +861,47 @@ inline void leerDoc(EdicionTurno& r, const QString&, const lectura::Doc& d) { r 
 inline void leerDoc(OrdenProduccion& r, const QString& id, const lectura::Doc& d) { r = Nube::_ordenDeDoc(id, d); }
 inline void leerDoc(EventoOperador& r, const QString&, const lectura::Doc& d) { r = Nube::_eventoDeDoc(d); }
 
-// One document into a record: from its map, or from its stored text (read in place where the
-// record kind reads so, else through its map).
+// A document's stored text into a record (read in place where the record kind reads so, else
+// through its map); false when the text cannot be read.
+template <typename R>
+bool decodificarTexto(R& r, const QString& id, QByteArrayView json, const Reglas<R>& reglas) {
+    if constexpr (requires(const lectura::Doc& l) { leerDoc(r, id, l); }) {
+        const std::optional<docstore::JsonObject> o = docstore::JsonObject::parse(json);
+        if (o) leerDoc(r, id, lectura::Doc(*o));
+        return o.has_value();
+    }
+    std::optional<docstore::Map> m = docstore::decodeJson(json);
+    if (m) reglas.decodificar(r, id, *m);
+    return m.has_value();
+}
+
+// One document into a record: from its map, or from its stored text.
 template <typename R>
 void decodificarUno(R& r, const docstore::DocumentSnapshot& d, const Reglas<R>& reglas) {
     if (d.json.isEmpty()) {
         reglas.decodificar(r, d.id, d.data);
         return;
     }
-    if constexpr (requires(const lectura::Doc& l) { leerDoc(r, d.id, l); }) {
-        if (const std::optional<docstore::JsonObject> o = docstore::JsonObject::parse(d.json)) {
-            leerDoc(r, d.id, lectura::Doc(*o));
-            return;
-        }
-    }
     // The store hands only texts it can read: an unreadable one reads as an empty document.
-    reglas.decodificar(r, d.id, docstore::decodeJson(QByteArrayView(d.json)).value_or(docstore::Map()));
+    if (!decodificarTexto(r, d.id, QByteArrayView(d.json), reglas)) reglas.decodificar(r, d.id, docstore::Map());
 }
+
+// A read's documents made into new records by the store as their rows arrive, so that the read
+// never holds its texts whole (docstore::Query::decodedBy): decodificarTodos takes them as made.
+template <typename R>
+class DecodificadorDe final : public docstore::TextDecoder {
+public:
+    explicit DecodificadorDe(const Reglas<R>& reglas)
+        : m_reglas(reglas) {}
+    std::shared_ptr<void> decode(const QString& id, QByteArrayView json) const override {
+        auto r = std::make_shared<R>();
+        if (!decodificarTexto(*r, id, json, m_reglas)) return nullptr;
+        return r;
+    }
+
+private:
+    const Reglas<R>& m_reglas; // the list's, which live as long as the program
+};
 
 // Whether a load into a held list may leave documents undecoded: not in an order of the
 // records' own fields, which needs every record to sort.
@@ -893,7 +917,8 @@ bool dejaSinDecodificar(const Reglas<R>& reglas) {
 // document held at its read's revision is left undecoded, in its place by the held record's
 // instant, for placing to take the held record (or to decode it then, should it find otherwise:
 // decodificarSiFalta). `docs` must then outlive the answer. Lists in an order of their own
-// (`antes`) are decoded whole.
+// (`antes`) are decoded whole. A document the store made into its record already
+// (DecodificadorDe) is taken as it is.
 template <typename R>
 QList<Decodificado<R>> decodificarTodos(const QList<docstore::DocumentSnapshot>& docs, const Reglas<R>& reglas,
                                         std::vector<Tenido> tenidos = {}) {
@@ -915,13 +940,16 @@ QList<Decodificado<R>> decodificarTodos(const QList<docstore::DocumentSnapshot>&
     auto tramo = [&](qsizetype desde, qsizetype hasta) {
         for (qsizetype i = desde; i < hasta; ++i) {
             const docstore::DocumentSnapshot& d = docs.at(i);
-            if (const Tenido* t = tenido(d)) {
-                if (reglas.instante) claves[size_t(i)] = t->instante;
-                o[i] = {d.id, d.rev, nullptr, &d};
-                continue;
+            std::shared_ptr<R> r = std::static_pointer_cast<R>(d.made);
+            if (!r) {
+                if (const Tenido* t = tenido(d)) {
+                    if (reglas.instante) claves[size_t(i)] = t->instante;
+                    o[i] = {d.id, d.rev, nullptr, &d};
+                    continue;
+                }
+                r = std::make_shared<R>();
+                decodificarUno(*r, d, reglas);
             }
-            auto r = std::make_shared<R>();
-            decodificarUno(*r, d, reglas);
             if (reglas.instante) claves[size_t(i)] = reglas.instante(*r).micros;
             o[i] = {d.id, d.rev, std::move(r)};
         }

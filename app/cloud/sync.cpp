@@ -499,14 +499,18 @@ struct FalloCarga {
     QString texto;
 };
 
-QCoro::Task<docstore::QueryResult> leerTodo(QString nombre) {
+// With a decoder, the store makes the documents into records as the rows arrive.
+QCoro::Task<docstore::QueryResult> leerTodo(QString nombre,
+                                            std::shared_ptr<const docstore::TextDecoder> decodificador = nullptr) {
     const std::optional<nube::Destino> d = nube::destino(nombre);
     if (!d) {
         if (!nube::almacen()) throw FalloCarga{QStringLiteral("The cloud store is not open.")};
         throw FalloCarga{QStringLiteral("No company is set on this device.")};
     }
     // The long lists are decoded straight from the stored text.
-    const docstore::Query q = soloCambios(nombre) ? docstore::Query(d->coleccion).storedText() : docstore::Query(d->coleccion);
+    docstore::Query q(d->coleccion);
+    if (decodificador) q = q.decodedBy(std::move(decodificador));
+    else if (soloCambios(nombre)) q = q.storedText();
     QCoro::Task<docstore::QueryResult> lectura = d->store->get(q);
     docstore::QueryResult r = co_await std::move(lectura);
     if (r.error) throw FalloCarga{r.error.message};
@@ -559,6 +563,8 @@ QCoro::Task<> cargarUsuarios(quint64 g) {
 struct PasoCarga {
     QString coleccion;
     std::function<qint64()> marca; // the list's index marca()
+    // The decoder the read is asked with, if any (see paso).
+    std::function<std::shared_ptr<const docstore::TextDecoder>()> decodificador;
     std::function<QCoro::Task<>(QList<DocumentSnapshot>, qint64 desde)> rellenar;
     bool fallaSinDetener = false; // a failed read keeps the list as it is and the load goes on
 };
@@ -577,11 +583,40 @@ template <typename R>
 PasoCarga paso(const char* coleccion, QList<std::shared_ptr<R>>& lista, Indice<R>& idx, const Reglas<R>& reglas,
                bool fallaSinDetener = false) {
     const QString nombre = QString::fromLatin1(coleccion);
-    return {nombre, [&idx] { return idx.marca(); },
+    // A long list kept without a copy of what was read is made into records by the store while
+    // its rows arrive, unless the list holds records: then most documents are held at their
+    // read's revision, and the refill leaves them undecoded.
+    auto decodificador = [&lista, &reglas, nombre]() -> std::shared_ptr<const docstore::TextDecoder> {
+        if (!lista.isEmpty() || !soloCambios(nombre) || conClave(nombre)) return nullptr;
+        return std::make_shared<const relleno::DecodificadorDe<R>>(reglas);
+    };
+    return {nombre, [&idx] { return idx.marca(); }, decodificador,
             [&lista, &idx, &reglas, nombre](QList<DocumentSnapshot> docs, qint64 desde) {
                 return cargarYAnotar(nombre, lista, idx, std::move(docs), reglas, desde);
             },
             fallaSinDetener};
+}
+
+// How a full load ended: the first failed read's text, or a restart of the sync meanwhile.
+struct FinDeCarga {
+    std::optional<QString> fallo;
+    bool superada = false;
+};
+
+// A collection's read taken once it is in, and its list refilled unless the load ended meanwhile.
+QCoro::Task<> leerYRellenar(PasoCarga p, QCoro::Task<docstore::QueryResult> lectura, qint64 desde, quint64 g,
+                            std::shared_ptr<FinDeCarga> fin) {
+    std::optional<docstore::QueryResult> leida;
+    try {
+        leida = co_await std::move(lectura);
+    } catch (const FalloCarga& f) {
+        if (!p.fallaSinDetener && !fin->fallo) fin->fallo = f.texto;
+    }
+    fin->superada = fin->superada || g != generacion;
+    if (!leida || fin->fallo || fin->superada) co_return;
+    anotarLectura(p.coleccion, *leida);
+    QCoro::Task<> relleno = p.rellenar(std::move(leida->docs), desde);
+    co_await std::move(relleno);
 }
 
 } // namespace
@@ -635,7 +670,7 @@ void atenderEscriturasGuardadas() {
 
 QCoro::Task<> Nube::cargarTodo() {
     // Materials first (the main screen), then the long lists, the short ones last: the store
-    // answers the reads in this order, and a list is refilled as soon as its read is in.
+    // takes up the reads in this order.
     const QList<PasoCarga> pasos{
         paso("materiales", materiales, idxMateriales, reglasMaterial()),
         paso("movimientos", movimientos, idxMovimientos, reglasMovimiento()),
@@ -650,46 +685,34 @@ QCoro::Task<> Nube::cargarTodo() {
     // The screens work their figures out again after a load, however it ends.
     cambiosDesconocidos();
     const std::shared_ptr<void> alTerminar(nullptr, [](void*) { cambiosDesconocidos(); });
-    // Every collection is asked for at once, the users first; the lists are refilled side by
-    // side, each beside the reads still under way. A read that fails or a restart of the sync
-    // ends the load once the refills already begun are done (a read left waiting is dropped).
+    // Every collection is asked for at once, the users first; once the users are in, each list
+    // is refilled as soon as its own read is in, beside the reads still under way. A read that
+    // fails or a restart of the sync ends the load once the refills already begun are done.
     QCoro::Task<> usuarios = cargarUsuarios(g);
-    std::vector<std::optional<QCoro::Task<docstore::QueryResult>>> lecturas;
+    std::vector<QCoro::Task<docstore::QueryResult>> lecturas;
     std::vector<qint64> desde;
     for (const PasoCarga& p : pasos) {
         desde.push_back(p.marca());
-        lecturas.emplace_back(leerTodo(p.coleccion));
+        lecturas.push_back(leerTodo(p.coleccion, p.decodificador()));
     }
-    std::vector<QCoro::Task<>> rellenos;
-    std::optional<QString> fallo;
-    bool superada = false;
+    auto fin = std::make_shared<FinDeCarga>();
     try {
         co_await std::move(usuarios);
     } catch (const CargaSuperada&) {
-        superada = true;
+        fin->superada = true;
     } catch (const FalloCarga& f) {
-        fallo = f.texto;
+        fin->fallo = f.texto;
     }
-    for (qsizetype i = 0; i < pasos.size() && !fallo && !superada; ++i) {
-        std::optional<docstore::QueryResult> leida;
-        try {
-            QCoro::Task<docstore::QueryResult> lectura = std::move(*lecturas[std::size_t(i)]);
-            leida = co_await std::move(lectura);
-        } catch (const FalloCarga& f) {
-            if (!pasos.at(i).fallaSinDetener) fallo = f.texto;
-        }
-        superada = g != generacion;
-        if (!leida || fallo || superada) continue;
-        anotarLectura(pasos.at(i).coleccion, *leida);
-        rellenos.push_back(pasos.at(i).rellenar(std::move(leida->docs), desde[std::size_t(i)]));
-    }
+    std::vector<QCoro::Task<>> rellenos;
+    for (qsizetype i = 0; i < pasos.size() && !fin->fallo && !fin->superada; ++i)
+        rellenos.push_back(leerYRellenar(pasos.at(i), std::move(lecturas[std::size_t(i)]), desde[std::size_t(i)], g, fin));
     for (QCoro::Task<>& r : rellenos) {
         QCoro::Task<> relleno = std::move(r);
         co_await std::move(relleno);
     }
-    if (superada || g != generacion) co_return; // what was read belongs to the state that was left
-    if (fallo) {
-        nubeError = *fallo;
+    if (fin->superada || g != generacion) co_return; // what was read belongs to the state that was left
+    if (fin->fallo) {
+        nubeError = *fin->fallo;
         nubeLista = false;
         co_return;
     }

@@ -400,23 +400,23 @@ bool PostgresBackend::connectionGone() {
     return !probe.exec(QStringLiteral("SELECT 1"));
 }
 
-SqlStatus PostgresBackend::readCollection(const QString& collection, QList<StoredRow>* rows, bool storedText) {
+SqlStatus PostgresBackend::readCollection(const QString& collection, QList<StoredRow>* rows, RowForm form) {
     void* conn = PgLib::get() ? PgLib::handle(m_db) : nullptr;
-    if (!conn) return SqlBackend::readCollection(collection, rows, storedText);
+    if (!conn) return SqlBackend::readCollection(collection, rows, form);
     static const QByteArray sql = numbered(kReadCollectionSql);
-    SqlStatus s = rawRows(conn, sql, collection.toUtf8(), false, rows, nullptr, storedText);
+    SqlStatus s = rawRows(conn, sql, collection.toUtf8(), false, rows, nullptr, form);
     for (StoredRow& r : *rows)
         r.collection = collection;
     return s;
 }
 
 SqlStatus PostgresBackend::readCollectionAfter(const QString& collection, QList<StoredRow>* rows, qint64* before,
-                                               bool storedText) {
+                                               RowForm form) {
     const PgLib* lib = PgLib::get();
     void* conn = lib && lib->enterPipelineMode ? PgLib::handle(m_db) : nullptr;
-    if (!conn) return SqlBackend::readCollectionAfter(collection, rows, before, storedText);
+    if (!conn) return SqlBackend::readCollectionAfter(collection, rows, before, form);
     static const QByteArray sql = numbered(kReadCollectionSql);
-    SqlStatus s = rawRows(conn, sql, collection.toUtf8(), false, rows, before, storedText);
+    SqlStatus s = rawRows(conn, sql, collection.toUtf8(), false, rows, before, form);
     for (StoredRow& r : *rows)
         r.collection = collection;
     return s;
@@ -430,7 +430,7 @@ SqlStatus PostgresBackend::changesSince(qint64 rev, QList<StoredRow>* rows) {
 }
 
 SqlStatus PostgresBackend::rawRows(void* conn, const QByteArray& sql, const QByteArray& param,
-                                   bool withCollection, QList<StoredRow>* rows, qint64* before, bool storedText) {
+                                   bool withCollection, QList<StoredRow>* rows, qint64* before, RowForm form) {
     rows->clear();
     const PgLib* lib = PgLib::get();
     const char* values[] = {param.constData()};
@@ -459,7 +459,7 @@ SqlStatus PostgresBackend::rawRows(void* conn, const QByteArray& sql, const QByt
     lib->setSingleRowMode(conn); // when refused, the rows come as one result: read the same way
     const int base = withCollection ? 1 : 0;
     const int columns = withCollection ? 5 : 3;
-    RowStream stream(storedText);
+    RowStream stream(form);
     // Every result is taken, also after an error, so the connection is ready for the next statement.
     while (void* r = lib->getResult(conn)) {
         const PgResult res{lib, r};

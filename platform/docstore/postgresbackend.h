@@ -22,9 +22,9 @@ public:
     void close() override;
     bool canReconnect() const override { return true; }
     bool othersCommitted() override;
-    SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows, bool storedText = false) override;
+    SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows, RowForm form = {}) override;
     SqlStatus readCollectionAfter(const QString& collection, QList<StoredRow>* rows, qint64* before,
-                                  bool storedText = false) override;
+                                  RowForm form = {}) override;
     SqlStatus changesSince(qint64 rev, QList<StoredRow>* rows) override;
     SqlStatus commit(const QList<WriteOp>& ops, const QString& writeId, const QStringList& forget) override;
     bool noticedChanges(qint64 since, QList<StoredRow>* rows, qint64* upTo) override;
@@ -46,7 +46,7 @@ private:
     // Reads rows straight from the driver's connection as they arrive (see PgLib). With `before`,
     // the newest revision is read first, in one pipeline with the rows (one round trip).
     SqlStatus rawRows(void* conn, const QByteArray& sql, const QByteArray& param, bool withCollection,
-                      QList<StoredRow>* rows, qint64* before = nullptr, bool storedText = false);
+                      QList<StoredRow>* rows, qint64* before = nullptr, RowForm form = {});
 
     // The write as one pipeline of statements (one round trip) through the driver's library.
     SqlStatus pipelinedCommit(void* conn, const QList<WriteOp>& ops, const QString& writeId,

@@ -140,25 +140,31 @@ struct RowStream::Chunk {
     std::vector<char> bad;
     qsizetype badCount = 0;
 
-    void decode(bool storedText) {
+    // The texts of the chunk are let go of once decoded.
+    void decode(const RowForm& form) {
         bad.assign(rows.size(), 0);
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (rows[i].deleted) continue;
-            if (storedText) {
+            auto text = [&] { return QByteArrayView(texts.constData() + spans[i].first, spans[i].second); };
+            if (form.decoder) {
+                rows[i].made = form.decoder->decode(rows[i].id, text());
+                bad[i] = !rows[i].made;
+            } else if (form.storedText) {
                 bad[i] = !isDocumentJson(rows[i].json);
-            } else if (std::optional<Map> m =
-                           decodeJson(QByteArrayView(texts.constData() + spans[i].first, spans[i].second))) {
+            } else if (std::optional<Map> m = decodeJson(text())) {
                 rows[i].data = std::move(*m);
             } else {
                 bad[i] = 1;
             }
             badCount += bad[i];
         }
+        texts = QByteArray();
+        spans = {};
     }
 };
 
-RowStream::RowStream(bool storedText)
-    : m_storedText(storedText) {}
+RowStream::RowStream(RowForm form)
+    : m_form(form) {}
 
 RowStream::~RowStream() {
     for (auto& f : m_decoding)
@@ -167,7 +173,7 @@ RowStream::~RowStream() {
 
 void RowStream::launch() {
     Chunk* c = m_chunks.back().get();
-    auto task = std::make_shared<std::packaged_task<void()>>([c, t = m_storedText] { c->decode(t); });
+    auto task = std::make_shared<std::packaged_task<void()>>([c, f = m_form] { c->decode(f); });
     m_decoding.push_back(task->get_future());
     decodingThreads().start([task] { (*task)(); });
     if (m_decoding.size() >= streamDecodeThreads()) {
@@ -183,14 +189,14 @@ void RowStream::append(StoredRow row, QByteArrayView json) {
         if (!m_chunks.empty()) launch();
         auto c = std::make_unique<Chunk>();
         c->rows.reserve(kStreamChunkRows);
-        if (!m_storedText) {
+        if (!keepsText()) {
             c->spans.reserve(kStreamChunkRows);
             c->texts.reserve(lastTexts + lastTexts / 8);
         }
         m_chunks.push_back(std::move(c));
     }
     Chunk& c = *m_chunks.back();
-    if (m_storedText) {
+    if (keepsText()) {
         if (!row.deleted) row.json = json.toByteArray();
         c.rows.append(std::move(row));
         return;
@@ -203,7 +209,7 @@ void RowStream::append(StoredRow row, QByteArrayView json) {
 
 void RowStream::finish(QList<StoredRow>* rows, QStringList* unreadable) {
     unreadable->clear();
-    if (!m_chunks.empty()) m_chunks.back()->decode(m_storedText);
+    if (!m_chunks.empty()) m_chunks.back()->decode(m_form);
     for (auto& f : m_decoding)
         f.get();
     m_decoding.clear();
@@ -233,9 +239,9 @@ void RowStream::finish(QList<StoredRow>* rows, QStringList* unreadable) {
     m_chunks.clear();
 }
 
-SqlStatus SqlBackend::readRows(QSqlQuery& q, bool withCollection, QList<StoredRow>* rows, bool storedText) {
+SqlStatus SqlBackend::readRows(QSqlQuery& q, bool withCollection, QList<StoredRow>* rows, RowForm form) {
     const int base = withCollection ? 1 : 0;
-    RowStream stream(storedText);
+    RowStream stream(form);
     while (q.next()) {
         StoredRow r;
         if (withCollection) r.collection = q.value(0).toString();
@@ -253,7 +259,7 @@ SqlStatus SqlBackend::readRows(QSqlQuery& q, bool withCollection, QList<StoredRo
     return {};
 }
 
-SqlStatus SqlBackend::readCollection(const QString& collection, QList<StoredRow>* rows, bool storedText) {
+SqlStatus SqlBackend::readCollection(const QString& collection, QList<StoredRow>* rows, RowForm form) {
     rows->clear();
     if (m_damage) return {m_damage, false};
     if (!m_readCollection)
@@ -261,17 +267,17 @@ SqlStatus SqlBackend::readCollection(const QString& collection, QList<StoredRow>
     m_readCollection->addBindValue(collection);
     if (!m_readCollection->exec())
         return failure(QStringLiteral("Could not read a collection"), *m_readCollection);
-    SqlStatus s = readRows(*m_readCollection, false, rows, storedText);
+    SqlStatus s = readRows(*m_readCollection, false, rows, form);
     for (StoredRow& r : *rows)
         r.collection = collection;
     return s;
 }
 
 SqlStatus SqlBackend::readCollectionAfter(const QString& collection, QList<StoredRow>* rows, qint64* before,
-                                          bool storedText) {
+                                          RowForm form) {
     // Revisions commit in order, so the one read first is older than anything the read misses.
     SqlStatus s = maxRevision(before);
-    if (s.ok()) s = readCollection(collection, rows, storedText);
+    if (s.ok()) s = readCollection(collection, rows, form);
     return s;
 }
 

@@ -24,15 +24,23 @@ struct StoredRow {
     bool deleted = false;
     Map data;
     QByteArray json; // instead of data, when the read keeps the stored text
+    std::shared_ptr<void> made; // instead of both, the decoder's object (RowForm::decoder)
+};
+
+// What a read makes of each row's stored text: a map, the text itself, or the object of the
+// caller's decoder (which outlives the read: the query holds it).
+struct RowForm {
+    bool storedText = false;
+    const TextDecoder* decoder = nullptr;
 };
 
 // Rows as an engine streams them, decoded in chunks on other threads while the next chunk
 // is read, so decoding overlaps the read (measured on the full-read benchmark).
 class RowStream {
 public:
-    // With storedText the rows keep their JSON text (StoredRow::json), only checked to be
-    // readable, instead of decoding it.
-    explicit RowStream(bool storedText = false);
+    // The rows keep their JSON text (StoredRow::json), only checked to be readable, or their
+    // decoder's object, as the form says, instead of a decoded map.
+    explicit RowStream(RowForm form = {});
     ~RowStream();
     // The JSON text is copied; it is decoded unless the row is deleted.
     void append(StoredRow row, QByteArrayView json);
@@ -46,7 +54,8 @@ private:
     void launch();
     std::vector<std::unique_ptr<Chunk>> m_chunks;
     std::deque<std::future<void>> m_decoding;
-    bool m_storedText = false;
+    bool keepsText() const { return m_form.storedText && !m_form.decoder; } // a text of each row's own
+    RowForm m_form;
 };
 
 // How a database operation went: Ok, a refusal to report (NotFound, Internal), or the
@@ -88,12 +97,12 @@ public:
     // so the waiting call fails as a lost connection. Thread-safe.
     virtual void interrupt() {}
     SqlStatus readDocument(const DocumentRef& ref, std::optional<StoredRow>* row);
-    // With storedText the rows keep their JSON text instead of a decoded map.
-    virtual SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows, bool storedText = false);
+    // The rows in the given form (a decoded map by default).
+    virtual SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows, RowForm form = {});
     // The same read, with the newest revision stored just before it: every change after that
     // revision was stored after the read began.
     virtual SqlStatus readCollectionAfter(const QString& collection, QList<StoredRow>* rows, qint64* before,
-                                          bool storedText = false);
+                                          RowForm form = {});
     virtual SqlStatus changesSince(qint64 rev, QList<StoredRow>* rows);
     SqlStatus maxRevision(qint64* rev);
     // The documents the last collection or change read left out because they cannot be read.
@@ -129,7 +138,7 @@ protected:
     Error m_damage;
 
 private:
-    SqlStatus readRows(QSqlQuery& q, bool withCollection, QList<StoredRow>* rows, bool storedText = false);
+    SqlStatus readRows(QSqlQuery& q, bool withCollection, QList<StoredRow>* rows, RowForm form = {});
     std::unique_ptr<QSqlQuery> m_maxRev, m_readDoc, m_upsert, m_tombstone, m_readCollection, m_changes;
 };
 

@@ -294,13 +294,13 @@ void* SqliteBackend::rawStatement(void*& slot, const char* sql) {
 }
 
 void SqliteBackend::rawRows(void* stmt, bool withCollection, QList<StoredRow>* rows, SqlStatus* status,
-                            bool storedText) {
+                            RowForm form) {
     const SqliteLib* lib = SqliteLib::get();
     auto text = [&](int col) {
         return QString::fromUtf8(reinterpret_cast<const char*>(lib->columnText(stmt, col)),
                                  lib->columnBytes(stmt, col));
     };
-    RowStream stream(storedText); // decodes what was read while the engine steps on
+    RowStream stream(form); // decodes what was read while the engine steps on
     const int base = withCollection ? 1 : 0;
     int rc;
     while ((rc = lib->step(stmt)) == SqliteLib::kRow) {
@@ -325,15 +325,15 @@ void SqliteBackend::rawRows(void* stmt, bool withCollection, QList<StoredRow>* r
     *rows = std::move(read);
 }
 
-SqlStatus SqliteBackend::readCollection(const QString& collection, QList<StoredRow>* rows, bool storedText) {
-    if (m_damage) return SqlBackend::readCollection(collection, rows, storedText);
+SqlStatus SqliteBackend::readCollection(const QString& collection, QList<StoredRow>* rows, RowForm form) {
+    if (m_damage) return SqlBackend::readCollection(collection, rows, form);
     void* st = rawStatement(m_rawCollection, kReadCollectionSql);
-    if (!st) return SqlBackend::readCollection(collection, rows, storedText);
+    if (!st) return SqlBackend::readCollection(collection, rows, form);
     rows->clear();
     const QByteArray key = collection.toUtf8();
     SqliteLib::get()->bindText(st, 1, key.constData(), int(key.size()), SqliteLib::transient());
     SqlStatus s;
-    rawRows(st, false, rows, &s, storedText);
+    rawRows(st, false, rows, &s, form);
     for (StoredRow& r : *rows)
         r.collection = collection;
     return s;
@@ -351,12 +351,12 @@ bool SqliteBackend::run(void*& slot, const char* sql) {
 }
 
 SqlStatus SqliteBackend::readCollectionAfter(const QString& collection, QList<StoredRow>* rows, qint64* before,
-                                             bool storedText) {
+                                             RowForm form) {
     // The revision and the rows from one read transaction: one snapshot of the file.
     if (m_damage || !run(m_rawBegin, "BEGIN"))
-        return SqlBackend::readCollectionAfter(collection, rows, before, storedText);
+        return SqlBackend::readCollectionAfter(collection, rows, before, form);
     SqlStatus s = maxRevision(before);
-    if (s.ok()) s = readCollection(collection, rows, storedText);
+    if (s.ok()) s = readCollection(collection, rows, form);
     if (!run(m_rawEnd, "COMMIT")) QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
     return s;
 }

@@ -24,9 +24,9 @@ public:
     void close() override;
     bool canReconnect() const override { return false; }
     bool othersCommitted() override;
-    SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows, bool storedText = false) override;
+    SqlStatus readCollection(const QString& collection, QList<StoredRow>* rows, RowForm form = {}) override;
     SqlStatus readCollectionAfter(const QString& collection, QList<StoredRow>* rows, qint64* before,
-                                  bool storedText = false) override;
+                                  RowForm form = {}) override;
     SqlStatus changesSince(qint64 rev, QList<StoredRow>* rows) override;
     std::unique_ptr<SqlBackend> readConnection() const override;
 
@@ -42,7 +42,7 @@ private:
     void watchFiles();
 
     // Reads rows straight from the engine (see SqliteLib).
-    void rawRows(void* stmt, bool withCollection, QList<StoredRow>* rows, SqlStatus* status, bool storedText = false);
+    void rawRows(void* stmt, bool withCollection, QList<StoredRow>* rows, SqlStatus* status, RowForm form = {});
     void* rawStatement(void*& slot, const char* sql);
     // Runs a statement without rows (raw when the engine's library is at hand).
     bool run(void*& slot, const char* sql);

@@ -135,7 +135,7 @@ struct StoreCore {
         if (c == heldCollections.constEnd()) return std::nullopt;
         QueryResult r;
         r.docs = selectDocuments(query, *c);
-        if (query.wantsStoredText()) toStoredText(r.docs);
+        toQueryForm(query, r.docs, &r.unreadableIds);
         return r;
     }
 

@@ -3,9 +3,11 @@
 #include "value.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace docstore {
@@ -53,6 +55,16 @@ private:
     QString m_id;         // any text; a "/" in it is data, not a sub-path
 };
 
+// Makes an object of the caller's own from a document's stored JSON text (UTF-8): a read given
+// one (Query::decodedBy) hands each document to it while the rows still arrive, on the store's
+// threads and several documents at once, so that a long read never holds its texts whole.
+// Answers none when the text cannot be read: the document is then left out as unreadable.
+class TextDecoder {
+public:
+    virtual ~TextDecoder() = default;
+    virtual std::shared_ptr<void> decode(const QString& id, QByteArrayView json) const = 0;
+};
+
 struct Filter {
     QString field;
     Value value;
@@ -92,11 +104,21 @@ public:
         return q;
     }
 
+    // A read (get) whose documents carry the decoder's object (DocumentSnapshot::made) instead
+    // of a decoded `data` or their text; which documents come, their order, revisions and
+    // unreadable ids are as in the plain read. Listeners ignore it.
+    Query decodedBy(std::shared_ptr<const TextDecoder> decoder) const {
+        Query q = *this;
+        q.m_decoder = std::move(decoder);
+        return q;
+    }
+
     const QString& collectionPath() const { return m_collection; }
     const QList<Filter>& filters() const { return m_filters; }
     const QString& orderField() const { return m_orderDesc; }
     int limitCount() const { return m_limit; } // 0: no limit
     bool wantsStoredText() const { return m_storedText; }
+    const std::shared_ptr<const TextDecoder>& decoder() const { return m_decoder; }
 
     // Whether a stored document belongs to the result (filters and the order key).
     bool matches(const Map& data) const;
@@ -109,6 +131,7 @@ private:
     QString m_orderDesc;
     int m_limit = 0;
     bool m_storedText = false;
+    std::shared_ptr<const TextDecoder> m_decoder;
 };
 
 class CollectionRef : public Query {
@@ -127,6 +150,8 @@ struct DocumentSnapshot {
     qint64 rev = 0; // the stored revision it was read at (0 when unknown)
     // From a read of Query::storedText(): the stored JSON text, UTF-8 (data is then empty).
     QByteArray json;
+    // From a read of Query::decodedBy(): the decoder's object (data and json are then empty).
+    std::shared_ptr<void> made;
 };
 
 } // namespace docstore

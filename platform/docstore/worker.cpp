@@ -47,15 +47,35 @@ QList<DocumentSnapshot> selectDocuments(const Query& q, QList<DocumentSnapshot> 
     return out;
 }
 
-void toStoredText(QList<DocumentSnapshot>& docs) {
+void toQueryForm(const Query& q, QList<DocumentSnapshot>& docs, QStringList* unreadable) {
+    if (!q.wantsStoredText() && !q.decoder()) return;
     for (DocumentSnapshot& d : docs) {
+        if (d.made || !d.json.isEmpty()) continue; // an encoded map is never empty text
         d.json = encodeJson(d.data).toUtf8();
         d.data = Map();
     }
+    if (!q.decoder()) return;
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < docs.size(); ++i) {
+        DocumentSnapshot& d = docs[i];
+        if (!d.made) d.made = q.decoder()->decode(d.id, d.json);
+        d.json = QByteArray();
+        if (!d.made) {
+            unreadable->append(d.id);
+            continue;
+        }
+        if (kept != i) docs[kept] = std::move(d);
+        ++kept;
+    }
+    docs.resize(kept);
 }
 
 bool readsWholeCollection(const Query& q) {
     return q.filters().isEmpty() && q.orderField().isEmpty() && q.limitCount() <= 0;
+}
+
+RowForm rowFormOf(const Query& q) {
+    return {q.wantsStoredText() || q.decoder() != nullptr, readsWholeCollection(q) ? q.decoder().get() : nullptr};
 }
 
 namespace {
@@ -818,21 +838,23 @@ QueryResult answerOf(const Query& query, QList<StoredRow>& rows, qint64 before, 
     QueryResult r;
     r.rev = before;
     r.unreadableIds = unreadable;
-    logUnreadable(query.collectionPath(), r.unreadableIds);
     QList<DocumentSnapshot> docs;
     docs.reserve(rows.size());
     // A narrowed query looks at the documents' values: they are decoded for it.
-    const bool text = query.wantsStoredText();
-    const bool narrowed = text && !readsWholeCollection(query);
+    const RowForm form = rowFormOf(query);
+    const bool narrowed = form.storedText && !readsWholeCollection(query);
     for (StoredRow& row : rows) {
         if (narrowed) row.data = decodeJson(row.json).value_or(Map());
-        docs.append({std::move(row.id), std::move(row.data), true, row.rev, std::move(row.json)});
+        docs.append({std::move(row.id), std::move(row.data), true, row.rev, std::move(row.json), std::move(row.made)});
     }
     rows = {}; // what is left of the rows goes before the answer is handed on
     r.docs = selectDocuments(query, std::move(docs));
-    if (narrowed)
+    if (narrowed) {
         for (DocumentSnapshot& d : r.docs)
             d.data = Map();
+        toQueryForm(query, r.docs, &r.unreadableIds);
+    }
+    logUnreadable(query.collectionPath(), r.unreadableIds);
     return r;
 }
 } // namespace
@@ -848,7 +870,7 @@ void Worker::readQuery(const Query& query, Source source, bool counted, QueryDon
     const bool handed = m_readers->run([this, query, source, done](SqlBackend* b) {
         QList<StoredRow> rows;
         qint64 before = 0;
-        const SqlStatus s = b ? b->readCollectionAfter(query.collectionPath(), &rows, &before, query.wantsStoredText())
+        const SqlStatus s = b ? b->readCollectionAfter(query.collectionPath(), &rows, &before, rowFormOf(query))
                               : SqlStatus{};
         if (b && s.ok()) {
             done(answerOf(query, rows, before, b->lastUnreadable()));
@@ -873,8 +895,7 @@ QueryResult Worker::readQuery(const Query& query, Source source) {
     if (m_connected) {
         QList<StoredRow> rows;
         qint64 before = 0;
-        const bool text = query.wantsStoredText();
-        SqlStatus s = m_backend->readCollectionAfter(query.collectionPath(), &rows, &before, text);
+        SqlStatus s = m_backend->readCollectionAfter(query.collectionPath(), &rows, &before, rowFormOf(query));
         if (s.ok()) return answerOf(query, rows, before, m_backend->lastUnreadable());
         if (!s.connectionLost) {
             r.error = s.error;
@@ -885,7 +906,7 @@ QueryResult Worker::readQuery(const Query& query, Source source) {
     auto c = m_collections.constFind(query.collectionPath());
     if (source == Source::Default && c != m_collections.constEnd() && c->loaded) {
         r.docs = selectDocuments(query, c->docs);
-        if (query.wantsStoredText()) toStoredText(r.docs);
+        toQueryForm(query, r.docs, &r.unreadableIds);
         r.rev = m_lastRev; // a held collection is current to the feed
         return r;
     }

@@ -19,11 +19,16 @@ namespace docstore {
 // Filters, orders and limits documents given in ascending id order (or sorts them when a
 // server's collation gave another order). Leaves the given list alone: it may be shared.
 QList<DocumentSnapshot> selectDocuments(const Query& q, QList<DocumentSnapshot> docs);
-// Documents answered from what the client holds, in the form of Query::storedText(): the text
-// the store writes for them.
-void toStoredText(QList<DocumentSnapshot>& docs);
+// Documents answered from what the client holds (their maps) or read narrowed (their stored
+// texts), in the form the query asks for: with Query::storedText(), the text (the one the store
+// writes for a map); with Query::decodedBy(), the decoder's object made from that text, a
+// document whose text it cannot read left out and its id put in `unreadable`.
+void toQueryForm(const Query& q, QList<DocumentSnapshot>& docs, QStringList* unreadable);
 // A read of a whole collection: not filtered, ordered or limited.
 bool readsWholeCollection(const Query& q);
+// What a backend makes of the rows of a read of the query: a narrowed query's values are looked
+// at, so its rows keep their texts for toQueryForm to decode after the selection.
+RowForm rowFormOf(const Query& q);
 
 // The store's worker: lives on the store's own thread and owns the database connection.
 // Writes go through one FIFO in call order; while the shared server is away they wait in

@@ -95,19 +95,38 @@ QSqlDatabase rawServer(const QString& uri, const QString& name) {
     return db;
 }
 
+// A caller's decoder that makes each stored text into its map.
+class MapDecoder final : public TextDecoder {
+public:
+    std::shared_ptr<void> decode(const QString&, QByteArrayView json) const override {
+        std::optional<Map> m = decodeJson(json);
+        return m ? std::make_shared<Map>(std::move(*m)) : nullptr;
+    }
+};
+Query decodedMaps(const Query& q) {
+    static const auto decoder = std::make_shared<const MapDecoder>();
+    return q.decodedBy(decoder);
+}
+const Map& madeMap(const DocumentSnapshot& d) {
+    return *static_cast<const Map*>(d.made.get());
+}
+
 // Whole-collection reads of three collections asked for at once (so that they are answered on
-// the store's read connections), each once as maps and once as stored text.
+// the store's read connections), each as maps, as stored text and through a decoder.
 std::vector<QCoro::Task<QueryResult>> askTogether(Store& s, const QList<CollectionRef>& cols, bool asText = true) {
     std::vector<QCoro::Task<QueryResult>> reads;
     for (const CollectionRef& c : cols) {
         reads.push_back(s.get(Query(c), Source::Server));
-        if (asText) reads.push_back(s.get(Query(c).storedText(), Source::Server));
+        if (!asText) continue;
+        reads.push_back(s.get(Query(c).storedText(), Source::Server));
+        reads.push_back(s.get(decodedMaps(Query(c)), Source::Server));
     }
     return reads;
 }
 
-// A field of a read document, from its map or from its stored text.
+// A field of a read document, from its map, its stored text or its decoder's object.
 Value fieldOf(const DocumentSnapshot& d, const QString& key) {
+    if (d.made) return madeMap(d).value(key);
     if (!d.json.isEmpty()) return decodeJson(QByteArrayView(d.json)).value_or(Map()).value(key);
     return d.data.value(key);
 }
@@ -131,7 +150,7 @@ void readsAskedTogetherSeeEarlierWrites(Store& s, const QString& prefix, const s
             QVERIFY2(r.error.ok(), qPrintable(r.error.message));
             QCOMPARE(r.docs.size(), round + 1);
             QCOMPARE(fieldOf(r.docs.last(), QStringLiteral("n")), Value(round));
-            if (i < 2) QCOMPARE(fieldOf(r.docs.first(), QStringLiteral("last")), Value(round));
+            if (i < 3) QCOMPARE(fieldOf(r.docs.first(), QStringLiteral("last")), Value(round));
         }
         for (const WriteHandle& h : std::as_const(written))
             QVERIFY(waitWrite(h).ok());
@@ -452,6 +471,17 @@ private Q_SLOTS:
                 const std::optional<Map> back = decodeJson(QByteArrayView(d.json));
                 QVERIFY2(back && *back == plain.docs.at(i).data, d.json.constData());
                 QVERIFY(sameMap(throughView(d.json), back));
+            }
+            // Through a decoder: the same documents, each made from its text.
+            const QueryResult made = QCoro::waitFor(m_store->get(decodedMaps(q), Source::Server));
+            QVERIFY(made.error.ok());
+            QCOMPARE(ids(made.docs), ids(plain.docs));
+            QCOMPARE(made.unreadableIds, plain.unreadableIds);
+            for (qsizetype i = 0; i < plain.docs.size(); ++i) {
+                const DocumentSnapshot& d = made.docs.at(i);
+                QCOMPARE(d.rev, plain.docs.at(i).rev);
+                QVERIFY(d.data.isEmpty() && d.json.isEmpty() && d.made);
+                QCOMPARE(madeMap(d), plain.docs.at(i).data);
             }
         }
         const QueryResult all = QCoro::waitFor(m_store->get(Query(c).storedText(), Source::Server));
@@ -1355,11 +1385,13 @@ private Q_SLOTS:
         QVERIFY(r.error.ok());
         QCOMPARE(ids(r.docs), QStringList{QStringLiteral("good")});
         QCOMPARE(r.unreadableIds, QStringList{QStringLiteral("bad")});
-        // Read as stored text, the row is checked all the same.
-        const QueryResult t = QCoro::waitFor(s->get(Query(c).storedText(), Source::Server));
-        QVERIFY(t.error.ok());
-        QCOMPARE(ids(t.docs), QStringList{QStringLiteral("good")});
-        QCOMPARE(t.unreadableIds, QStringList{QStringLiteral("bad")});
+        // Read as stored text or through a decoder, the row is checked all the same.
+        for (const Query& query : {Query(c).storedText(), decodedMaps(Query(c))}) {
+            const QueryResult t = QCoro::waitFor(s->get(query, Source::Server));
+            QVERIFY(t.error.ok());
+            QCOMPARE(ids(t.docs), QStringList{QStringLiteral("good")});
+            QCOMPARE(t.unreadableIds, QStringList{QStringLiteral("bad")});
+        }
     }
 
     // A long read, made in parts, leaves out the unreadable rows of the parts that hold them and
@@ -1389,11 +1421,14 @@ private Q_SLOTS:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("other"));
         const QStringList bad = {QStringLiteral("a-bad"), QStringLiteral("d2500x")};
-        for (const Query& query : {Query(c), Query(c).storedText()}) {
+        for (const Query& query : {Query(c), Query(c).storedText(), decodedMaps(Query(c))}) {
             const QueryResult r = QCoro::waitFor(s->get(query, Source::Server));
             QVERIFY(r.error.ok());
             QCOMPARE(ids(r.docs), good);
             QCOMPARE(r.unreadableIds, bad);
+            if (query.decoder())
+                for (qsizetype i = 0; i < r.docs.size(); ++i)
+                    QCOMPARE(madeMap(r.docs.at(i)).value(QStringLiteral("i")), Value(int(i)));
         }
     }
 
@@ -2003,6 +2038,11 @@ private Q_SLOTS:
         const DocumentResult cached =
             QCoro::waitFor(b->get(c.doc(QStringLiteral("before")), Source::Default));
         QVERIFY(cached.error.ok() && cached.doc.exists);
+        // A read through a decoder is answered from what the listener holds, decoded all the same.
+        const QueryResult held = QCoro::waitFor(b->get(decodedMaps(Query(c))));
+        QVERIFY2(held.error.ok(), qPrintable(held.error.message));
+        QCOMPARE(ids(held.docs), QStringList{QStringLiteral("before")});
+        QCOMPARE(madeMap(held.docs.first()).value(QStringLiteral("n")), Value(0));
 
         QVERIFY(m_servidor.arrancar());
         WriteHandle later = b->update(c.doc(QStringLiteral("before")), {{QStringLiteral("n"), Value::increment(-5)}});
