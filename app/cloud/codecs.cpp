@@ -15,8 +15,8 @@ using lectura::Doc;
 namespace {
 
 template <class R>
-using Miembro = std::variant<QString R::*, TextoCompartido R::*, double R::*, qint64 R::*, bool R::*, std::optional<double> R::*,
-                             FechaHora R::*, std::optional<FechaHora> R::*>;
+using Miembro = std::variant<QString R::*, TextoCompartido R::*, double R::*, qint64 R::*, bool R::*,
+                             std::optional<double> R::*, FechaHora R::*, std::optional<FechaHora> R::*>;
 
 // One key of a document: its name, the record field it holds, and (texts) the value when absent.
 template <class R>

@@ -869,10 +869,11 @@ bool decodificarTexto(R& r, const QString& id, QByteArrayView json, const Reglas
         const std::optional<docstore::JsonObject> o = docstore::JsonObject::parse(json);
         if (o) leerDoc(r, id, lectura::Doc(*o));
         return o.has_value();
+    } else {
+        const std::optional<docstore::Map> m = docstore::decodeJson(json);
+        if (m) reglas.decodificar(r, id, *m);
+        return m.has_value();
     }
-    std::optional<docstore::Map> m = docstore::decodeJson(json);
-    if (m) reglas.decodificar(r, id, *m);
-    return m.has_value();
 }
 
 // One document into a record: from its map, or from its stored text.
@@ -883,7 +884,8 @@ void decodificarUno(R& r, const docstore::DocumentSnapshot& d, const Reglas<R>& 
         return;
     }
     // The store hands only texts it can read: an unreadable one reads as an empty document.
-    if (!decodificarTexto(r, d.id, QByteArrayView(d.json), reglas)) reglas.decodificar(r, d.id, docstore::Map());
+    if (!decodificarTexto(r, d.id, QByteArrayView(d.json), reglas))
+        reglas.decodificar(r, d.id, docstore::Map());
 }
 
 // A read's documents made into new records by the store as their rows arrive, so that the read

@@ -422,8 +422,9 @@ QList<std::pair<QString, Manejador>> manejadores() {
 // record placed from it (produccionLeida): a copy of 150,000 documents is not kept for the
 // few a shift corrects.
 bool conClave(const QString& nombre) {
-    static const QStringList claves{QStringLiteral("materiales"), QStringLiteral("maquinas"), QStringLiteral("moldes"),
-                                    QStringLiteral("ordenes"), QStringLiteral("usuarios")};
+    static const QStringList claves{QStringLiteral("materiales"), QStringLiteral("maquinas"),
+                                    QStringLiteral("moldes"), QStringLiteral("ordenes"),
+                                    QStringLiteral("usuarios")};
     return claves.contains(nombre);
 }
 
@@ -500,8 +501,8 @@ struct FalloCarga {
 };
 
 // With a decoder, the store makes the documents into records as the rows arrive.
-QCoro::Task<docstore::QueryResult> leerTodo(QString nombre,
-                                            std::shared_ptr<const docstore::TextDecoder> decodificador = nullptr) {
+QCoro::Task<docstore::QueryResult>
+leerTodo(QString nombre, std::shared_ptr<const docstore::TextDecoder> decodificador = nullptr) {
     const std::optional<nube::Destino> d = nube::destino(nombre);
     if (!d) {
         if (!nube::almacen()) throw FalloCarga{QStringLiteral("The cloud store is not open.")};
@@ -509,8 +510,10 @@ QCoro::Task<docstore::QueryResult> leerTodo(QString nombre,
     }
     // The long lists are decoded straight from the stored text.
     docstore::Query q(d->coleccion);
-    if (decodificador) q = q.decodedBy(std::move(decodificador));
-    else if (soloCambios(nombre)) q = q.storedText();
+    if (decodificador)
+        q = q.decodedBy(std::move(decodificador));
+    else if (soloCambios(nombre))
+        q = q.storedText();
     QCoro::Task<docstore::QueryResult> lectura = d->store->get(q);
     docstore::QueryResult r = co_await std::move(lectura);
     if (r.error) throw FalloCarga{r.error.message};
@@ -586,8 +589,9 @@ PasoCarga paso(const char* coleccion, QList<std::shared_ptr<R>>& lista, Indice<R
     // A long list kept without a copy of what was read is made into records by the store while
     // its rows arrive, unless the list holds records: then most documents are held at their
     // read's revision, and the refill leaves them undecoded.
-    auto decodificador = [&lista, &reglas, nombre]() -> std::shared_ptr<const docstore::TextDecoder> {
-        if (!lista.isEmpty() || !soloCambios(nombre) || conClave(nombre)) return nullptr;
+    const bool sinCopia = soloCambios(nombre) && !conClave(nombre);
+    auto decodificador = [&lista, &reglas, sinCopia]() -> std::shared_ptr<const docstore::TextDecoder> {
+        if (!sinCopia || !lista.isEmpty()) return nullptr;
         return std::make_shared<const relleno::DecodificadorDe<R>>(reglas);
     };
     return {nombre, [&idx] { return idx.marca(); }, decodificador,
@@ -705,7 +709,8 @@ QCoro::Task<> Nube::cargarTodo() {
     }
     std::vector<QCoro::Task<>> rellenos;
     for (qsizetype i = 0; i < pasos.size() && !fin->fallo && !fin->superada; ++i)
-        rellenos.push_back(leerYRellenar(pasos.at(i), std::move(lecturas[std::size_t(i)]), desde[std::size_t(i)], g, fin));
+        rellenos.push_back(
+            leerYRellenar(pasos.at(i), std::move(lecturas[std::size_t(i)]), desde[std::size_t(i)], g, fin));
     for (QCoro::Task<>& r : rellenos) {
         QCoro::Task<> relleno = std::move(r);
         co_await std::move(relleno);

@@ -103,7 +103,8 @@ QCoro::Task<bool> confirmar(const std::shared_ptr<docstore::Store>& store, const
 // The write of a production record: what differs from the record this device read under its
 // id (an update, which fails when the document was deleted meanwhile), or the whole record when
 // none was read.
-nube::EscrituraRegistro escrituraProduccion(const nube::Destino& d, const QString& docId, const Map& escrito) {
+nube::EscrituraRegistro escrituraProduccion(const nube::Destino& d, const QString& docId,
+                                            const Map& escrito) {
     if (const std::shared_ptr<const RegistroProduccion> leido = produccionLeida(docId))
         return {d.doc(docId), nube::diferencia(Nube::_prodMap(*leido), escrito, {}), false};
     return {d.doc(docId), escrito, true};
@@ -123,8 +124,9 @@ QCoro::Task<bool> Nube::guardarProduccionVerificado(std::shared_ptr<RegistroProd
     // named local first, then co_await the local.
     const qint64 limite = reloj::monotonicoMs() + _plazosVerificado.escrituraMs;
     const nube::EscrituraRegistro w = escrituraProduccion(*d, registro->docId, _prodMap(*registro));
-    const docstore::WriteHandle enviada = w.entera || !w.datos.isEmpty() ? nube::enviarRegistro(*store, w)
-                                                                          : docstore::WriteHandle::ready(docstore::Error());
+    const docstore::WriteHandle enviada = w.entera || !w.datos.isEmpty()
+                                              ? nube::enviarRegistro(*store, w)
+                                              : docstore::WriteHandle::ready(docstore::Error());
     QCoro::Task<std::optional<docstore::Error>> escritura = hasta(enviada, limite);
     const std::optional<docstore::Error> e = co_await std::move(escritura);
     if (!e || *e) co_return false;

@@ -80,7 +80,8 @@ Movimientos historialUso(const Movimientos& movs) {
     QSet<QString> vistasConBarra;
     for (const auto* p : std::as_const(salidas)) {
         const Movimiento& m = **p;
-        const PartesUso k{(m.maquinaId.isEmpty() ? m.maquina : m.maquinaId).vista(), m.moldeCodigo.vista(), m.orden.vista()};
+        const PartesUso k{(m.maquinaId.isEmpty() ? m.maquina : m.maquinaId).vista(), m.moldeCodigo.vista(),
+                          m.orden.vista()};
         const qsizetype antes = vistas.size() + vistasConBarra.size();
         if (k.maquina.contains(u'|') || k.molde.contains(u'|') || k.orden.contains(u'|'))
             vistasConBarra.insert(claveUso(m));

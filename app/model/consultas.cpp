@@ -347,9 +347,10 @@ QList<CorridaHistorial> _agruparCorridas(const Registros& registros) {
     QHash<ClaveCorrida, qsizetype> lugar;
     QList<Registros> grupos;
     for (const auto& p : registros) {
-        auto it = lugar.constFind(ClaveCorrida{p->maquina.vista(), p->orden.vista(), p->moldeCodigo.vista()});
+        const ClaveCorrida clave{p->maquina.vista(), p->orden.vista(), p->moldeCodigo.vista()};
+        auto it = lugar.constFind(clave);
         if (it == lugar.constEnd()) {
-            it = lugar.insert(ClaveCorrida{p->maquina.vista(), p->orden.vista(), p->moldeCodigo.vista()}, grupos.size());
+            it = lugar.insert(clave, grupos.size());
             grupos.append(Registros());
         }
         grupos[*it].append(p);

@@ -46,7 +46,9 @@ public:
         return a.n_ == b.n_ || a.texto() == b.texto();
     }
     friend bool operator==(const TextoCompartido& a, const QString& b) noexcept { return a.texto() == b; }
-    friend bool operator==(const TextoCompartido& a, const char16_t* b) noexcept { return a.texto() == QStringView(b); }
+    friend bool operator==(const TextoCompartido& a, const char16_t* b) noexcept {
+        return a.texto() == QStringView(b);
+    }
     friend std::strong_ordering operator<=>(const TextoCompartido& a, const TextoCompartido& b) noexcept {
         return QString::compare(a.texto(), b.texto()) <=> 0;
     }

@@ -18,12 +18,14 @@ const QString kCompletada = QStringLiteral("Completed");
 const QString kCancelada = QStringLiteral("Canceled");
 
 std::array<const QString*, 6> camposBuscados(const OrdenProduccion& o) {
-    return {&o.numeroOrden.texto(), &o.cliente.texto(), &o.parteNumero.texto(), &o.parteNombre.texto(), &o.po.texto(), &o.maquina.texto()};
+    return {&o.numeroOrden.texto(), &o.cliente.texto(), &o.parteNumero.texto(),
+            &o.parteNombre.texto(), &o.po.texto(),      &o.maquina.texto()};
 }
 
 QString lineaParte(const OrdenProduccion& o) {
     if (o.parteNumero.isEmpty()) return {};
-    return o.parteNombre.isEmpty() ? o.parteNumero.texto() : o.parteNumero + QStringLiteral(" - ") + o.parteNombre;
+    return o.parteNombre.isEmpty() ? o.parteNumero.texto()
+                                   : o.parteNumero + QStringLiteral(" - ") + o.parteNombre;
 }
 
 QString lineaMaquina(const OrdenProduccion& o) {

@@ -410,8 +410,8 @@ SqlStatus PostgresBackend::readCollection(const QString& collection, QList<Store
     return s;
 }
 
-SqlStatus PostgresBackend::readCollectionAfter(const QString& collection, QList<StoredRow>* rows, qint64* before,
-                                               RowForm form) {
+SqlStatus PostgresBackend::readCollectionAfter(const QString& collection, QList<StoredRow>* rows,
+                                               qint64* before, RowForm form) {
     const PgLib* lib = PgLib::get();
     void* conn = lib && lib->enterPipelineMode ? PgLib::handle(m_db) : nullptr;
     if (!conn) return SqlBackend::readCollectionAfter(collection, rows, before, form);
@@ -430,7 +430,8 @@ SqlStatus PostgresBackend::changesSince(qint64 rev, QList<StoredRow>* rows) {
 }
 
 SqlStatus PostgresBackend::rawRows(void* conn, const QByteArray& sql, const QByteArray& param,
-                                   bool withCollection, QList<StoredRow>* rows, qint64* before, RowForm form) {
+                                   bool withCollection, QList<StoredRow>* rows, qint64* before,
+                                   RowForm form) {
     rows->clear();
     const PgLib* lib = PgLib::get();
     const char* values[] = {param.constData()};

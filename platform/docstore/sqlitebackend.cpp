@@ -350,8 +350,8 @@ bool SqliteBackend::run(void*& slot, const char* sql) {
     return q.exec(QLatin1String(sql));
 }
 
-SqlStatus SqliteBackend::readCollectionAfter(const QString& collection, QList<StoredRow>* rows, qint64* before,
-                                             RowForm form) {
+SqlStatus SqliteBackend::readCollectionAfter(const QString& collection, QList<StoredRow>* rows,
+                                             qint64* before, RowForm form) {
     // The revision and the rows from one read transaction: one snapshot of the file.
     if (m_damage || !run(m_rawBegin, "BEGIN"))
         return SqlBackend::readCollectionAfter(collection, rows, before, form);

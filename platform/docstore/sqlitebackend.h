@@ -42,7 +42,8 @@ private:
     void watchFiles();
 
     // Reads rows straight from the engine (see SqliteLib).
-    void rawRows(void* stmt, bool withCollection, QList<StoredRow>* rows, SqlStatus* status, RowForm form = {});
+    void rawRows(void* stmt, bool withCollection, QList<StoredRow>* rows, SqlStatus* status,
+                 RowForm form = {});
     void* rawStatement(void*& slot, const char* sql);
     // Runs a statement without rows (raw when the engine's library is at hand).
     bool run(void*& slot, const char* sql);

@@ -75,7 +75,8 @@ bool readsWholeCollection(const Query& q) {
 }
 
 RowForm rowFormOf(const Query& q) {
-    return {q.wantsStoredText() || q.decoder() != nullptr, readsWholeCollection(q) ? q.decoder().get() : nullptr};
+    return {q.wantsStoredText() || q.decoder() != nullptr,
+            readsWholeCollection(q) ? q.decoder().get() : nullptr};
 }
 
 namespace {
@@ -845,7 +846,8 @@ QueryResult answerOf(const Query& query, QList<StoredRow>& rows, qint64 before, 
     const bool narrowed = form.storedText && !readsWholeCollection(query);
     for (StoredRow& row : rows) {
         if (narrowed) row.data = decodeJson(row.json).value_or(Map());
-        docs.append({std::move(row.id), std::move(row.data), true, row.rev, std::move(row.json), std::move(row.made)});
+        docs.append({std::move(row.id), std::move(row.data), true, row.rev, std::move(row.json),
+                     std::move(row.made)});
     }
     rows = {}; // what is left of the rows goes before the answer is handed on
     r.docs = selectDocuments(query, std::move(docs));
@@ -870,8 +872,9 @@ void Worker::readQuery(const Query& query, Source source, bool counted, QueryDon
     const bool handed = m_readers->run([this, query, source, done](SqlBackend* b) {
         QList<StoredRow> rows;
         qint64 before = 0;
-        const SqlStatus s = b ? b->readCollectionAfter(query.collectionPath(), &rows, &before, rowFormOf(query))
-                              : SqlStatus{};
+        const SqlStatus s =
+            b ? b->readCollectionAfter(query.collectionPath(), &rows, &before, rowFormOf(query))
+              : SqlStatus{};
         if (b && s.ok()) {
             done(answerOf(query, rows, before, b->lastUnreadable()));
             return true;
@@ -895,7 +898,8 @@ QueryResult Worker::readQuery(const Query& query, Source source) {
     if (m_connected) {
         QList<StoredRow> rows;
         qint64 before = 0;
-        SqlStatus s = m_backend->readCollectionAfter(query.collectionPath(), &rows, &before, rowFormOf(query));
+        SqlStatus s =
+            m_backend->readCollectionAfter(query.collectionPath(), &rows, &before, rowFormOf(query));
         if (s.ok()) return answerOf(query, rows, before, m_backend->lastUnreadable());
         if (!s.connectionLost) {
             r.error = s.error;

@@ -72,10 +72,12 @@ const QStringList& estadosAzar() {
 
 // An order of the given id whose listed fields are random texts shorter than `largo`, in a random state.
 std::shared_ptr<OrdenProduccion> ordenAzar(QRandomGenerator& azar, const QString& letras, int id,
-                                           std::initializer_list<TextoCompartido OrdenProduccion::*> campos, int largo) {
+                                           std::initializer_list<TextoCompartido OrdenProduccion::*> campos,
+                                           int largo) {
     auto o = std::make_shared<OrdenProduccion>();
     o->id = QString::number(id);
-    for (TextoCompartido OrdenProduccion::*c : campos) (*o).*c = prueba::textoAzar(azar, letras, azar.bounded(largo));
+    for (TextoCompartido OrdenProduccion::*c : campos)
+        (*o).*c = prueba::textoAzar(azar, letras, azar.bounded(largo));
     o->estado = estadosAzar().at(azar.bounded(int(estadosAzar().size())));
     return o;
 }
@@ -244,7 +246,7 @@ private Q_SLOTS:
                 else if (que % 2)
                     campo = texto(azar.bounded(4));
                 else
-                    campo = campo + texto(1); // written in place
+                    campo = campo + texto(1); // grown by a character
             } else if (que < 92)
                 listaOrdenes.insert(azar.bounded(int(listaOrdenes.size()) + 1), nueva());
             else if (listaOrdenes.size() > 1)
@@ -299,7 +301,8 @@ private Q_SLOTS:
             const qsizetype n = listaOrdenes.size();
             if (que < 60) {
                 const auto& o = listaOrdenes.at(azar.bounded(int(n)));
-                TextoCompartido* campos[] = {&o->numeroOrden, &o->cliente, &o->parteNumero, &o->maquina, &o->estado};
+                TextoCompartido* campos[] = {&o->numeroOrden, &o->cliente, &o->parteNumero, &o->maquina,
+                                             &o->estado};
                 const int cual = azar.bounded(6);
                 if (cual == 5)
                     o->cantidadPiezas = azar.bounded(2) * 100;

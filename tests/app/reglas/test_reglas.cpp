@@ -705,8 +705,8 @@ private Q_SLOTS:
         QCOMPARE(o->estado, S("Running"));
         QCOMPARE(o->cargadaEn, escribirIso(FechaHora::ahora()));
         QCOMPARE(o->cargadaPor, S("ana"));
-        for (const TextoCompartido* s : {&o->completadaEn, &o->completadaPor, &o->completadaMotivo, &o->liberadaEn,
-                                 &o->liberadaPor, &o->liberadaMotivo})
+        for (const TextoCompartido* s : {&o->completadaEn, &o->completadaPor, &o->completadaMotivo,
+                                         &o->liberadaEn, &o->liberadaPor, &o->liberadaMotivo})
             QVERIFY(s->isEmpty());
         QCOMPARE(o->id, S("ORD-77"));
         QCOMPARE(o->numeroOrden, S("77"));
