@@ -262,6 +262,14 @@ QCoro::Task<> cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, QLis
     if (sobre && relleno::dejaSinDecodificar(reglas)) {
         QCoro::Task<std::shared_ptr<void>> espera = TurnoDeColocar::esperar();
         const std::shared_ptr<void> turno = co_await std::move(espera);
+        // Room taken on the thread pool, as for the list (see relleno::Colocada).
+        const std::size_t n = std::size_t(idx.entradas());
+        QFuture<std::shared_ptr<std::vector<relleno::Tenido>>> lugar = enFondo([n] {
+            auto v = std::make_shared<std::vector<relleno::Tenido>>();
+            v->reserve(n);
+            return v;
+        });
+        tenidos = std::move(*co_await std::move(lugar));
         tenidos.reserve(std::size_t(idx.entradas()));
         qsizetype k = 0;
         QCoro::Task<> pasada = aRatos(2, [&] {

@@ -294,10 +294,18 @@ void esperar(const std::function<bool()>& hecho) {
     while (!hecho()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
+// Seconds on the monotonic clock.
+double monotono() {
+    timespec ahora{};
+    clock_gettime(CLOCK_MONOTONIC, &ahora);
+    return double(ahora.tv_sec) + double(ahora.tv_nsec) / 1e9;
+}
+
 // The longest the event loop went without turning (ticks of a 2 ms timer): how long the UI
 // thread was held up, as a person would feel it. With DRAVONT_BENCH_PIEZAS set, every piece
 // over 12 ms is printed on stderr with its start and end on the monotonic clock, the clock of
-// `perf record -k CLOCK_MONOTONIC`, to find in a profile what ran in it.
+// `perf record -k CLOCK_MONOTONIC`, to find in a profile what ran in it; so is each timed
+// full load's span.
 struct Vigia {
     QTimer timer;
     QElapsedTimer desde;
@@ -309,9 +317,7 @@ struct Vigia {
             const double pieza = ms(desde);
             peor = std::max(peor, pieza);
             if (contar && pieza > 12) {
-                timespec ahora{};
-                clock_gettime(CLOCK_MONOTONIC, &ahora);
-                const double fin = double(ahora.tv_sec) + double(ahora.tv_nsec) / 1e9;
+                const double fin = monotono();
                 std::fprintf(stderr, "UI piece %.6f-%.6f s: %.1f ms\n", fin - pieza / 1000, fin, pieza);
             }
             desde.restart();
@@ -507,7 +513,9 @@ void correr(Backend b, const QString& lugar, const Tamanos& tam, const QString& 
         const double cpu0 = segundosCpu();
         t.restart();
         auto vigia = std::make_unique<Vigia>();
+        const double desde = monotono();
         QCoro::waitFor(Nube::cargarTodo());
+        if (vigia->contar) std::fprintf(stderr, "load %.6f-%.6f s\n", desde, monotono());
         paredCarga << ms(t) / 1000;
         cpuCarga << segundosCpu() - cpu0;
         tenidos << vigia->peor;
