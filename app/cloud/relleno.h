@@ -1080,7 +1080,7 @@ template <typename R>
 struct Colocada {
     QList<Decodificado<R>> decodificados;
     // The list made aside; with only the records made (colocarSobre), empty room for the list
-    // that a Colocador makes of them. A load's long blocks are taken on the thread pool, never on
+    // that a Colocador makes of them. A load's long blocks are taken on the thread pool, not on
     // the UI thread: the allocator gives memory back to the system on the thread that took it,
     // what was freed there lately all in one go, and the next load frees these blocks (the UI
     // thread was held 10 ms and more giving back 20-30 MB of them in a load over a loaded plant).
@@ -1153,8 +1153,7 @@ public:
         : m_lista(lista), m_indice(indice), m_c(c), m_reglas(reglas), m_desde(desde), m_tamano(lista.size()),
           m_cambios(indice.cambios()), m_vaciados(indice.vaciados()) {
         m_fallo = indice.colaRenombrados() || Indice<R>::huellaDe(lista) != indice.huella();
-        m_elegidos.swap(c.lista); // the room made for it (see Colocada)
-        m_elegidos.clear();
+        if (c.lista.isEmpty()) m_elegidos.swap(c.lista); // the room made for it (see Colocada)
         m_elegidos.reserve(c.decodificados.size());
     }
     // Up to `cuantos` more records; true once every record has taken its fields.

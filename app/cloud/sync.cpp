@@ -270,7 +270,7 @@ QCoro::Task<> cargarLista(QList<std::shared_ptr<R>>& lista, Indice<R>& idx, QLis
             return v;
         });
         tenidos = std::move(*co_await std::move(lugar));
-        tenidos.reserve(std::size_t(idx.entradas()));
+        tenidos.reserve(std::size_t(idx.entradas())); // (records put in meanwhile)
         qsizetype k = 0;
         QCoro::Task<> pasada = aRatos(2, [&] {
             if (idx.vaciados() != vaciados) return true;
